@@ -1,0 +1,318 @@
+#pragma once
+// Declarative JSON records.
+//
+// A record is a plain struct whose members carry their absent values as initializers, plus a table of its JSON
+// members in declaration order:
+//
+//   struct SummonerDto {
+//       std::string puuid;
+//       std::int32_t profileIconId = 0;
+//       TAVRIX_JSON_RECORD(SummonerDto)
+//   };
+//   // in a .cpp:
+//   TAVRIX_JSON_DEFINE(SummonerDto, "SummonerDto",
+//       json::required<&SummonerDto::puuid>("puuid"),
+//       json::required<&SummonerDto::profileIconId>("profileIconId"))
+//
+// Member kinds follow the C++ type: std::string, bool, signed and unsigned integers, float/double,
+// std::optional<T> (null reads as none), std::vector<T>, std::map<std::string|std::int64_t, T>, Document (any
+// value, kept as parsed) and nested records. `required` members fail the read when their key is missing;
+// `member` ones keep their initializer.
+//
+// Roads (see docs/ARCHITECTURE.md): from_text reads straight from text (duplicate keys fail, positions in
+// messages); from_document reads a parsed document (later duplicate wins, keys visited in byte order, no
+// positions); from_text_as_document gives the document road's results from text.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "json/error.hpp"
+#include "json/result.hpp"
+#include "json/writer.hpp"
+
+namespace tavrix::json {
+
+enum class Kind : std::uint8_t {
+    String, Bool, I8, I16, I32, I64, U8, U16, U32, U64, F32, F64, Document, Optional, Seq, Map, Record,
+};
+
+struct Codec {
+    Kind kind;
+    const void* ops = nullptr;  // OptOps, SeqOps, MapOps or Record, by kind
+};
+
+struct OptOps {
+    const Codec* inner;
+    bool (*has)(const void*);
+    void* (*emplace)(void*);
+    void (*reset)(void*);
+    const void* (*get)(const void*);
+};
+
+struct SeqOps {
+    const Codec* elem;
+    void* (*push)(void*);
+    void (*clear)(void*);
+    std::size_t (*size)(const void*);
+    const void* (*at)(const void*, std::size_t);
+};
+
+enum class KeyKind : std::uint8_t { String, I64 };
+
+struct MapOps {
+    const Codec* elem;
+    KeyKind key_kind;
+    // Inserts the key (or finds it), resets its value, returns the value slot.
+    void* (*slot)(void*, std::string_view key);
+    void (*clear)(void*);
+    std::size_t (*size)(const void*);
+    // Calls fn for each entry in the map's order; the key is given as text.
+    void (*for_each)(const void*, void* ctx, void (*fn)(void* ctx, std::string_view key, const void* value));
+};
+
+struct Member {
+    std::string_view key;
+    const Codec* codec;
+    void* (*get)(void*);
+    const void* (*cget)(const void*);
+    bool required;
+};
+
+struct Record {
+    Record(std::string_view name, std::vector<Member> members, void (*reset)(void*));
+
+    std::string name;          // "SummonerDto"
+    std::string expected;      // "struct SummonerDto"
+    std::string expected_len;  // "struct SummonerDto with 4 elements"
+    std::vector<Member> members;
+    void (*reset)(void*);      // back to a default-constructed value
+
+    // Index of the member with this key, or -1.
+    int find(std::string_view key) const;
+
+private:
+    std::vector<std::uint16_t> by_key_;  // member indices sorted by key bytes
+};
+
+template <class T, class = void>
+struct CodecOf;  // specialised below; CodecOf<T>::get() gives the codec of T
+
+namespace detail {
+extern const Codec kString, kBool, kI8, kI16, kI32, kI64, kU8, kU16, kU32, kU64, kF32, kF64, kDocument;
+template <class T>
+struct MemberPtr;
+template <class C, class T>
+struct MemberPtr<T C::*> {
+    using Class = C;
+    using Type = T;
+};
+template <auto M>
+void* get_member(void* p) {
+    using C = typename MemberPtr<decltype(M)>::Class;
+    return &(static_cast<C*>(p)->*M);
+}
+template <auto M>
+const void* cget_member(const void* p) {
+    using C = typename MemberPtr<decltype(M)>::Class;
+    return &(static_cast<const C*>(p)->*M);
+}
+template <class T>
+inline constexpr bool is_record_v = false;
+template <class T>
+concept HasRecord = requires { { T::json_record() } -> std::same_as<const Record&>; };
+
+// Type-erased entry points (json/record.cpp).
+bool read_text(const Codec& c, std::string_view text, void* out, Error& err);
+bool read_document(const Codec& c, const Document& doc, void* out, Error& err);
+bool read_text_as_document(const Codec& c, std::string_view text, bool remove_nulls, void* out, Error& err);
+void write(const Codec& c, Writer& w, const void* in);
+void to_document(const Codec& c, Document& out, const void* in);
+}  // namespace detail
+
+#define TAVRIX_JSON_PRIMITIVE(T, C) \
+    template <>                     \
+    struct CodecOf<T> {             \
+        static const Codec* get() { return &detail::C; } \
+    };
+TAVRIX_JSON_PRIMITIVE(std::string, kString)
+TAVRIX_JSON_PRIMITIVE(bool, kBool)
+TAVRIX_JSON_PRIMITIVE(std::int8_t, kI8)
+TAVRIX_JSON_PRIMITIVE(std::int16_t, kI16)
+TAVRIX_JSON_PRIMITIVE(std::int32_t, kI32)
+TAVRIX_JSON_PRIMITIVE(std::int64_t, kI64)
+TAVRIX_JSON_PRIMITIVE(std::uint8_t, kU8)
+TAVRIX_JSON_PRIMITIVE(std::uint16_t, kU16)
+TAVRIX_JSON_PRIMITIVE(std::uint32_t, kU32)
+TAVRIX_JSON_PRIMITIVE(std::uint64_t, kU64)
+TAVRIX_JSON_PRIMITIVE(float, kF32)
+TAVRIX_JSON_PRIMITIVE(double, kF64)
+TAVRIX_JSON_PRIMITIVE(Document, kDocument)
+#undef TAVRIX_JSON_PRIMITIVE
+
+template <class T>
+struct CodecOf<std::optional<T>> {
+    static const Codec* get() {
+        static const OptOps ops{
+            CodecOf<T>::get(),
+            [](const void* p) { return static_cast<const std::optional<T>*>(p)->has_value(); },
+            [](void* p) -> void* { return &static_cast<std::optional<T>*>(p)->emplace(); },
+            [](void* p) { static_cast<std::optional<T>*>(p)->reset(); },
+            [](const void* p) -> const void* { return &**static_cast<const std::optional<T>*>(p); },
+        };
+        static const Codec c{Kind::Optional, &ops};
+        return &c;
+    }
+};
+
+template <class T>
+struct CodecOf<std::vector<T>> {
+    static const Codec* get() {
+        static const SeqOps ops{
+            CodecOf<T>::get(),
+            [](void* p) -> void* { return &static_cast<std::vector<T>*>(p)->emplace_back(); },
+            [](void* p) { static_cast<std::vector<T>*>(p)->clear(); },
+            [](const void* p) { return static_cast<const std::vector<T>*>(p)->size(); },
+            [](const void* p, std::size_t i) -> const void* { return &(*static_cast<const std::vector<T>*>(p))[i]; },
+        };
+        static const Codec c{Kind::Seq, &ops};
+        return &c;
+    }
+};
+
+namespace detail {
+std::int64_t parse_i64_key(std::string_view key, bool& ok);
+}
+
+template <class K, class T>
+    requires(std::is_same_v<K, std::string> || std::is_same_v<K, std::int64_t>)
+struct CodecOf<std::map<K, T>> {
+    using M = std::map<K, T>;
+    static const Codec* get() {
+        static const MapOps ops{
+            CodecOf<T>::get(),
+            std::is_same_v<K, std::string> ? KeyKind::String : KeyKind::I64,
+            [](void* p, std::string_view key) -> void* {
+                auto& m = *static_cast<M*>(p);
+                if constexpr (std::is_same_v<K, std::string>) {
+                    auto& v = m[std::string(key)];
+                    v = T{};
+                    return &v;
+                } else {
+                    bool ok = false;
+                    auto& v = m[detail::parse_i64_key(key, ok)];
+                    v = T{};
+                    return &v;
+                }
+            },
+            [](void* p) { static_cast<M*>(p)->clear(); },
+            [](const void* p) { return static_cast<const M*>(p)->size(); },
+            [](const void* p, void* ctx, void (*fn)(void*, std::string_view, const void*)) {
+                for (const auto& [k, v] : *static_cast<const M*>(p)) {
+                    if constexpr (std::is_same_v<K, std::string>) {
+                        fn(ctx, k, &v);
+                    } else {
+                        const std::string text = std::to_string(k);
+                        fn(ctx, text, &v);
+                    }
+                }
+            },
+        };
+        static const Codec c{Kind::Map, &ops};
+        return &c;
+    }
+};
+
+template <detail::HasRecord R>
+struct CodecOf<R> {
+    static const Codec* get() {
+        static const Codec c{Kind::Record, &R::json_record()};
+        return &c;
+    }
+};
+
+// A member whose missing key fails the read with "missing field `{}`".
+template <auto M>
+Member required(std::string_view key) {
+    using T = typename detail::MemberPtr<decltype(M)>::Type;
+    return Member{key, CodecOf<T>::get(), &detail::get_member<M>, &detail::cget_member<M>, true};
+}
+
+// A member whose missing key leaves its initializer (its absent value).
+template <auto M>
+Member member(std::string_view key) {
+    using T = typename detail::MemberPtr<decltype(M)>::Type;
+    return Member{key, CodecOf<T>::get(), &detail::get_member<M>, &detail::cget_member<M>, false};
+}
+
+template <class R>
+Record make_record(std::string_view name, std::vector<Member> members) {
+    return Record(name, std::move(members), [](void* p) { *static_cast<R*>(p) = R{}; });
+}
+
+// ---- reading and writing any codec'd type ----
+
+template <class T>
+Result<T, Error> from_text(std::string_view text) {
+    T out{};
+    Error err;
+    if (!detail::read_text(*CodecOf<T>::get(), text, &out, err)) return Err{std::move(err)};
+    return out;
+}
+
+template <class T>
+Result<T, Error> from_document(const Document& doc) {
+    T out{};
+    Error err;
+    if (!detail::read_document(*CodecOf<T>::get(), doc, &out, err)) return Err{std::move(err)};
+    return out;
+}
+
+enum class Nulls { Keep, Remove };
+
+// The document road's result for text: parse (syntax errors with positions), optionally drop null members,
+// then read by the document rules (no positions).
+template <class T>
+Result<T, Error> from_text_as_document(std::string_view text, Nulls nulls = Nulls::Keep) {
+    T out{};
+    Error err;
+    if (!detail::read_text_as_document(*CodecOf<T>::get(), text, nulls == Nulls::Remove, &out, err))
+        return Err{std::move(err)};
+    return out;
+}
+
+template <class T>
+void Writer::value(const T& v) {
+    detail::write(*CodecOf<T>::get(), *this, &v);
+}
+
+template <class T>
+std::string to_compact(const T& v) {
+    Writer w(Writer::Style::Compact);
+    w.value(v);
+    return w.take();
+}
+
+template <class T>
+std::string to_pretty(const T& v) {
+    Writer w(Writer::Style::Pretty);
+    w.value(v);
+    return w.take();
+}
+
+// The document form: objects order their members by key bytes.
+template <class T>
+Document to_document(const T& v);
+
+}  // namespace tavrix::json
+
+#define TAVRIX_JSON_RECORD(Type) static const ::tavrix::json::Record& json_record();
+
+#define TAVRIX_JSON_DEFINE(Type, Name, ...)                                                     \
+    const ::tavrix::json::Record& Type::json_record() {                                         \
+        static const ::tavrix::json::Record r = ::tavrix::json::make_record<Type>(Name, {__VA_ARGS__}); \
+        return r;                                                                               \
+    }
