@@ -1,0 +1,57 @@
+#include "riot_api/clash.hpp"
+
+namespace tavrix::riot {
+
+#define MEMBER(T, m) json::member<&T::m>(#m)
+#define REQUIRED(T, m) json::required<&T::m>(#m)
+
+TAVRIX_JSON_DEFINE(ClashPlayerDto, "ClashPlayerDto",
+    REQUIRED(ClashPlayerDto, puuid),
+    MEMBER(ClashPlayerDto, teamId),
+    MEMBER(ClashPlayerDto, position),
+    MEMBER(ClashPlayerDto, role))
+
+TAVRIX_JSON_DEFINE(ClashTeamPlayerDto, "ClashTeamPlayerDto",
+    REQUIRED(ClashTeamPlayerDto, puuid),
+    MEMBER(ClashTeamPlayerDto, position),
+    MEMBER(ClashTeamPlayerDto, role))
+
+TAVRIX_JSON_DEFINE(ClashTeamDto, "ClashTeamDto",
+    REQUIRED(ClashTeamDto, id),
+    MEMBER(ClashTeamDto, tournamentId),
+    REQUIRED(ClashTeamDto, name),
+    MEMBER(ClashTeamDto, iconId),
+    REQUIRED(ClashTeamDto, tier),
+    MEMBER(ClashTeamDto, captain),
+    MEMBER(ClashTeamDto, abbreviation),
+    MEMBER(ClashTeamDto, players))
+
+TAVRIX_JSON_DEFINE(ClashTournamentPhaseDto, "ClashTournamentPhaseDto",
+    REQUIRED(ClashTournamentPhaseDto, id),
+    MEMBER(ClashTournamentPhaseDto, registrationTime),
+    MEMBER(ClashTournamentPhaseDto, startTime),
+    MEMBER(ClashTournamentPhaseDto, cancelled))
+
+TAVRIX_JSON_DEFINE(ClashTournamentDto, "ClashTournamentDto",
+    REQUIRED(ClashTournamentDto, id),
+    MEMBER(ClashTournamentDto, themeId),
+    MEMBER(ClashTournamentDto, nameKey),
+    MEMBER(ClashTournamentDto, nameKeySecondary),
+    MEMBER(ClashTournamentDto, schedule))
+
+#undef MEMBER
+#undef REQUIRED
+
+Result<std::vector<ClashPlayerDto>, json::Error> read_clash_players(std::string_view text) {
+    return json::from_text<std::vector<ClashPlayerDto>>(text);
+}
+
+Result<ClashTeamDto, json::Error> read_clash_team(std::string_view text) {
+    return json::from_text<ClashTeamDto>(text);
+}
+
+Result<std::vector<ClashTournamentDto>, json::Error> read_clash_tournaments(std::string_view text) {
+    return json::from_text<std::vector<ClashTournamentDto>>(text);
+}
+
+}  // namespace tavrix::riot

@@ -1,0 +1,247 @@
+#include "riot_api/match_v5.hpp"
+
+#include "json/document.hpp"
+
+namespace tavrix::riot {
+
+// Every key is the member's own name.
+#define MEMBER(T, m) json::member<&T::m>(#m)
+#define REQUIRED(T, m) json::required<&T::m>(#m)
+
+TAVRIX_JSON_DEFINE(StatPerks, "StatPerks",
+    MEMBER(StatPerks, defense),
+    MEMBER(StatPerks, flex),
+    MEMBER(StatPerks, offense))
+
+TAVRIX_JSON_DEFINE(PerkSelection, "PerkSelection",
+    MEMBER(PerkSelection, perk),
+    MEMBER(PerkSelection, var1),
+    MEMBER(PerkSelection, var2),
+    MEMBER(PerkSelection, var3))
+
+TAVRIX_JSON_DEFINE(PerkStyle, "PerkStyle",
+    MEMBER(PerkStyle, description),
+    MEMBER(PerkStyle, style),
+    MEMBER(PerkStyle, selections))
+
+TAVRIX_JSON_DEFINE(ParticipantPerks, "ParticipantPerks",
+    MEMBER(ParticipantPerks, statPerks),
+    MEMBER(ParticipantPerks, styles))
+
+TAVRIX_JSON_DEFINE(ParticipantDto, "ParticipantDto",
+    MEMBER(ParticipantDto, puuid),
+    MEMBER(ParticipantDto, riotIdGameName),
+    MEMBER(ParticipantDto, riotIdTagline),
+    MEMBER(ParticipantDto, summonerName),
+    MEMBER(ParticipantDto, participantId),
+    MEMBER(ParticipantDto, teamId),
+    MEMBER(ParticipantDto, championId),
+    MEMBER(ParticipantDto, championName),
+    MEMBER(ParticipantDto, champLevel),
+    MEMBER(ParticipantDto, kills),
+    MEMBER(ParticipantDto, deaths),
+    MEMBER(ParticipantDto, assists),
+    MEMBER(ParticipantDto, totalDamageDealtToChampions),
+    MEMBER(ParticipantDto, totalDamageTaken),
+    MEMBER(ParticipantDto, goldEarned),
+    MEMBER(ParticipantDto, totalMinionsKilled),
+    MEMBER(ParticipantDto, neutralMinionsKilled),
+    MEMBER(ParticipantDto, visionScore),
+    MEMBER(ParticipantDto, wardsPlaced),
+    MEMBER(ParticipantDto, item0),
+    MEMBER(ParticipantDto, item1),
+    MEMBER(ParticipantDto, item2),
+    MEMBER(ParticipantDto, item3),
+    MEMBER(ParticipantDto, item4),
+    MEMBER(ParticipantDto, item5),
+    MEMBER(ParticipantDto, item6),
+    MEMBER(ParticipantDto, summoner1Id),
+    MEMBER(ParticipantDto, summoner2Id),
+    MEMBER(ParticipantDto, teamPosition),
+    MEMBER(ParticipantDto, win),
+    MEMBER(ParticipantDto, perks),
+    MEMBER(ParticipantDto, physicalDamageDealtToChampions),
+    MEMBER(ParticipantDto, magicDamageDealtToChampions),
+    MEMBER(ParticipantDto, trueDamageDealtToChampions),
+    MEMBER(ParticipantDto, physicalDamageTaken),
+    MEMBER(ParticipantDto, magicDamageTaken),
+    MEMBER(ParticipantDto, trueDamageTaken),
+    MEMBER(ParticipantDto, firstBloodKill),
+    MEMBER(ParticipantDto, firstBloodAssist),
+    MEMBER(ParticipantDto, wardsKilled),
+    MEMBER(ParticipantDto, sightWardsBoughtInGame),
+    MEMBER(ParticipantDto, visionWardsBoughtInGame),
+    MEMBER(ParticipantDto, spell1Casts),
+    MEMBER(ParticipantDto, spell2Casts),
+    MEMBER(ParticipantDto, spell3Casts),
+    MEMBER(ParticipantDto, spell4Casts),
+    MEMBER(ParticipantDto, placement),
+    MEMBER(ParticipantDto, subTeamPlacement),
+    MEMBER(ParticipantDto, playerSubteamId))
+
+TAVRIX_JSON_DEFINE(BanDto, "BanDto",
+    MEMBER(BanDto, championId),
+    MEMBER(BanDto, pickTurn))
+
+TAVRIX_JSON_DEFINE(ObjectiveDto, "ObjectiveDto",
+    MEMBER(ObjectiveDto, first),
+    MEMBER(ObjectiveDto, kills))
+
+TAVRIX_JSON_DEFINE(ObjectivesDto, "ObjectivesDto",
+    MEMBER(ObjectivesDto, baron),
+    MEMBER(ObjectivesDto, champion),
+    MEMBER(ObjectivesDto, dragon),
+    MEMBER(ObjectivesDto, inhibitor),
+    MEMBER(ObjectivesDto, riftHerald),
+    MEMBER(ObjectivesDto, tower))
+
+TAVRIX_JSON_DEFINE(TeamDto, "TeamDto",
+    MEMBER(TeamDto, teamId),
+    MEMBER(TeamDto, win),
+    MEMBER(TeamDto, bans),
+    MEMBER(TeamDto, objectives))
+
+TAVRIX_JSON_DEFINE(MatchMetadata, "MatchMetadata",
+    MEMBER(MatchMetadata, dataVersion),
+    MEMBER(MatchMetadata, matchId),
+    MEMBER(MatchMetadata, participants))
+
+TAVRIX_JSON_DEFINE(MatchInfo, "MatchInfo",
+    MEMBER(MatchInfo, gameCreation),
+    MEMBER(MatchInfo, gameDuration),
+    MEMBER(MatchInfo, gameEndTimestamp),
+    MEMBER(MatchInfo, gameId),
+    MEMBER(MatchInfo, gameMode),
+    MEMBER(MatchInfo, gameName),
+    MEMBER(MatchInfo, gameStartTimestamp),
+    MEMBER(MatchInfo, gameType),
+    MEMBER(MatchInfo, gameVersion),
+    MEMBER(MatchInfo, mapId),
+    MEMBER(MatchInfo, platformId),
+    MEMBER(MatchInfo, queueId),
+    MEMBER(MatchInfo, participants),
+    MEMBER(MatchInfo, teams))
+
+TAVRIX_JSON_DEFINE(MatchDto, "MatchDto",
+    REQUIRED(MatchDto, metadata),
+    REQUIRED(MatchDto, info))
+
+TAVRIX_JSON_DEFINE(ParticipantFrameDto, "ParticipantFrameDto",
+    MEMBER(ParticipantFrameDto, participantId),
+    MEMBER(ParticipantFrameDto, totalGold),
+    MEMBER(ParticipantFrameDto, currentGold),
+    MEMBER(ParticipantFrameDto, minionsKilled),
+    MEMBER(ParticipantFrameDto, jungleMinionsKilled),
+    MEMBER(ParticipantFrameDto, xp),
+    MEMBER(ParticipantFrameDto, level))
+
+TAVRIX_JSON_DEFINE(TimelineFrameDto, "TimelineFrameDto",
+    REQUIRED(TimelineFrameDto, timestamp),
+    MEMBER(TimelineFrameDto, participantFrames))
+
+TAVRIX_JSON_DEFINE(TimelineInfoDto, "TimelineInfoDto",
+    MEMBER(TimelineInfoDto, frameInterval),
+    MEMBER(TimelineInfoDto, frames))
+
+TAVRIX_JSON_DEFINE(MatchTimelineDto, "MatchTimelineDto",
+    REQUIRED(MatchTimelineDto, metadata),
+    REQUIRED(MatchTimelineDto, info))
+#undef MEMBER
+#undef REQUIRED
+
+// ---- readers ----
+
+Result<MatchDto, json::Error> read_match(const json::Document& value) { return json::from_document<MatchDto>(value); }
+
+Result<MatchMetadata, json::Error> read_match_metadata(const json::Document& value) {
+    return json::from_document<MatchMetadata>(value);
+}
+
+Result<MatchInfo, json::Error> read_match_info(const json::Document& value) {
+    return json::from_document<MatchInfo>(value);
+}
+
+Result<ParticipantDto, json::Error> read_participant(const json::Document& value) {
+    return json::from_document<ParticipantDto>(value);
+}
+
+Result<std::optional<ParticipantPerks>, json::Error> read_participant_perks(const json::Document& value) {
+    return json::from_document<std::optional<ParticipantPerks>>(value);
+}
+
+Result<std::optional<StatPerks>, json::Error> read_stat_perks(const json::Document& value) {
+    return json::from_document<std::optional<StatPerks>>(value);
+}
+
+Result<std::vector<PerkStyle>, json::Error> read_perk_styles(const json::Document& value) {
+    return json::from_document<std::vector<PerkStyle>>(value);
+}
+
+Result<std::vector<PerkSelection>, json::Error> read_perk_selections(const json::Document& value) {
+    return json::from_document<std::vector<PerkSelection>>(value);
+}
+
+Result<MatchTimelineDto, json::Error> read_match_timeline(const json::Document& value) {
+    return json::from_document<MatchTimelineDto>(value);
+}
+
+Result<MatchDto, json::Error> read_match_body(std::string_view text) {
+    return json::from_text_as_document<MatchDto>(text, json::Nulls::Remove);
+}
+
+Result<MatchTimelineDto, json::Error> read_match_timeline_body(std::string_view text) {
+    return json::from_text_as_document<MatchTimelineDto>(text, json::Nulls::Remove);
+}
+
+// ---- writers ----
+
+void write_match(const MatchDto& match, std::string& out) {
+    json::Writer w(json::Writer::Style::Compact);
+    w.value(match);
+    out += w.str();
+}
+
+std::string write_match_list(const std::vector<MatchDto>& matches) { return json::to_compact(matches); }
+
+std::string write_match_pretty(const MatchDto& match) { return json::to_pretty(match); }
+
+void write_match_metadata(const MatchMetadata& metadata, json::Writer& w) {
+    w.key("metadata");
+    w.value(metadata);
+}
+
+void write_match_participants(const std::vector<ParticipantDto>& participants, json::Writer& w) {
+    w.key("participants");
+    w.value(participants);
+}
+
+void write_match_teams(const std::vector<TeamDto>& teams, json::Writer& w) {
+    w.key("teams");
+    w.value(teams);
+}
+
+void write_participants_pretty(const std::vector<ParticipantDto>& participants, json::Writer& w) {
+    write_match_participants(participants, w);
+}
+
+void write_teams_pretty(const std::vector<TeamDto>& teams, json::Writer& w) { write_match_teams(teams, w); }
+
+void write_participant(const ParticipantDto& participant, json::Writer& w) { w.value(participant); }
+
+std::string write_match_timeline(const MatchTimelineDto& timeline) { return json::to_compact(timeline); }
+
+json::Document match_to_value(const MatchDto& match) { return json::to_document(match); }
+
+void participants_to_value(const std::vector<ParticipantDto>& participants, json::Document& info) {
+    info["participants"] = json::to_document(participants);
+}
+
+void teams_to_value(const std::vector<TeamDto>& teams, json::Document& info) {
+    info["teams"] = json::to_document(teams);
+}
+
+json::Document participant_perks_to_value(const std::optional<ParticipantPerks>& perks) {
+    return json::to_document(perks);
+}
+
+}  // namespace tavrix::riot

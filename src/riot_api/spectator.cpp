@@ -1,0 +1,58 @@
+#include "riot_api/spectator.hpp"
+
+namespace tavrix::riot {
+
+#define MEMBER(T, m) json::member<&T::m>(#m)
+#define REQUIRED(T, m) json::required<&T::m>(#m)
+
+TAVRIX_JSON_DEFINE(Perks, "Perks",
+    MEMBER(Perks, perkIds),
+    REQUIRED(Perks, perkStyle),
+    REQUIRED(Perks, perkSubStyle))
+
+TAVRIX_JSON_DEFINE(GameCustomizationObject, "GameCustomizationObject",
+    REQUIRED(GameCustomizationObject, category),
+    REQUIRED(GameCustomizationObject, content))
+
+TAVRIX_JSON_DEFINE(CurrentGameParticipant, "CurrentGameParticipant",
+    REQUIRED(CurrentGameParticipant, puuid),
+    REQUIRED(CurrentGameParticipant, championId),
+    REQUIRED(CurrentGameParticipant, profileIconId),
+    REQUIRED(CurrentGameParticipant, bot),
+    REQUIRED(CurrentGameParticipant, teamId),
+    REQUIRED(CurrentGameParticipant, spell1Id),
+    REQUIRED(CurrentGameParticipant, spell2Id),
+    MEMBER(CurrentGameParticipant, perks),
+    MEMBER(CurrentGameParticipant, gameCustomizationObjects))
+
+TAVRIX_JSON_DEFINE(BannedChampion, "BannedChampion",
+    REQUIRED(BannedChampion, championId),
+    REQUIRED(BannedChampion, teamId),
+    REQUIRED(BannedChampion, pickTurn))
+
+TAVRIX_JSON_DEFINE(Observer, "Observer",
+    REQUIRED(Observer, encryptionKey))
+
+TAVRIX_JSON_DEFINE(CurrentGameInfo, "CurrentGameInfo",
+    REQUIRED(CurrentGameInfo, gameId),
+    MEMBER(CurrentGameInfo, gameType),
+    REQUIRED(CurrentGameInfo, gameStartTime),
+    REQUIRED(CurrentGameInfo, mapId),
+    REQUIRED(CurrentGameInfo, gameLength),
+    MEMBER(CurrentGameInfo, platformId),
+    MEMBER(CurrentGameInfo, gameMode),
+    MEMBER(CurrentGameInfo, gameQueueConfigId),
+    MEMBER(CurrentGameInfo, bannedChampions),
+    MEMBER(CurrentGameInfo, observers),
+    REQUIRED(CurrentGameInfo, participants))
+
+#undef MEMBER
+#undef REQUIRED
+
+Result<CurrentGameInfo, json::Error> read_current_game(std::string_view text) {
+    return json::from_text<CurrentGameInfo>(text);
+}
+
+std::string write_current_game(const CurrentGameInfo& game) { return json::to_compact(game); }
+
+}  // namespace tavrix::riot
