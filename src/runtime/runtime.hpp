@@ -4,11 +4,19 @@
 //
 // This header is the contract other modules code against; keep its names stable.
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -20,6 +28,17 @@ using Task = boost::asio::awaitable<T>;
 
 namespace rt {
 
+namespace detail {
+// A suspended task waiting for a wake-up; fire() resumes it on its own executor.
+struct Waiter {
+    virtual ~Waiter() = default;
+    virtual void fire() = 0;
+};
+using WaiterPtr = std::unique_ptr<Waiter>;
+// Suspends the calling task; `park` receives the waiter (on the calling thread) and must arrange for it to fire.
+Task<void> suspend(std::function<void(WaiterPtr)> park);
+}  // namespace detail
+
 class Runtime {
 public:
     // workers == 0: max(2, hardware threads).
@@ -29,6 +48,7 @@ public:
     Runtime& operator=(const Runtime&) = delete;
 
     boost::asio::any_io_executor executor();
+    std::size_t worker_count() const;
 
     // Starts a task without waiting for it; an exception escaping it is logged.
     void spawn(Task<void> task);
@@ -46,6 +66,10 @@ public:
     struct Impl;
 
 private:
+    template <class T>
+    static Task<void> complete_into(Task<T> task, std::shared_ptr<std::promise<T>> promise);
+    Task<void> run_blocking_erased(std::function<void()> fn);
+
     std::unique_ptr<Impl> impl_;
 };
 
@@ -62,6 +86,208 @@ public:
 
 // The steady clock with Asio timers.
 std::shared_ptr<Clock> system_clock();
+
+// A clock that only moves when told to. Sleepers wake when the time passes their deadline; a sleep of zero or
+// less returns without suspending. With auto-advance on, every sleep moves the time to its own deadline at once,
+// so code that pauses runs straight through while the clock still shows the pauses.
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(time_point start = time_point{} + std::chrono::hours(1));
+    ~ManualClock() override;
+
+    time_point now() const override;
+    Task<void> sleep(duration d) override;
+
+    // Moves the time forward by d and wakes every sleeper whose deadline has come, earliest first.
+    void advance(duration d);
+    // Moves the time to the earliest sleeper's deadline and wakes it; false when nobody sleeps.
+    bool advance_to_next();
+    void set_auto_advance(bool on);
+
+    std::size_t sleeper_count() const;
+    // Blocks the calling (non-worker) thread until at least n tasks sleep; false on timeout.
+    bool wait_for_sleepers(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    // Every duration passed to sleep() so far, in call order.
+    std::vector<duration> sleeps() const;
+
+private:
+    struct Sleeper {
+        time_point deadline;
+        std::uint64_t seq;
+        detail::WaiterPtr waiter;
+    };
+    void wake_due(std::unique_lock<std::mutex>& lock);
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    time_point now_;
+    bool auto_advance_ = false;
+    std::uint64_t next_seq_ = 0;
+    std::vector<Sleeper> sleepers_;
+    std::vector<duration> history_;
+};
+
+// A fair (first come, first served) asynchronous mutex. lock() suspends the task while another holds it.
+class AsyncMutex {
+public:
+    class Guard {
+    public:
+        Guard() = default;
+        explicit Guard(AsyncMutex* m) : m_(m) {}
+        Guard(Guard&& o) noexcept : m_(std::exchange(o.m_, nullptr)) {}
+        Guard& operator=(Guard&& o) noexcept {
+            if (this != &o) {
+                unlock();
+                m_ = std::exchange(o.m_, nullptr);
+            }
+            return *this;
+        }
+        ~Guard() { unlock(); }
+        void unlock() {
+            if (m_) std::exchange(m_, nullptr)->release();
+        }
+        bool owns_lock() const { return m_ != nullptr; }
+
+    private:
+        AsyncMutex* m_ = nullptr;
+    };
+
+    AsyncMutex() = default;
+    AsyncMutex(const AsyncMutex&) = delete;
+    AsyncMutex& operator=(const AsyncMutex&) = delete;
+
+    Task<Guard> lock();
+    // Takes the lock only when it is free and nobody waits.
+    std::optional<Guard> try_lock();
+
+private:
+    void release();
+
+    std::mutex m_;
+    bool locked_ = false;
+    std::deque<detail::WaiterPtr> waiters_;
+};
+
+// A fair asynchronous read-write lock: requests are served in arrival order; consecutive readers share.
+class AsyncRwLock {
+public:
+    template <bool Write>
+    class BasicGuard {
+    public:
+        BasicGuard() = default;
+        explicit BasicGuard(AsyncRwLock* l) : l_(l) {}
+        BasicGuard(BasicGuard&& o) noexcept : l_(std::exchange(o.l_, nullptr)) {}
+        BasicGuard& operator=(BasicGuard&& o) noexcept {
+            if (this != &o) {
+                unlock();
+                l_ = std::exchange(o.l_, nullptr);
+            }
+            return *this;
+        }
+        ~BasicGuard() { unlock(); }
+        void unlock() {
+            if (l_) std::exchange(l_, nullptr)->release(Write);
+        }
+        bool owns_lock() const { return l_ != nullptr; }
+
+    private:
+        AsyncRwLock* l_ = nullptr;
+    };
+    using ReadGuard = BasicGuard<false>;
+    using WriteGuard = BasicGuard<true>;
+
+    AsyncRwLock() = default;
+    AsyncRwLock(const AsyncRwLock&) = delete;
+    AsyncRwLock& operator=(const AsyncRwLock&) = delete;
+
+    Task<ReadGuard> read();
+    Task<WriteGuard> write();
+
+private:
+    struct Pending {
+        bool write;
+        detail::WaiterPtr waiter;
+    };
+    void release(bool write);
+    void grant_locked(std::vector<detail::WaiterPtr>& wake);
+
+    std::mutex m_;
+    std::size_t readers_ = 0;
+    bool writer_ = false;
+    std::deque<Pending> queue_;
+};
+
+// A value behind an AsyncRwLock.
+template <class T>
+class RwLocked {
+public:
+    template <class G, class V>
+    class Ref {
+    public:
+        Ref(G g, V* v) : guard_(std::move(g)), v_(v) {}
+        V& operator*() const { return *v_; }
+        V* operator->() const { return v_; }
+        V& get() const { return *v_; }
+
+    private:
+        G guard_;
+        V* v_;
+    };
+    using ReadRef = Ref<AsyncRwLock::ReadGuard, const T>;
+    using WriteRef = Ref<AsyncRwLock::WriteGuard, T>;
+
+    RwLocked() = default;
+    explicit RwLocked(T value) : value_(std::move(value)) {}
+
+    Task<ReadRef> read() {
+        auto g = co_await lock_.read();
+        co_return ReadRef(std::move(g), &value_);
+    }
+    Task<WriteRef> write() {
+        auto g = co_await lock_.write();
+        co_return WriteRef(std::move(g), &value_);
+    }
+
+private:
+    AsyncRwLock lock_;
+    T value_{};
+};
+
+// ---- templates of Runtime ----
+
+template <class T>
+Task<void> Runtime::complete_into(Task<T> task, std::shared_ptr<std::promise<T>> promise) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            promise->set_value();
+        } else {
+            promise->set_value(co_await std::move(task));
+        }
+    } catch (...) {
+        promise->set_exception(std::current_exception());
+    }
+}
+
+template <class T>
+std::future<T> Runtime::spawn_future(Task<T> task) {
+    auto promise = std::make_shared<std::promise<T>>();
+    auto future = promise->get_future();
+    spawn(complete_into<T>(std::move(task), std::move(promise)));
+    return future;
+}
+
+template <class F>
+Task<std::invoke_result_t<F>> Runtime::run_blocking(F f) {
+    using R = std::invoke_result_t<F>;
+    if constexpr (std::is_void_v<R>) {
+        co_await run_blocking_erased([&f] { f(); });
+    } else {
+        std::optional<R> out;
+        co_await run_blocking_erased([&f, &out] { out.emplace(f()); });
+        co_return std::move(*out);
+    }
+}
 
 }  // namespace rt
 }  // namespace tavrix

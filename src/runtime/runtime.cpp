@@ -1,0 +1,314 @@
+#include "runtime/runtime.hpp"
+
+#include <algorithm>
+#include <thread>
+
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <spdlog/spdlog.h>
+
+namespace asio = boost::asio;
+
+namespace tavrix::rt {
+
+namespace detail {
+namespace {
+template <class H>
+struct HandlerWaiter final : Waiter {
+    explicit HandlerWaiter(H h) : handler(std::move(h)) {}
+    void fire() override {
+        auto ex = asio::get_associated_executor(handler);
+        asio::post(ex, std::move(handler));
+    }
+    H handler;
+};
+}  // namespace
+
+Task<void> suspend(std::function<void(WaiterPtr)> park) {
+    co_await asio::async_initiate<const asio::use_awaitable_t<>&, void()>(
+        [&park](auto handler) {
+            using H = decltype(handler);
+            park(std::make_unique<HandlerWaiter<H>>(std::move(handler)));
+        },
+        asio::use_awaitable);
+}
+}  // namespace detail
+
+// ---- Runtime ----
+
+struct Runtime::Impl {
+    Impl(std::size_t w, std::size_t b) : workers(w), blocking(b), worker_count(w) {}
+    asio::thread_pool workers;
+    asio::thread_pool blocking;
+    std::size_t worker_count;
+};
+
+namespace {
+std::size_t default_workers(std::size_t requested) {
+    if (requested != 0) return requested;
+    return std::max<std::size_t>(2, std::thread::hardware_concurrency());
+}
+}  // namespace
+
+Runtime::Runtime(std::size_t workers, std::size_t blocking_threads)
+    : impl_(std::make_unique<Impl>(default_workers(workers), std::max<std::size_t>(1, blocking_threads))) {}
+
+Runtime::~Runtime() {
+    impl_->blocking.stop();
+    impl_->workers.stop();
+    impl_->blocking.join();
+    impl_->workers.join();
+}
+
+asio::any_io_executor Runtime::executor() { return impl_->workers.get_executor(); }
+
+std::size_t Runtime::worker_count() const { return impl_->worker_count; }
+
+void Runtime::spawn(Task<void> task) {
+    asio::co_spawn(impl_->workers.get_executor(), std::move(task), [](std::exception_ptr e) {
+        if (!e) return;
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            spdlog::error("[tavrix::runtime] task failed error={}", ex.what());
+        } catch (...) {
+            spdlog::error("[tavrix::runtime] task failed error=unknown exception");
+        }
+    });
+}
+
+Task<void> Runtime::run_blocking_erased(std::function<void()> fn) {
+    std::exception_ptr error;
+    auto blocking = impl_->blocking.get_executor();
+    co_await detail::suspend([&](detail::WaiterPtr w) {
+        asio::post(blocking, [&fn, &error, w = std::move(w)]() mutable {
+            try {
+                fn();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            w->fire();
+        });
+    });
+    if (error) std::rethrow_exception(error);
+}
+
+// ---- clocks ----
+
+namespace {
+class SystemClock final : public Clock {
+public:
+    time_point now() const override { return std::chrono::steady_clock::now(); }
+    Task<void> sleep(duration d) override {
+        if (d <= duration::zero()) co_return;
+        auto ex = co_await asio::this_coro::executor;
+        asio::steady_timer timer(ex, d);
+        co_await timer.async_wait(asio::use_awaitable);
+    }
+};
+}  // namespace
+
+std::shared_ptr<Clock> system_clock() {
+    static const std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    return clock;
+}
+
+ManualClock::ManualClock(time_point start) : now_(start) {}
+ManualClock::~ManualClock() = default;
+
+Clock::time_point ManualClock::now() const {
+    std::lock_guard lk(mutex_);
+    return now_;
+}
+
+Task<void> ManualClock::sleep(duration d) {
+    {
+        std::unique_lock lk(mutex_);
+        history_.push_back(d);
+        if (d <= duration::zero()) co_return;
+        if (auto_advance_) {
+            now_ += d;
+            wake_due(lk);
+            co_return;
+        }
+    }
+    co_await detail::suspend([this, d](detail::WaiterPtr w) {
+        std::unique_lock lk(mutex_);
+        sleepers_.push_back(Sleeper{now_ + d, next_seq_++, std::move(w)});
+        changed_.notify_all();
+    });
+}
+
+void ManualClock::wake_due(std::unique_lock<std::mutex>& lock) {
+    std::vector<Sleeper> due;
+    auto it = std::stable_partition(sleepers_.begin(), sleepers_.end(),
+                                    [&](const Sleeper& s) { return s.deadline > now_; });
+    std::move(it, sleepers_.end(), std::back_inserter(due));
+    sleepers_.erase(it, sleepers_.end());
+    changed_.notify_all();
+    lock.unlock();
+    std::sort(due.begin(), due.end(), [](const Sleeper& a, const Sleeper& b) {
+        return a.deadline != b.deadline ? a.deadline < b.deadline : a.seq < b.seq;
+    });
+    for (auto& s : due) s.waiter->fire();
+}
+
+void ManualClock::advance(duration d) {
+    std::unique_lock lk(mutex_);
+    now_ += d;
+    wake_due(lk);
+}
+
+bool ManualClock::advance_to_next() {
+    std::unique_lock lk(mutex_);
+    if (sleepers_.empty()) return false;
+    auto earliest = std::min_element(sleepers_.begin(), sleepers_.end(), [](const Sleeper& a, const Sleeper& b) {
+        return a.deadline < b.deadline;
+    });
+    now_ = std::max(now_, earliest->deadline);
+    wake_due(lk);
+    return true;
+}
+
+void ManualClock::set_auto_advance(bool on) {
+    std::lock_guard lk(mutex_);
+    auto_advance_ = on;
+}
+
+std::size_t ManualClock::sleeper_count() const {
+    std::lock_guard lk(mutex_);
+    return sleepers_.size();
+}
+
+bool ManualClock::wait_for_sleepers(std::size_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock lk(mutex_);
+    return changed_.wait_for(lk, timeout, [&] { return sleepers_.size() >= n; });
+}
+
+std::vector<Clock::duration> ManualClock::sleeps() const {
+    std::lock_guard lk(mutex_);
+    return history_;
+}
+
+// ---- AsyncMutex ----
+
+std::optional<AsyncMutex::Guard> AsyncMutex::try_lock() {
+    std::lock_guard lk(m_);
+    if (locked_) return std::nullopt;
+    locked_ = true;
+    return Guard(this);
+}
+
+Task<AsyncMutex::Guard> AsyncMutex::lock() {
+    {
+        std::lock_guard lk(m_);
+        if (!locked_) {
+            locked_ = true;
+            co_return Guard(this);
+        }
+    }
+    // Ownership is handed over by release() before the waiter fires.
+    co_await detail::suspend([this](detail::WaiterPtr w) {
+        std::unique_lock lk(m_);
+        if (!locked_) {
+            locked_ = true;
+            lk.unlock();
+            w->fire();
+            return;
+        }
+        waiters_.push_back(std::move(w));
+    });
+    co_return Guard(this);
+}
+
+void AsyncMutex::release() {
+    detail::WaiterPtr next;
+    {
+        std::lock_guard lk(m_);
+        if (waiters_.empty()) {
+            locked_ = false;
+            return;
+        }
+        next = std::move(waiters_.front());
+        waiters_.pop_front();
+    }
+    next->fire();
+}
+
+// ---- AsyncRwLock ----
+
+void AsyncRwLock::grant_locked(std::vector<detail::WaiterPtr>& wake) {
+    while (!queue_.empty() && !writer_) {
+        auto& head = queue_.front();
+        if (head.write) {
+            if (readers_ != 0) break;
+            writer_ = true;
+        } else {
+            ++readers_;
+        }
+        wake.push_back(std::move(head.waiter));
+        queue_.pop_front();
+    }
+}
+
+Task<AsyncRwLock::ReadGuard> AsyncRwLock::read() {
+    {
+        std::lock_guard lk(m_);
+        if (!writer_ && queue_.empty()) {
+            ++readers_;
+            co_return ReadGuard(this);
+        }
+    }
+    co_await detail::suspend([this](detail::WaiterPtr w) {
+        std::vector<detail::WaiterPtr> wake;
+        {
+            std::lock_guard lk(m_);
+            queue_.push_back(Pending{false, std::move(w)});
+            grant_locked(wake);
+        }
+        for (auto& x : wake) x->fire();
+    });
+    co_return ReadGuard(this);
+}
+
+Task<AsyncRwLock::WriteGuard> AsyncRwLock::write() {
+    {
+        std::lock_guard lk(m_);
+        if (!writer_ && readers_ == 0 && queue_.empty()) {
+            writer_ = true;
+            co_return WriteGuard(this);
+        }
+    }
+    co_await detail::suspend([this](detail::WaiterPtr w) {
+        std::vector<detail::WaiterPtr> wake;
+        {
+            std::lock_guard lk(m_);
+            queue_.push_back(Pending{true, std::move(w)});
+            grant_locked(wake);
+        }
+        for (auto& x : wake) x->fire();
+    });
+    co_return WriteGuard(this);
+}
+
+void AsyncRwLock::release(bool write) {
+    std::vector<detail::WaiterPtr> wake;
+    {
+        std::lock_guard lk(m_);
+        if (write) {
+            writer_ = false;
+        } else {
+            --readers_;
+        }
+        grant_locked(wake);
+    }
+    for (auto& x : wake) x->fire();
+}
+
+}  // namespace tavrix::rt

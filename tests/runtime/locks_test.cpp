@@ -1,0 +1,126 @@
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "runtime/runtime.hpp"
+
+using namespace tavrix;
+
+namespace {
+struct Log {
+    std::mutex m;
+    std::vector<std::string> events;
+    void add(std::string e) {
+        std::lock_guard lk(m);
+        events.push_back(std::move(e));
+    }
+    std::vector<std::string> get() {
+        std::lock_guard lk(m);
+        return events;
+    }
+};
+}  // namespace
+
+TEST(AsyncMutex, WaitersAreServedInArrivalOrderWithoutHoldingTheWorker) {
+    rt::Runtime runtime(1);
+    rt::AsyncMutex mutex;
+    Log log;
+    auto held = mutex.try_lock();
+    ASSERT_TRUE(held.has_value());
+    EXPECT_FALSE(mutex.try_lock().has_value());
+
+    std::vector<std::future<void>> done;
+    for (int i = 0; i < 5; ++i) {
+        done.push_back(runtime.spawn_future([](rt::AsyncMutex& m, Log& l, int n) -> Task<void> {
+            auto g = co_await m.lock();
+            l.add("task" + std::to_string(n));
+        }(mutex, log, i)));
+    }
+    // The single worker is free while five tasks wait for the lock.
+    runtime.block_on([&]() -> Task<void> {
+        log.add("other");
+        co_return;
+    }());
+    held->unlock();
+    for (auto& f : done) f.get();
+    EXPECT_EQ(log.get(), (std::vector<std::string>{"other", "task0", "task1", "task2", "task3", "task4"}));
+    EXPECT_TRUE(mutex.try_lock().has_value());
+}
+
+TEST(AsyncMutex, ExcludesUnderContention) {
+    rt::Runtime runtime(4);
+    rt::AsyncMutex mutex;
+    int counter = 0;  // guarded by mutex only
+    std::vector<std::future<void>> done;
+    for (int t = 0; t < 8; ++t) {
+        done.push_back(runtime.spawn_future([](rt::AsyncMutex& m, int& c) -> Task<void> {
+            for (int i = 0; i < 1000; ++i) {
+                auto g = co_await m.lock();
+                int v = c;
+                c = v + 1;
+            }
+        }(mutex, counter)));
+    }
+    for (auto& f : done) f.get();
+    EXPECT_EQ(counter, 8000);
+}
+
+TEST(AsyncRwLock, ReadersShareWritersExcludeAndOrderIsFair) {
+    struct Case {
+        const char* name;
+        std::string ops;  // r = reader, w = writer, queued behind an initial writer
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"readers share", "rrr", {"r0+", "r1+", "r2+", "r0-", "r1-", "r2-"}},
+        {"writer waits for readers before it, later readers wait for it",
+         "rwr",
+         {"r0+", "r0-", "w1+", "w1-", "r2+", "r2-"}},
+        {"writers one at a time", "ww", {"w0+", "w0-", "w1+", "w1-"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt::Runtime runtime(1);
+        rt::AsyncRwLock lock;
+        Log log;
+        auto gate = runtime.block_on(lock.write());
+        std::vector<std::future<void>> done;
+        for (std::size_t i = 0; i < c.ops.size(); ++i) {
+            const bool write = c.ops[i] == 'w';
+            const std::string name = std::string(1, c.ops[i]) + std::to_string(i);
+            done.push_back(runtime.spawn_future([](rt::AsyncRwLock& l, Log& lg, bool w, std::string n) -> Task<void> {
+                if (w) {
+                    auto g = co_await l.write();
+                    lg.add(n + "+");
+                    co_await [](rt::AsyncRwLock&) -> Task<void> { co_return; }(l);
+                    lg.add(n + "-");
+                } else {
+                    auto g = co_await l.read();
+                    lg.add(n + "+");
+                    // Give the other readers a chance to enter while this one holds the lock.
+                    co_await rt::detail::suspend([](rt::detail::WaiterPtr w) { w->fire(); });
+                    lg.add(n + "-");
+                }
+            }(lock, log, write, name)));
+        }
+        runtime.block_on([]() -> Task<void> { co_return; }());
+        gate.unlock();
+        for (auto& f : done) f.get();
+        EXPECT_EQ(log.get(), c.expected);
+    }
+}
+
+TEST(RwLocked, GivesAccessUnderTheLock) {
+    rt::Runtime runtime(2);
+    rt::RwLocked<std::vector<int>> values(std::vector<int>{1});
+    runtime.block_on([&]() -> Task<void> {
+        {
+            auto w = co_await values.write();
+            w->push_back(2);
+        }
+        auto r = co_await values.read();
+        EXPECT_EQ(*r, (std::vector<int>{1, 2}));
+    }());
+}
