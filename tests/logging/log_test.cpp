@@ -1,0 +1,154 @@
+#include "logging/log.hpp"
+
+#include <regex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace tavrix::log {
+namespace {
+
+struct Probe {
+    Level level;
+    std::string_view target;
+    bool passes;
+};
+
+struct FilterCase {
+    const char* text;
+    std::vector<Probe> probes;
+};
+
+TEST(LogFilter, DecidesByMostSpecificDirective) {
+    const std::vector<FilterCase> cases = {
+        {"tavrix=info,warn",
+         {{Level::Info, "tavrix", true},
+          {Level::Debug, "tavrix", false},
+          {Level::Info, "tavrix::state", true},
+          {Level::Debug, "tavrix::riot_api::client", false},
+          {Level::Info, "hyper", false},
+          {Level::Warn, "hyper", true},
+          {Level::Error, "hyper::client", true},
+          // a target that only shares a prefix is another target
+          {Level::Info, "tavrixx", false}}},
+        {"tavrix=debug",
+         {{Level::Debug, "tavrix::state", true},
+          {Level::Trace, "tavrix::state", false},
+          {Level::Error, "reqwest", false}}},
+        {"warn,tavrix::rate_limiter=trace,tavrix=error",
+         {{Level::Trace, "tavrix::rate_limiter", true},
+          {Level::Warn, "tavrix::state", false},
+          {Level::Error, "tavrix::state", true},
+          {Level::Warn, "other", true}}},
+        {"tavrix::state", {{Level::Trace, "tavrix::state", true}, {Level::Error, "tavrix", false}}},
+        {"tavrix=OFF,Info", {{Level::Error, "tavrix", false}, {Level::Info, "x", true}}},
+        {" tavrix = debug , error ", {{Level::Debug, "tavrix", true}, {Level::Warn, "x", false}}},
+        {"", {{Level::Error, "tavrix", false}, {Level::Error, "x", false}}},
+    };
+    for (const auto& c : cases) {
+        const auto f = Filter::parse(c.text);
+        ASSERT_TRUE(f.has_value()) << c.text;
+        for (const auto& p : c.probes)
+            EXPECT_EQ(f->enabled(p.level, p.target), p.passes)
+                << "filter '" << c.text << "' target " << p.target << " level " << int(p.level);
+    }
+}
+
+TEST(LogFilter, OneUnreadableDirectiveDropsTheWholeText) {
+    for (const char* text : {"tavrix=verbose", "tavrix=debug,=info", "tavrix=debug,a b", "tavrix[span]=debug",
+                             "tavrix=debug=info", "tavrix=info,hyper=loud"}) {
+        EXPECT_FALSE(Filter::parse(text).has_value()) << text;
+        // the variable then gives the default filter, not the readable part
+        const Filter f = filter_from_env(text);
+        EXPECT_EQ(f.directives(), Filter::default_filter().directives()) << text;
+    }
+}
+
+TEST(LogFilter, EnvironmentValues) {
+    EXPECT_EQ(filter_from_env(nullptr).directives(), Filter::default_filter().directives());
+    EXPECT_EQ(filter_from_env("\xff\xfe").directives(), Filter::default_filter().directives());
+    // set but empty: nothing passes
+    const Filter empty = filter_from_env("");
+    EXPECT_TRUE(empty.directives().empty());
+    EXPECT_FALSE(empty.enabled(Level::Error, "tavrix"));
+    EXPECT_EQ(empty.lowest(), Level::Off);
+    const Filter debug = filter_from_env("tavrix=debug");
+    EXPECT_TRUE(debug.enabled(Level::Debug, "tavrix::state"));
+    EXPECT_FALSE(debug.enabled(Level::Error, "other"));
+}
+
+TEST(LogColor, NoColorDecision) {
+    struct Case {
+        const char* value;
+        bool color;
+    };
+    for (const auto& c : std::vector<Case>{{nullptr, true}, {"", true}, {"1", false}, {"0", false},
+                                           {"\xc3\x28", true}}) {
+        EXPECT_EQ(color_from_env(c.value), c.color) << (c.value ? c.value : "(unset)");
+    }
+}
+
+TEST(LogOutput, LineLayoutWithFields) {
+    Capture cap(Filter::default_filter(), false);
+    info("tavrix", "Tavrix starting");
+    info("tavrix::state", "Migrating config from old app data directory",
+         {{"old", std::string("/home/u/.local/share/old")}, {"new", "/home/u/.local/share/new"}});
+    warn("tavrix::riot_api::client", "Unexpected answer",
+         {{"status", 503}, {"retry", true}, {"body", "line1\nline2"}, {"big", std::uint64_t{18446744073709551615u}}});
+    debug("tavrix::state", "hidden");
+    const auto lines = cap.lines();
+    ASSERT_EQ(lines.size(), 3u) << cap.text();
+    const std::regex stamp(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z )");
+    for (const auto& l : lines) EXPECT_TRUE(std::regex_search(l, stamp)) << l;
+    EXPECT_EQ(lines[0].substr(28), " INFO tavrix: Tavrix starting");
+    EXPECT_EQ(lines[1].substr(28),
+              " INFO tavrix::state: Migrating config from old app data directory old=/home/u/.local/share/old "
+              "new=/home/u/.local/share/new");
+    EXPECT_EQ(lines[2].substr(28),
+              " WARN tavrix::riot_api::client: Unexpected answer status=503 retry=true body=line1\\nline2 "
+              "big=18446744073709551615");
+    EXPECT_EQ(cap.text().find('\x1b'), std::string::npos);
+}
+
+TEST(LogOutput, ColoursOnlyWhenAsked) {
+    for (const bool color : {true, false}) {
+        Capture cap(Filter::default_filter(), color);
+        error("tavrix", "boom", {{"error", "disk full"}});
+        const std::string text = cap.text();
+        EXPECT_EQ(text.find("\x1b[31mERROR\x1b[0m") != std::string::npos, color) << text;
+        EXPECT_EQ(text.find('\x1b') != std::string::npos, color) << text;
+        EXPECT_NE(text.find("boom"), std::string::npos);
+    }
+}
+
+TEST(LogOutput, EnabledFollowsTheInstalledFilter) {
+    {
+        Capture cap(*Filter::parse("tavrix=debug"), false);
+        EXPECT_TRUE(enabled(Level::Debug, "tavrix::state"));
+        EXPECT_FALSE(enabled(Level::Error, "other"));
+        EXPECT_FALSE(enabled(Level::Trace, "tavrix"));
+    }
+    {
+        Capture cap(Filter{}, false);
+        EXPECT_FALSE(enabled(Level::Error, "tavrix"));
+        error("tavrix", "dropped");
+        EXPECT_EQ(cap.text(), "");
+    }
+}
+
+TEST(LogOutput, ConcurrentWritersKeepWholeLines) {
+    Capture cap(Filter::default_filter(), false);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i) info("tavrix", "event", {{"thread", t}, {"i", i}});
+        });
+    for (auto& th : threads) th.join();
+    const auto lines = cap.lines();
+    ASSERT_EQ(lines.size(), 800u);
+    const std::regex whole(R"(^\S+  INFO tavrix: event thread=\d i=\d+$)");
+    for (const auto& l : lines) ASSERT_TRUE(std::regex_match(l, whole)) << l;
+}
+
+}  // namespace
+}  // namespace tavrix::log
