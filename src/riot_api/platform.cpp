@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include "tavrix/build_config.hpp"

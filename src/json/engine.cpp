@@ -1,0 +1,1345 @@
+// The JSON reader: one strict text scanner serving both roads, the document parser, and the record readers.
+//
+// Positions follow the reader's model: an error about what was just read points at the last byte consumed; an
+// error about the next byte points at that byte (columns from 1). Record-level errors (missing, duplicate and
+// invalid-length failures, type failures) take the position where the value that failed ended.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "json/document.hpp"
+#include "json/record.hpp"
+
+namespace tavrix::json {
+
+std::string Error::to_string() const {
+    if (line == 0) return message;
+    return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+Record::Record(std::string_view n, std::vector<Member> m, void (*r)(void*))
+    : name(n), expected("struct " + std::string(n)), members(std::move(m)), reset(r) {
+    expected_len = expected + " with " + std::to_string(members.size()) +
+                   (members.size() == 1 ? " element" : " elements");
+    by_key_.resize(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) by_key_[i] = static_cast<std::uint16_t>(i);
+    std::sort(by_key_.begin(), by_key_.end(),
+              [&](std::uint16_t a, std::uint16_t b) { return members[a].key < members[b].key; });
+}
+
+int Record::find(std::string_view key) const {
+    std::size_t lo = 0, hi = by_key_.size();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        const int c = members[by_key_[mid]].key.compare(key);
+        if (c == 0) return by_key_[mid];
+        if (c < 0) lo = mid + 1;
+        else hi = mid;
+    }
+    return -1;
+}
+
+namespace detail {
+
+const Codec kString{Kind::String}, kBool{Kind::Bool}, kI8{Kind::I8}, kI16{Kind::I16}, kI32{Kind::I32},
+    kI64{Kind::I64}, kU8{Kind::U8}, kU16{Kind::U16}, kU32{Kind::U32}, kU64{Kind::U64}, kF32{Kind::F32},
+    kF64{Kind::F64}, kDocument{Kind::Document};
+
+std::int64_t parse_i64_key(std::string_view key, bool& ok) {
+    std::int64_t v = 0;
+    auto r = std::from_chars(key.data(), key.data() + key.size(), v);
+    ok = r.ec == std::errc() && r.ptr == key.data() + key.size() && !key.empty();
+    return v;
+}
+
+}  // namespace detail
+
+namespace {
+
+constexpr int kDepthLimit = 128;
+
+// ---------------------------------------------------------------- descriptions of values in messages
+
+// Plain decimal text of a double with at least one fractional digit ("3.0", "100.0", "0.5").
+std::string describe_double(double v) {
+    if (!std::isfinite(v)) return std::isnan(v) ? "NaN" : (v < 0 ? "-inf" : "inf");
+    char buf[512];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    std::string s(buf, r.ptr);
+    if (s.find('.') == std::string::npos) s += ".0";
+    return s;
+}
+
+// Debug-style quoting of a text for "string {}".
+std::string describe_string(std::string_view s) {
+    std::string out = "string \"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\0': out += "\\0"; break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    static constexpr char kHex[] = "0123456789abcdef";
+                    out += "\\u{";
+                    if (c >= 0x10) out += kHex[c >> 4];
+                    out += kHex[c & 0xF];
+                    out += "}";
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += "\"";
+    return out;
+}
+
+std::string integer_text(std::int64_t v) { return "integer `" + std::to_string(v) + "`"; }
+std::string uinteger_text(std::uint64_t v) { return "integer `" + std::to_string(v) + "`"; }
+std::string float_text(double v) { return "floating point `" + describe_double(v) + "`"; }
+std::string bool_text(bool v) { return v ? "boolean `true`" : "boolean `false`"; }
+
+std::string invalid_type(const std::string& found, std::string_view expected) {
+    return "invalid type: " + found + ", expected " + std::string(expected);
+}
+std::string invalid_value(const std::string& found, std::string_view expected) {
+    return "invalid value: " + found + ", expected " + std::string(expected);
+}
+std::string invalid_length(std::size_t n, std::string_view expected) {
+    return "invalid length " + std::to_string(n) + ", expected " + std::string(expected);
+}
+
+std::string_view expected_of(const Codec& c) {
+    switch (c.kind) {
+        case Kind::String: return "a string";
+        case Kind::Bool: return "a boolean";
+        case Kind::I8: return "i8";
+        case Kind::I16: return "i16";
+        case Kind::I32: return "i32";
+        case Kind::I64: return "i64";
+        case Kind::U8: return "u8";
+        case Kind::U16: return "u16";
+        case Kind::U32: return "u32";
+        case Kind::U64: return "u64";
+        case Kind::F32: return "f32";
+        case Kind::F64: return "f64";
+        case Kind::Document: return "any valid JSON value";
+        case Kind::Optional: return "option";
+        case Kind::Seq: return "a sequence";
+        case Kind::Map: return "a map";
+        case Kind::Record: return static_cast<const Record*>(c.ops)->expected;
+    }
+    return "";
+}
+
+// ---------------------------------------------------------------- numbers
+
+struct Number {
+    enum Type { U64, I64, F64 } type;
+    std::uint64_t u = 0;
+    std::int64_t i = 0;
+    double f = 0;
+};
+
+std::string number_text(const Number& n) {
+    switch (n.type) {
+        case Number::U64: return uinteger_text(n.u);
+        case Number::I64: return integer_text(n.i);
+        case Number::F64: return float_text(n.f);
+    }
+    return "";
+}
+
+template <class T>
+void store_int(void* dst, std::int64_t v) {
+    *static_cast<T*>(dst) = static_cast<T>(v);
+}
+
+// Converts a number to an integer or float codec; on failure returns the message.
+bool convert_number(const Codec& c, const Number& n, void* dst, std::string& msg) {
+    auto signed_range = [&](std::int64_t lo, std::int64_t hi) -> bool {
+        if (n.type == Number::F64) {
+            msg = invalid_type(float_text(n.f), expected_of(c));
+            return false;
+        }
+        if (n.type == Number::U64) {
+            if (n.u > static_cast<std::uint64_t>(hi)) {
+                msg = invalid_value(uinteger_text(n.u), expected_of(c));
+                return false;
+            }
+            return true;
+        }
+        if (n.i < lo || n.i > hi) {
+            msg = invalid_value(integer_text(n.i), expected_of(c));
+            return false;
+        }
+        return true;
+    };
+    auto unsigned_range = [&](std::uint64_t hi) -> bool {
+        if (n.type == Number::F64) {
+            msg = invalid_type(float_text(n.f), expected_of(c));
+            return false;
+        }
+        if (n.type == Number::I64) {
+            msg = invalid_value(integer_text(n.i), expected_of(c));
+            return false;
+        }
+        if (n.u > hi) {
+            msg = invalid_value(uinteger_text(n.u), expected_of(c));
+            return false;
+        }
+        return true;
+    };
+    const std::int64_t sv = n.type == Number::U64 ? static_cast<std::int64_t>(n.u) : n.i;
+    switch (c.kind) {
+        case Kind::I8: if (!signed_range(INT8_MIN, INT8_MAX)) return false; store_int<std::int8_t>(dst, sv); return true;
+        case Kind::I16: if (!signed_range(INT16_MIN, INT16_MAX)) return false; store_int<std::int16_t>(dst, sv); return true;
+        case Kind::I32: if (!signed_range(INT32_MIN, INT32_MAX)) return false; store_int<std::int32_t>(dst, sv); return true;
+        case Kind::I64: if (!signed_range(INT64_MIN, INT64_MAX)) return false; store_int<std::int64_t>(dst, sv); return true;
+        case Kind::U8: if (!unsigned_range(UINT8_MAX)) return false; *static_cast<std::uint8_t*>(dst) = static_cast<std::uint8_t>(n.u); return true;
+        case Kind::U16: if (!unsigned_range(UINT16_MAX)) return false; *static_cast<std::uint16_t*>(dst) = static_cast<std::uint16_t>(n.u); return true;
+        case Kind::U32: if (!unsigned_range(UINT32_MAX)) return false; *static_cast<std::uint32_t*>(dst) = static_cast<std::uint32_t>(n.u); return true;
+        case Kind::U64: if (!unsigned_range(UINT64_MAX)) return false; *static_cast<std::uint64_t*>(dst) = n.u; return true;
+        case Kind::F32:
+        case Kind::F64: {
+            const double d = n.type == Number::F64 ? n.f : n.type == Number::U64 ? static_cast<double>(n.u) : static_cast<double>(n.i);
+            if (c.kind == Kind::F32) *static_cast<float*>(dst) = static_cast<float>(d);
+            else *static_cast<double*>(dst) = d;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// ---------------------------------------------------------------- the text scanner
+
+class TextReader {
+public:
+    TextReader(std::string_view s, Error& err) : begin_(s.data()), p_(s.data()), end_(s.data() + s.size()), err_(err) {}
+
+    // Record-road options.
+    bool duplicates_fail = true;  // false: never used for records (document parse keeps the later value)
+    bool nulls_absent = false;    // null object members read as missing (the fast document road)
+
+    std::size_t index() const { return static_cast<std::size_t>(p_ - begin_); }
+
+    bool fail_at(std::size_t idx, std::string msg) {
+        err_.message = std::move(msg);
+        set_position(idx);
+        return false;
+    }
+    // About what was just consumed.
+    bool fail(std::string msg) { return fail_at(index(), std::move(msg)); }
+    // About the next byte.
+    bool fail_peek(std::string msg) { return fail_at(std::min(index() + 1, size()), std::move(msg)); }
+    // A record-level failure whose position is fixed when its value's read returns.
+    bool fail_pending(std::string msg) {
+        err_.message = std::move(msg);
+        err_.line = 0;
+        err_.column = 0;
+        pending_ = true;
+        return false;
+    }
+    void fix_pending() {
+        if (pending_) {
+            pending_ = false;
+            set_position(index());
+        }
+    }
+
+    // Skips whitespace; returns the next byte or -1 at the end.
+    int peek_ws() {
+        while (p_ < end_) {
+            const char c = *p_;
+            if (c == ' ' || c == '\n' || c == '\t' || c == '\r') ++p_;
+            else return static_cast<unsigned char>(c);
+        }
+        return -1;
+    }
+    int peek() const { return p_ < end_ ? static_cast<unsigned char>(*p_) : -1; }
+    void eat() { ++p_; }
+
+    bool enter() {
+        if (--depth_ == 0) return fail_peek("recursion limit exceeded");
+        return true;
+    }
+    void leave() { ++depth_; }
+
+    bool ident(const char* rest) {
+        for (; *rest; ++rest) {
+            if (p_ >= end_) return fail("EOF while parsing a value");
+            if (*p_++ != *rest) return fail("expected ident");
+        }
+        return true;
+    }
+
+    // After the opening quote: reads a string; the view points into the input or into scratch.
+    bool string(std::string_view& out);
+    bool number(Number& out, bool& ok_number);
+    bool parse_number(Number& out);
+
+    // Reads a value of any kind into a document.
+    bool document(Document& out);
+    // Skips one value, checking its syntax.
+    bool ignore();
+
+    // For messages about an unexpected value: consumes scalars to describe them.
+    bool invalid_type_here(std::string_view expected);
+
+    bool end() {
+        if (peek_ws() != -1) return fail_peek("trailing characters");
+        return true;
+    }
+
+    bool seq_next(bool& first, bool& has);
+    bool end_seq();
+    bool map_next_key(bool& first, bool& has, std::string_view& key);
+    bool map_colon();
+    bool end_map();
+
+private:
+    std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+    void set_position(std::size_t idx) {
+        std::size_t line = 1;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < idx; ++i) {
+            if (begin_[i] == '\n') {
+                ++line;
+                start = i + 1;
+            }
+        }
+        err_.line = line;
+        err_.column = idx - start;
+    }
+    bool hex4(std::uint32_t& out);
+
+    const char* begin_;
+    const char* p_;
+    const char* end_;
+    Error& err_;
+    bool pending_ = false;
+    int depth_ = kDepthLimit;
+    std::string scratch_;
+};
+
+bool TextReader::hex4(std::uint32_t& out) {
+    if (end_ - p_ < 4) {
+        p_ = end_;
+        return fail("EOF while parsing a string");
+    }
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = *p_++;
+        std::uint32_t d;
+        if (c >= '0' && c <= '9') d = static_cast<std::uint32_t>(c - '0');
+        else if (c >= 'a' && c <= 'f') d = static_cast<std::uint32_t>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') d = static_cast<std::uint32_t>(c - 'A' + 10);
+        else return fail("invalid escape");
+        out = out * 16 + d;
+    }
+    return true;
+}
+
+void append_utf8(std::string& s, std::uint32_t cp) {
+    if (cp < 0x80) {
+        s.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Length of a valid UTF-8 sequence starting at p (lead byte >= 0x80), or 0.
+std::size_t utf8_len(const unsigned char* p, const unsigned char* end) {
+    const unsigned char c = p[0];
+    std::size_t n;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; }
+    else return 0;
+    if (static_cast<std::size_t>(end - p) < n) return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;
+    return n;
+}
+
+bool TextReader::string(std::string_view& out) {
+    const char* start = p_;
+    bool escaped = false;
+    for (;;) {
+        // fast scan of plain bytes
+        while (p_ < end_) {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+            ++p_;
+        }
+        if (p_ >= end_) return fail("EOF while parsing a string");
+        const auto c = static_cast<unsigned char>(*p_);
+        if (c == '"') {
+            if (!escaped) {
+                out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+            } else {
+                scratch_.append(start, static_cast<std::size_t>(p_ - start));
+                out = scratch_;
+            }
+            ++p_;
+            return true;
+        }
+        if (c >= 0x80) {
+            const std::size_t n = utf8_len(reinterpret_cast<const unsigned char*>(p_), reinterpret_cast<const unsigned char*>(end_));
+            if (n == 0) {
+                ++p_;
+                return fail("invalid unicode code point");
+            }
+            p_ += n;
+            continue;
+        }
+        if (c < 0x20) {
+            ++p_;
+            return fail("control character (\\u0000-\\u001F) found while parsing a string");
+        }
+        // backslash
+        if (!escaped) {
+            escaped = true;
+            scratch_.clear();
+        }
+        scratch_.append(start, static_cast<std::size_t>(p_ - start));
+        ++p_;
+        if (p_ >= end_) return fail("EOF while parsing a string");
+        const char e = *p_++;
+        switch (e) {
+            case '"': scratch_.push_back('"'); break;
+            case '\\': scratch_.push_back('\\'); break;
+            case '/': scratch_.push_back('/'); break;
+            case 'b': scratch_.push_back('\b'); break;
+            case 'f': scratch_.push_back('\f'); break;
+            case 'n': scratch_.push_back('\n'); break;
+            case 'r': scratch_.push_back('\r'); break;
+            case 't': scratch_.push_back('\t'); break;
+            case 'u': {
+                std::uint32_t cp;
+                if (!hex4(cp)) return false;
+                if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone leading surrogate in hex escape");
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    if (p_ >= end_) return fail("EOF while parsing a string");
+                    if (*p_ != '\\') {
+                        ++p_;
+                        return fail("unexpected end of hex escape");
+                    }
+                    ++p_;
+                    if (p_ >= end_) return fail("EOF while parsing a string");
+                    if (*p_ != 'u') {
+                        ++p_;
+                        return fail("unexpected end of hex escape");
+                    }
+                    ++p_;
+                    std::uint32_t lo;
+                    if (!hex4(lo)) return false;
+                    if (lo < 0xDC00 || lo > 0xDFFF) return fail("lone leading surrogate in hex escape");
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                }
+                append_utf8(scratch_, cp);
+                break;
+            }
+            default: return fail("invalid escape");
+        }
+        start = p_;
+    }
+}
+
+// At '-' or a digit: reads a number.
+bool TextReader::parse_number(Number& out) {
+    const char* start = p_;
+    bool neg = false;
+    if (*p_ == '-') {
+        neg = true;
+        ++p_;
+    }
+    if (p_ >= end_) return fail("EOF while parsing a value");
+    const char first = *p_;
+    if (first < '0' || first > '9') {
+        ++p_;
+        return fail("invalid number");
+    }
+    ++p_;
+    std::uint64_t sig = static_cast<std::uint64_t>(first - '0');
+    bool overflow = false;
+    if (first == '0') {
+        if (p_ < end_ && *p_ >= '0' && *p_ <= '9') return fail_peek("invalid number");
+    } else {
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9') {
+            const auto d = static_cast<std::uint64_t>(*p_ - '0');
+            if (!overflow && (sig > (UINT64_MAX - d) / 10)) overflow = true;
+            if (!overflow) sig = sig * 10 + d;
+            ++p_;
+        }
+    }
+    bool is_float = overflow;
+    if (p_ < end_ && *p_ == '.') {
+        is_float = true;
+        ++p_;
+        bool digit = false;
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9') {
+            ++p_;
+            digit = true;
+        }
+        if (!digit) {
+            if (p_ >= end_) return fail_peek("EOF while parsing a value");
+            return fail_peek("invalid number");
+        }
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+        is_float = true;
+        ++p_;
+        if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+        if (p_ >= end_) return fail("invalid number");
+        if (*p_ < '0' || *p_ > '9') {
+            ++p_;
+            return fail("invalid number");
+        }
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    }
+    if (!is_float) {
+        if (!neg) {
+            out.type = Number::U64;
+            out.u = sig;
+            return true;
+        }
+        const auto negv = static_cast<std::int64_t>(0 - sig);
+        if (sig != 0 && negv < 0) {
+            out.type = Number::I64;
+            out.i = negv;
+            return true;
+        }
+        // -0 and values below the signed range read as floats
+        out.type = Number::F64;
+        out.f = -static_cast<double>(sig);
+        if (sig != 0) {
+            double d = 0;
+            std::from_chars(start, p_, d);
+            out.f = d;
+        }
+        return true;
+    }
+    double d = 0;
+    auto r = std::from_chars(start, p_, d);
+    if (r.ec == std::errc::result_out_of_range) {
+        // underflow reads as zero; overflow is out of range
+        bool tiny = false;
+        for (const char* q = start; q < p_; ++q) {
+            if (*q == 'e' || *q == 'E') {
+                tiny = q[1] == '-';
+                break;
+            }
+        }
+        if (!tiny) return fail("number out of range");
+        d = neg ? -0.0 : 0.0;
+    }
+    if (!std::isfinite(d)) return fail("number out of range");
+    out.type = Number::F64;
+    out.f = d;
+    return true;
+}
+
+bool TextReader::invalid_type_here(std::string_view expected) {
+    const int c = peek_ws();
+    std::string found;
+    switch (c) {
+        case 'n':
+            eat();
+            if (!ident("ull")) return false;
+            found = "null";
+            break;
+        case 't':
+            eat();
+            if (!ident("rue")) return false;
+            found = bool_text(true);
+            break;
+        case 'f':
+            eat();
+            if (!ident("alse")) return false;
+            found = bool_text(false);
+            break;
+        case '"': {
+            eat();
+            std::string_view s;
+            if (!string(s)) return false;
+            found = describe_string(s);
+            break;
+        }
+        case '[': found = "sequence"; break;
+        case '{': found = "map"; break;
+        default:
+            if (c == '-' || (c >= '0' && c <= '9')) {
+                Number n;
+                if (!parse_number(n)) return false;
+                found = number_text(n);
+                break;
+            }
+            if (c == -1) return fail_peek("EOF while parsing a value");
+            return fail_peek("expected value");
+    }
+    return fail(invalid_type(found, expected));
+}
+
+bool TextReader::seq_next(bool& first, bool& has) {
+    int c = peek_ws();
+    if (c == ']') {
+        has = false;
+        return true;
+    }
+    if (c == ',' && !first) {
+        eat();
+        c = peek_ws();
+    } else if (c != -1) {
+        if (!first) return fail_peek("expected `,` or `]`");
+        first = false;
+    } else {
+        return fail_peek("EOF while parsing a list");
+    }
+    if (c == ']') return fail_peek("trailing comma");
+    if (c == -1) return fail_peek("EOF while parsing a value");
+    has = true;
+    return true;
+}
+
+bool TextReader::end_seq() {
+    const int c = peek_ws();
+    if (c == ']') {
+        eat();
+        return true;
+    }
+    if (c == ',') {
+        eat();
+        if (peek_ws() == ']') return fail_peek("trailing comma");
+        return fail_peek("trailing characters");
+    }
+    if (c == -1) return fail_peek("EOF while parsing a list");
+    return fail_peek("trailing characters");
+}
+
+bool TextReader::map_next_key(bool& first, bool& has, std::string_view& key) {
+    int c = peek_ws();
+    if (c == '}') {
+        has = false;
+        return true;
+    }
+    if (c == ',' && !first) {
+        eat();
+        c = peek_ws();
+    } else if (c != -1) {
+        if (!first) return fail_peek("expected `,` or `}`");
+        first = false;
+    } else {
+        return fail_peek("EOF while parsing an object");
+    }
+    if (c == '"') {
+        eat();
+        if (!string(key)) return false;
+        has = true;
+        return true;
+    }
+    if (c == '}') return fail_peek("trailing comma");
+    if (c == -1) return fail_peek("EOF while parsing a value");
+    return fail_peek("key must be a string");
+}
+
+bool TextReader::map_colon() {
+    const int c = peek_ws();
+    if (c == ':') {
+        eat();
+        return true;
+    }
+    if (c == -1) return fail_peek("EOF while parsing an object");
+    return fail_peek("expected `:`");
+}
+
+bool TextReader::end_map() {
+    const int c = peek_ws();
+    if (c == '}') {
+        eat();
+        return true;
+    }
+    if (c == ',') return fail_peek("trailing comma");
+    if (c == -1) return fail_peek("EOF while parsing an object");
+    return fail_peek("trailing characters");
+}
+
+bool TextReader::ignore() {
+    const int c = peek_ws();
+    switch (c) {
+        case 'n': eat(); return ident("ull");
+        case 't': eat(); return ident("rue");
+        case 'f': eat(); return ident("alse");
+        case '"': {
+            eat();
+            std::string_view s;
+            return string(s);
+        }
+        case '[': {
+            if (!enter()) return false;
+            eat();
+            bool first = true, has = false;
+            for (;;) {
+                if (!seq_next(first, has)) return false;
+                if (!has) break;
+                if (!ignore()) return false;
+            }
+            leave();
+            return end_seq();
+        }
+        case '{': {
+            if (!enter()) return false;
+            eat();
+            bool first = true, has = false;
+            std::string_view key;
+            for (;;) {
+                if (!map_next_key(first, has, key)) return false;
+                if (!has) break;
+                if (!map_colon() || !ignore()) return false;
+            }
+            leave();
+            return end_map();
+        }
+        default:
+            if (c == '-' || (c >= '0' && c <= '9')) {
+                Number n;
+                return parse_number(n);
+            }
+            if (c == -1) return fail_peek("EOF while parsing a value");
+            return fail_peek("expected value");
+    }
+}
+
+bool TextReader::document(Document& out) {
+    const int c = peek_ws();
+    switch (c) {
+        case 'n': eat(); out = nullptr; return ident("ull");
+        case 't': eat(); out = true; return ident("rue");
+        case 'f': eat(); out = false; return ident("alse");
+        case '"': {
+            eat();
+            std::string_view s;
+            if (!string(s)) return false;
+            out = std::string(s);
+            return true;
+        }
+        case '[': {
+            if (!enter()) return false;
+            eat();
+            out = Document::array();
+            auto& arr = out.get_ref<Document::array_t&>();
+            bool first = true, has = false;
+            for (;;) {
+                if (!seq_next(first, has)) return false;
+                if (!has) break;
+                arr.emplace_back();
+                if (!document(arr.back())) return false;
+            }
+            leave();
+            return end_seq();
+        }
+        case '{': {
+            if (!enter()) return false;
+            eat();
+            out = Document::object();
+            auto& obj = out.get_ref<Document::object_t&>();
+            bool first = true, has = false;
+            std::string_view key;
+            for (;;) {
+                if (!map_next_key(first, has, key)) return false;
+                if (!has) break;
+                auto& slot = obj[std::string(key)];
+                slot = nullptr;
+                if (!map_colon() || !document(slot)) return false;
+                if (nulls_absent && slot.is_null()) obj.erase(std::string(key));
+            }
+            leave();
+            return end_map();
+        }
+        default:
+            if (c == '-' || (c >= '0' && c <= '9')) {
+                Number n;
+                if (!parse_number(n)) return false;
+                switch (n.type) {
+                    case Number::U64: out = n.u; break;
+                    case Number::I64: out = n.i; break;
+                    case Number::F64: out = n.f; break;
+                }
+                return true;
+            }
+            if (c == -1) return fail_peek("EOF while parsing a value");
+            return fail_peek("expected value");
+    }
+}
+
+// ---------------------------------------------------------------- text road: values of a codec
+
+bool read_text_value(const Codec& c, TextReader& r, void* dst);
+
+bool read_text_record(const Record& rec, TextReader& r, void* dst) {
+    const int c = r.peek_ws();
+    if (c == '{') {
+        if (!r.enter()) return false;
+        r.eat();
+        // which members were set (records have at most a few hundred members)
+        std::vector<bool> set(rec.members.size(), false);
+        bool first = true, has = false;
+        std::string_view key;
+        bool ok = true;
+        for (;;) {
+            if (!r.map_next_key(first, has, key)) return false;
+            if (!has) break;
+            const int idx = rec.find(key);
+            if (idx < 0) {
+                if (!r.map_colon() || !r.ignore()) return false;
+                continue;
+            }
+            const Member& m = rec.members[static_cast<std::size_t>(idx)];
+            if (set[static_cast<std::size_t>(idx)]) {
+                ok = r.fail_pending("duplicate field `" + std::string(m.key) + "`");
+                break;
+            }
+            if (!r.map_colon()) return false;
+            if (r.nulls_absent && r.peek_ws() == 'n') {
+                r.eat();
+                if (!r.ident("ull")) return false;
+                continue;
+            }
+            set[static_cast<std::size_t>(idx)] = true;
+            if (!read_text_value(*m.codec, r, m.get(dst))) return false;
+        }
+        r.leave();
+        if (ok) {
+            for (std::size_t i = 0; i < rec.members.size(); ++i) {
+                if (!set[i] && rec.members[i].required) {
+                    ok = r.fail_pending("missing field `" + std::string(rec.members[i].key) + "`");
+                    break;
+                }
+            }
+        }
+        if (!ok) {
+            // the map's end is still read before the failure takes its position
+            r.end_map();
+            r.fix_pending();
+            return false;
+        }
+        if (!r.end_map()) return false;
+        return true;
+    }
+    if (c == '[') {
+        if (!r.enter()) return false;
+        r.eat();
+        bool first = true, has = false;
+        bool ok = true;
+        for (std::size_t i = 0; i < rec.members.size(); ++i) {
+            if (!r.seq_next(first, has)) return false;
+            if (!has) {
+                for (std::size_t j = i; j < rec.members.size(); ++j) {
+                    if (rec.members[j].required) {
+                        ok = r.fail_pending(invalid_length(i, rec.expected_len));
+                        break;
+                    }
+                }
+                break;
+            }
+            const Member& m = rec.members[i];
+            if (!read_text_value(*m.codec, r, m.get(dst))) return false;
+        }
+        r.leave();
+        if (!ok) {
+            r.end_seq();
+            r.fix_pending();
+            return false;
+        }
+        return r.end_seq();
+    }
+    if (c == -1) return r.fail_peek("EOF while parsing a value");
+    return r.invalid_type_here(rec.expected);
+}
+
+bool read_text_value(const Codec& c, TextReader& r, void* dst) {
+    switch (c.kind) {
+        case Kind::String: {
+            if (r.peek_ws() != '"') return r.invalid_type_here("a string");
+            r.eat();
+            std::string_view s;
+            if (!r.string(s)) return false;
+            static_cast<std::string*>(dst)->assign(s);
+            return true;
+        }
+        case Kind::Bool: {
+            const int ch = r.peek_ws();
+            if (ch == 't') {
+                r.eat();
+                if (!r.ident("rue")) return false;
+                *static_cast<bool*>(dst) = true;
+                return true;
+            }
+            if (ch == 'f') {
+                r.eat();
+                if (!r.ident("alse")) return false;
+                *static_cast<bool*>(dst) = false;
+                return true;
+            }
+            if (ch == -1) return r.fail_peek("EOF while parsing a value");
+            return r.invalid_type_here("a boolean");
+        }
+        case Kind::I8: case Kind::I16: case Kind::I32: case Kind::I64:
+        case Kind::U8: case Kind::U16: case Kind::U32: case Kind::U64:
+        case Kind::F32: case Kind::F64: {
+            const int ch = r.peek_ws();
+            if (ch != '-' && (ch < '0' || ch > '9')) {
+                if (ch == -1) return r.fail_peek("EOF while parsing a value");
+                return r.invalid_type_here(expected_of(c));
+            }
+            Number n;
+            if (!r.parse_number(n)) return false;
+            std::string msg;
+            if (!convert_number(c, n, dst, msg)) return r.fail(std::move(msg));
+            return true;
+        }
+        case Kind::Document: {
+            auto& d = *static_cast<Document*>(dst);
+            return r.document(d);
+        }
+        case Kind::Optional: {
+            const auto& ops = *static_cast<const OptOps*>(c.ops);
+            if (r.peek_ws() == 'n') {
+                r.eat();
+                if (!r.ident("ull")) return false;
+                ops.reset(dst);
+                return true;
+            }
+            return read_text_value(*ops.inner, r, ops.emplace(dst));
+        }
+        case Kind::Seq: {
+            const auto& ops = *static_cast<const SeqOps*>(c.ops);
+            const int ch = r.peek_ws();
+            if (ch != '[') {
+                if (ch == -1) return r.fail_peek("EOF while parsing a value");
+                return r.invalid_type_here("a sequence");
+            }
+            if (!r.enter()) return false;
+            r.eat();
+            ops.clear(dst);
+            bool first = true, has = false;
+            for (;;) {
+                if (!r.seq_next(first, has)) return false;
+                if (!has) break;
+                if (!read_text_value(*ops.elem, r, ops.push(dst))) return false;
+            }
+            r.leave();
+            return r.end_seq();
+        }
+        case Kind::Map: {
+            const auto& ops = *static_cast<const MapOps*>(c.ops);
+            const int ch = r.peek_ws();
+            if (ch != '{') {
+                if (ch == -1) return r.fail_peek("EOF while parsing a value");
+                return r.invalid_type_here("a map");
+            }
+            if (!r.enter()) return false;
+            r.eat();
+            ops.clear(dst);
+            bool first = true, has = false;
+            std::string_view key;
+            for (;;) {
+                if (!r.map_next_key(first, has, key)) return false;
+                if (ops.key_kind == KeyKind::I64 && has) {
+                    bool ok = false;
+                    detail::parse_i64_key(key, ok);
+                    if (!ok) return r.fail(invalid_type(describe_string(key), "i64"));
+                }
+                if (!has) break;
+                const std::string k(key);
+                if (!r.map_colon()) return false;
+                if (!read_text_value(*ops.elem, r, ops.slot(dst, k))) return false;
+            }
+            r.leave();
+            return r.end_map();
+        }
+        case Kind::Record: {
+            const auto& rec = *static_cast<const Record*>(c.ops);
+            if (!read_text_record(rec, r, dst)) {
+                r.fix_pending();
+                return false;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- document road
+
+std::string describe_doc(const Document& d) {
+    using T = Document::value_t;
+    switch (d.type()) {
+        case T::null: return "null";
+        case T::boolean: return bool_text(d.get<bool>());
+        case T::number_integer: return integer_text(d.get<std::int64_t>());
+        case T::number_unsigned: return uinteger_text(d.get<std::uint64_t>());
+        case T::number_float: return float_text(d.get<double>());
+        case T::string: return describe_string(d.get_ref<const std::string&>());
+        case T::array: return "sequence";
+        case T::object: return "map";
+        default: return "null";
+    }
+}
+
+bool read_doc_value(const Codec& c, const Document& d, void* dst, std::string& msg);
+
+bool read_doc_record(const Record& rec, const Document& d, void* dst, std::string& msg) {
+    if (d.is_object()) {
+        std::vector<bool> set(rec.members.size(), false);
+        for (const auto& [k, v] : d.get_ref<const Document::object_t&>()) {
+            const int idx = rec.find(k);
+            if (idx < 0) continue;
+            const Member& m = rec.members[static_cast<std::size_t>(idx)];
+            set[static_cast<std::size_t>(idx)] = true;
+            if (!read_doc_value(*m.codec, v, m.get(dst), msg)) return false;
+        }
+        for (std::size_t i = 0; i < rec.members.size(); ++i) {
+            if (!set[i] && rec.members[i].required) {
+                msg = "missing field `" + std::string(rec.members[i].key) + "`";
+                return false;
+            }
+        }
+        return true;
+    }
+    if (d.is_array()) {
+        const auto& arr = d.get_ref<const Document::array_t&>();
+        for (std::size_t i = 0; i < rec.members.size(); ++i) {
+            if (i >= arr.size()) {
+                for (std::size_t j = i; j < rec.members.size(); ++j) {
+                    if (rec.members[j].required) {
+                        msg = invalid_length(i, rec.expected_len);
+                        return false;
+                    }
+                }
+                break;
+            }
+            const Member& m = rec.members[i];
+            if (!read_doc_value(*m.codec, arr[i], m.get(dst), msg)) return false;
+        }
+        if (arr.size() > rec.members.size()) {
+            msg = invalid_length(arr.size(), "fewer elements in array");
+            return false;
+        }
+        return true;
+    }
+    msg = invalid_type(describe_doc(d), rec.expected);
+    return false;
+}
+
+bool read_doc_value(const Codec& c, const Document& d, void* dst, std::string& msg) {
+    using T = Document::value_t;
+    switch (c.kind) {
+        case Kind::String:
+            if (!d.is_string()) {
+                msg = invalid_type(describe_doc(d), "a string");
+                return false;
+            }
+            *static_cast<std::string*>(dst) = d.get_ref<const std::string&>();
+            return true;
+        case Kind::Bool:
+            if (!d.is_boolean()) {
+                msg = invalid_type(describe_doc(d), "a boolean");
+                return false;
+            }
+            *static_cast<bool*>(dst) = d.get<bool>();
+            return true;
+        case Kind::I8: case Kind::I16: case Kind::I32: case Kind::I64:
+        case Kind::U8: case Kind::U16: case Kind::U32: case Kind::U64:
+        case Kind::F32: case Kind::F64: {
+            Number n;
+            if (d.type() == T::number_unsigned) {
+                n.type = Number::U64;
+                n.u = d.get<std::uint64_t>();
+            } else if (d.type() == T::number_integer) {
+                const auto v = d.get<std::int64_t>();
+                if (v >= 0) {
+                    n.type = Number::U64;
+                    n.u = static_cast<std::uint64_t>(v);
+                } else {
+                    n.type = Number::I64;
+                    n.i = v;
+                }
+            } else if (d.type() == T::number_float) {
+                n.type = Number::F64;
+                n.f = d.get<double>();
+            } else {
+                msg = invalid_type(describe_doc(d), expected_of(c));
+                return false;
+            }
+            return convert_number(c, n, dst, msg);
+        }
+        case Kind::Document:
+            *static_cast<Document*>(dst) = d;
+            return true;
+        case Kind::Optional: {
+            const auto& ops = *static_cast<const OptOps*>(c.ops);
+            if (d.is_null()) {
+                ops.reset(dst);
+                return true;
+            }
+            return read_doc_value(*ops.inner, d, ops.emplace(dst), msg);
+        }
+        case Kind::Seq: {
+            const auto& ops = *static_cast<const SeqOps*>(c.ops);
+            if (!d.is_array()) {
+                msg = invalid_type(describe_doc(d), "a sequence");
+                return false;
+            }
+            ops.clear(dst);
+            for (const auto& e : d.get_ref<const Document::array_t&>()) {
+                if (!read_doc_value(*ops.elem, e, ops.push(dst), msg)) return false;
+            }
+            return true;
+        }
+        case Kind::Map: {
+            const auto& ops = *static_cast<const MapOps*>(c.ops);
+            if (!d.is_object()) {
+                msg = invalid_type(describe_doc(d), "a map");
+                return false;
+            }
+            ops.clear(dst);
+            for (const auto& [k, v] : d.get_ref<const Document::object_t&>()) {
+                if (ops.key_kind == KeyKind::I64) {
+                    bool ok = false;
+                    detail::parse_i64_key(k, ok);
+                    if (!ok) {
+                        msg = invalid_type(describe_string(k), "i64");
+                        return false;
+                    }
+                }
+                if (!read_doc_value(*ops.elem, v, ops.slot(dst, k), msg)) return false;
+            }
+            return true;
+        }
+        case Kind::Record:
+            return read_doc_record(*static_cast<const Record*>(c.ops), d, dst, msg);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- writing
+
+void write_value(const Codec& c, Writer& w, const void* src) {
+    switch (c.kind) {
+        case Kind::String: w.string(*static_cast<const std::string*>(src)); return;
+        case Kind::Bool: w.boolean(*static_cast<const bool*>(src)); return;
+        case Kind::I8: w.integer(*static_cast<const std::int8_t*>(src)); return;
+        case Kind::I16: w.integer(*static_cast<const std::int16_t*>(src)); return;
+        case Kind::I32: w.integer(*static_cast<const std::int32_t*>(src)); return;
+        case Kind::I64: w.integer(*static_cast<const std::int64_t*>(src)); return;
+        case Kind::U8: w.uinteger(*static_cast<const std::uint8_t*>(src)); return;
+        case Kind::U16: w.uinteger(*static_cast<const std::uint16_t*>(src)); return;
+        case Kind::U32: w.uinteger(*static_cast<const std::uint32_t*>(src)); return;
+        case Kind::U64: w.uinteger(*static_cast<const std::uint64_t*>(src)); return;
+        case Kind::F32: w.number(static_cast<double>(*static_cast<const float*>(src))); return;
+        case Kind::F64: w.number(*static_cast<const double*>(src)); return;
+        case Kind::Document: w.document(*static_cast<const Document*>(src)); return;
+        case Kind::Optional: {
+            const auto& ops = *static_cast<const OptOps*>(c.ops);
+            if (ops.has(src)) write_value(*ops.inner, w, ops.get(src));
+            else w.null();
+            return;
+        }
+        case Kind::Seq: {
+            const auto& ops = *static_cast<const SeqOps*>(c.ops);
+            w.begin_array();
+            const std::size_t n = ops.size(src);
+            for (std::size_t i = 0; i < n; ++i) write_value(*ops.elem, w, ops.at(src, i));
+            w.end_array();
+            return;
+        }
+        case Kind::Map: {
+            const auto& ops = *static_cast<const MapOps*>(c.ops);
+            struct Ctx {
+                const Codec* elem;
+                Writer* w;
+            } ctx{ops.elem, &w};
+            w.begin_object();
+            ops.for_each(src, &ctx, [](void* p, std::string_view k, const void* v) {
+                auto* cx = static_cast<Ctx*>(p);
+                cx->w->key(k);
+                write_value(*cx->elem, *cx->w, v);
+            });
+            w.end_object();
+            return;
+        }
+        case Kind::Record: {
+            const auto& rec = *static_cast<const Record*>(c.ops);
+            w.begin_object();
+            for (const Member& m : rec.members) {
+                w.key(m.key);
+                write_value(*m.codec, w, m.cget(src));
+            }
+            w.end_object();
+            return;
+        }
+    }
+}
+
+void value_to_doc(const Codec& c, Document& out, const void* src) {
+    switch (c.kind) {
+        case Kind::String: out = *static_cast<const std::string*>(src); return;
+        case Kind::Bool: out = *static_cast<const bool*>(src); return;
+        case Kind::I8: out = *static_cast<const std::int8_t*>(src); return;
+        case Kind::I16: out = *static_cast<const std::int16_t*>(src); return;
+        case Kind::I32: out = *static_cast<const std::int32_t*>(src); return;
+        case Kind::I64: out = *static_cast<const std::int64_t*>(src); return;
+        case Kind::U8: out = *static_cast<const std::uint8_t*>(src); return;
+        case Kind::U16: out = *static_cast<const std::uint16_t*>(src); return;
+        case Kind::U32: out = *static_cast<const std::uint32_t*>(src); return;
+        case Kind::U64: out = *static_cast<const std::uint64_t*>(src); return;
+        case Kind::F32:
+        case Kind::F64: {
+            const double v = c.kind == Kind::F32 ? static_cast<double>(*static_cast<const float*>(src))
+                                                 : *static_cast<const double*>(src);
+            if (std::isfinite(v)) out = v;
+            else out = nullptr;
+            return;
+        }
+        case Kind::Document: out = *static_cast<const Document*>(src); return;
+        case Kind::Optional: {
+            const auto& ops = *static_cast<const OptOps*>(c.ops);
+            if (ops.has(src)) value_to_doc(*ops.inner, out, ops.get(src));
+            else out = nullptr;
+            return;
+        }
+        case Kind::Seq: {
+            const auto& ops = *static_cast<const SeqOps*>(c.ops);
+            out = Document::array();
+            auto& arr = out.get_ref<Document::array_t&>();
+            const std::size_t n = ops.size(src);
+            arr.resize(n);
+            for (std::size_t i = 0; i < n; ++i) value_to_doc(*ops.elem, arr[i], ops.at(src, i));
+            return;
+        }
+        case Kind::Map: {
+            const auto& ops = *static_cast<const MapOps*>(c.ops);
+            out = Document::object();
+            struct Ctx {
+                const Codec* elem;
+                Document::object_t* obj;
+            } ctx{ops.elem, &out.get_ref<Document::object_t&>()};
+            ops.for_each(src, &ctx, [](void* p, std::string_view k, const void* v) {
+                auto* cx = static_cast<Ctx*>(p);
+                value_to_doc(*cx->elem, (*cx->obj)[std::string(k)], v);
+            });
+            return;
+        }
+        case Kind::Record: {
+            const auto& rec = *static_cast<const Record*>(c.ops);
+            out = Document::object();
+            auto& obj = out.get_ref<Document::object_t&>();
+            for (const Member& m : rec.members) value_to_doc(*m.codec, obj[std::string(m.key)], m.cget(src));
+            return;
+        }
+    }
+}
+
+void reset_value(const Codec& c, void* dst) {
+    switch (c.kind) {
+        case Kind::Record: static_cast<const Record*>(c.ops)->reset(dst); return;
+        case Kind::Seq: static_cast<const SeqOps*>(c.ops)->clear(dst); return;
+        case Kind::Map: static_cast<const MapOps*>(c.ops)->clear(dst); return;
+        case Kind::Optional: static_cast<const OptOps*>(c.ops)->reset(dst); return;
+        default: return;  // scalars are overwritten by every read
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- entry points
+
+Result<Document, Error> parse(std::string_view text) {
+    Error err;
+    TextReader r(text, err);
+    Document d;
+    if (!r.document(d) || !r.end()) return Err{std::move(err)};
+    return d;
+}
+
+void remove_null_members(Document& doc) {
+    if (doc.is_object()) {
+        auto& obj = doc.get_ref<Document::object_t&>();
+        for (auto it = obj.begin(); it != obj.end();) {
+            if (it->second.is_null()) {
+                it = obj.erase(it);
+            } else {
+                remove_null_members(it->second);
+                ++it;
+            }
+        }
+    } else if (doc.is_array()) {
+        for (auto& e : doc.get_ref<Document::array_t&>()) remove_null_members(e);
+    }
+}
+
+namespace detail {
+
+bool read_text(const Codec& c, std::string_view text, void* out, Error& err) {
+    TextReader r(text, err);
+    if (!read_text_value(c, r, out)) {
+        r.fix_pending();
+        return false;
+    }
+    return r.end();
+}
+
+bool read_document(const Codec& c, const Document& doc, void* out, Error& err) {
+    std::string msg;
+    if (!read_doc_value(c, doc, out, msg)) {
+        err = Error{std::move(msg), 0, 0};
+        return false;
+    }
+    return true;
+}
+
+bool read_text_as_document(const Codec& c, std::string_view text, bool remove_nulls, void* out, Error& err) {
+    // Fast road: read straight from the text; any failure (also a repeated key, whose later value the document
+    // road would keep) falls back to the document road, which then gives the result.
+    {
+        Error ignored;
+        TextReader r(text, ignored);
+        r.nulls_absent = remove_nulls;
+        if (read_text_value(c, r, out) && r.end()) return true;
+        reset_value(c, out);
+    }
+    auto doc = parse(text);
+    if (!doc) {
+        err = std::move(doc.error());
+        return false;
+    }
+    if (remove_nulls) remove_null_members(*doc);
+    return read_document(c, *doc, out, err);
+}
+
+void write(const Codec& c, Writer& w, const void* in) { write_value(c, w, in); }
+
+void to_document(const Codec& c, Document& out, const void* in) { value_to_doc(c, out, in); }
+
+}  // namespace detail
+}  // namespace tavrix::json
