@@ -68,21 +68,27 @@ TEST(AsyncMutex, ExcludesUnderContention) {
 }
 
 TEST(AsyncRwLock, ReadersShareWritersExcludeAndOrderIsFair) {
+    // Every holder sleeps on a manual clock while it holds the lock; the number of sleepers at each step is the
+    // number of tasks holding the lock together.
     struct Case {
         const char* name;
-        std::string ops;  // r = reader, w = writer, queued behind an initial writer
+        std::string ops;              // r = reader, w = writer, all queued behind an initial writer
+        std::vector<std::size_t> together;  // holders at each step
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"readers share", "rrr", {"r0+", "r1+", "r2+", "r0-", "r1-", "r2-"}},
+        {"readers share", "rrr", {3}, {"r0+", "r1+", "r2+", "r0-", "r1-", "r2-"}},
         {"writer waits for readers before it, later readers wait for it",
          "rwr",
+         {1, 1, 1},
          {"r0+", "r0-", "w1+", "w1-", "r2+", "r2-"}},
-        {"writers one at a time", "ww", {"w0+", "w0-", "w1+", "w1-"}},
+        {"readers after a writer share", "wrr", {1, 2}, {"w0+", "w0-", "r1+", "r2+", "r1-", "r2-"}},
+        {"writers one at a time", "ww", {1, 1}, {"w0+", "w0-", "w1+", "w1-"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         rt::Runtime runtime(1);
+        rt::ManualClock clock;
         rt::AsyncRwLock lock;
         Log log;
         auto gate = runtime.block_on(lock.write());
@@ -90,23 +96,31 @@ TEST(AsyncRwLock, ReadersShareWritersExcludeAndOrderIsFair) {
         for (std::size_t i = 0; i < c.ops.size(); ++i) {
             const bool write = c.ops[i] == 'w';
             const std::string name = std::string(1, c.ops[i]) + std::to_string(i);
-            done.push_back(runtime.spawn_future([](rt::AsyncRwLock& l, Log& lg, bool w, std::string n) -> Task<void> {
+            done.push_back(runtime.spawn_future([](rt::AsyncRwLock& l, rt::ManualClock& ck, Log& lg, bool w,
+                                                   std::string n) -> Task<void> {
                 if (w) {
                     auto g = co_await l.write();
                     lg.add(n + "+");
-                    co_await [](rt::AsyncRwLock&) -> Task<void> { co_return; }(l);
+                    co_await ck.sleep(std::chrono::seconds(1));
                     lg.add(n + "-");
                 } else {
                     auto g = co_await l.read();
                     lg.add(n + "+");
-                    // Give the other readers a chance to enter while this one holds the lock.
-                    co_await rt::detail::suspend([](rt::detail::WaiterPtr w) { w->fire(); });
+                    co_await ck.sleep(std::chrono::seconds(1));
                     lg.add(n + "-");
                 }
-            }(lock, log, write, name)));
+            }(lock, clock, log, write, name)));
         }
-        runtime.block_on([]() -> Task<void> { co_return; }());
+        runtime.block_on([]() -> Task<void> { co_return; }());  // all tasks are queued now
+        EXPECT_TRUE(log.get().empty());
         gate.unlock();
+        for (std::size_t n : c.together) {
+            ASSERT_TRUE(clock.wait_for_sleepers(n));
+            // Let any task that could wrongly enter do so before counting.
+            runtime.block_on([]() -> Task<void> { co_return; }());
+            EXPECT_EQ(clock.sleeper_count(), n);
+            clock.advance(std::chrono::seconds(1));
+        }
         for (auto& f : done) f.get();
         EXPECT_EQ(log.get(), c.expected);
     }
