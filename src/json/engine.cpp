@@ -250,6 +250,15 @@ public:
             set_position(index());
         }
     }
+    // Reads the container's end after a pending failure; only the position moves, the failure stays.
+    template <class F>
+    void finish_pending(F&& read_end) {
+        std::string msg = std::move(err_.message);
+        read_end();
+        err_.message = std::move(msg);
+        set_position(index());
+        pending_ = false;
+    }
 
     // Skips whitespace; returns the next byte or -1 at the end.
     int peek_ws() {
@@ -838,8 +847,7 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
         }
         if (!ok) {
             // the map's end is still read before the failure takes its position
-            r.end_map();
-            r.fix_pending();
+            r.finish_pending([&] { r.end_map(); });
             return false;
         }
         if (!r.end_map()) return false;
@@ -866,8 +874,7 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
         }
         r.leave();
         if (!ok) {
-            r.end_seq();
-            r.fix_pending();
+            r.finish_pending([&] { r.end_seq(); });
             return false;
         }
         return r.end_seq();

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_records.hpp"
+
+namespace tavrix::json::testing {
+
+TAVRIX_JSON_DEFINE(Player, "Player", json::required<&Player::puuid>("puuid"),
+                   json::required<&Player::icon>("icon"), json::required<&Player::revision>("revision"),
+                   json::required<&Player::level>("level"))
+TAVRIX_JSON_DEFINE(Inner, "Inner", json::member<&Inner::id>("id"))
+TAVRIX_JSON_DEFINE(Sample, "Sample", json::required<&Sample::name>("name"), json::member<&Sample::tag>("tag"),
+                   json::member<&Sample::small>("small"), json::member<&Sample::count>("count"),
+                   json::member<&Sample::ratio>("ratio"), json::member<&Sample::flag>("flag"),
+                   json::member<&Sample::list>("list"), json::member<&Sample::by_name>("byName"),
+                   json::member<&Sample::inner>("inner"), json::member<&Sample::raw>("raw"))
+TAVRIX_JSON_DEFINE(Single, "Single", json::required<&Single::only>("only"))
+
+namespace {
+
+enum class Road { Text, Document };
+
+struct Case {
+    const char* name;
+    Road road;
+    std::string input;
+    const char* error;  // nullptr: the read succeeds
+};
+
+std::string read_player(Road road, const std::string& in) {
+    auto r = road == Road::Text ? from_text<Player>(in) : from_text_as_document<Player>(in);
+    return r ? std::string() : r.error().to_string();
+}
+
+std::string read_sample(Road road, const std::string& in) {
+    auto r = road == Road::Text ? from_text<Sample>(in) : from_text_as_document<Sample>(in);
+    return r ? std::string() : r.error().to_string();
+}
+
+std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(JsonReader, PlayerCases) {
+    const Case cases[] = {
+        {"complete object", Road::Text, R"({"puuid":"p","icon":1,"revision":2,"level":3})", nullptr},
+        {"keys in any order", Road::Text, R"({"level":3,"icon":1,"puuid":"p","revision":2})", nullptr},
+        {"unknown keys skipped whatever they hold", Road::Text,
+         R"({"x":{"a":[1,{"b":null}]},"puuid":"p","icon":1,"revision":2,"level":3,"y":"z"})", nullptr},
+        {"first missing required member in declaration order", Road::Text, R"({"puuid":"p","level":1})",
+         "missing field `icon` at line 1 column 23"},
+        {"missing field on the document road has no position", Road::Document, R"({"puuid":"p","level":1})",
+         "missing field `icon`"},
+        {"duplicate field", Road::Text, R"({"puuid":"a","puuid":"b","icon":1,"revision":2,"level":3})",
+         "duplicate field `puuid` at line 1 column 20"},
+        {"duplicate keeps the later value on the document road", Road::Document,
+         R"({"puuid":5,"puuid":"b","icon":1,"revision":2,"level":3})", nullptr},
+        {"string for a text member only", Road::Text, R"({"puuid":5})",
+         "invalid type: integer `5`, expected a string at line 1 column 10"},
+        {"null for a required text", Road::Text, R"({"puuid":null})",
+         "invalid type: null, expected a string at line 1 column 13"},
+        {"whole float for an integer", Road::Text, R"({"puuid":"p","icon":3.0})",
+         "invalid type: floating point `3.0`, expected i32 at line 1 column 23"},
+        {"exponent for an integer", Road::Text, R"({"puuid":"p","icon":1e2})",
+         "invalid type: floating point `100.0`, expected i32 at line 1 column 23"},
+        {"integer above i32", Road::Text, R"({"puuid":"p","icon":3000000000})",
+         "invalid value: integer `3000000000`, expected i32 at line 1 column 30"},
+        {"integer below i32", Road::Text, R"({"puuid":"p","icon":-2147483649})",
+         "invalid value: integer `-2147483649`, expected i32 at line 1 column 31"},
+        {"i32 bounds", Road::Text, R"({"puuid":"p","icon":-2147483648,"revision":2147483648,"level":9223372036854775807})",
+         nullptr},
+        {"integer above i64", Road::Text, R"({"puuid":"p","icon":1,"revision":9223372036854775808})",
+         "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 52"},
+        {"string for an integer", Road::Text, R"({"puuid":"p","icon":"3"})",
+         "invalid type: string \"3\", expected i32 at line 1 column 23"},
+        {"boolean for an integer", Road::Text, R"({"puuid":"p","icon":true})",
+         "invalid type: boolean `true`, expected i32 at line 1 column 24"},
+        {"array for an integer", Road::Text, R"({"puuid":"p","icon":[1]})",
+         "invalid type: sequence, expected i32 at line 1 column 20"},
+        {"object for an integer", Road::Text, R"({"puuid":"p","icon":{}})",
+         "invalid type: map, expected i32 at line 1 column 20"},
+        {"not a record", Road::Text, "5", "invalid type: integer `5`, expected struct Player at line 1 column 1"},
+        {"null is not a record", Road::Document, "null", "invalid type: null, expected struct Player"},
+        {"html page", Road::Text, "<html></html>", "expected value at line 1 column 1"},
+        {"html page on the document road", Road::Document, "<html></html>", "expected value at line 1 column 1"},
+        {"empty text", Road::Text, "", "EOF while parsing a value at line 1 column 0"},
+        {"trailing characters", Road::Text, R"({"puuid":"p","icon":1,"revision":2,"level":3} x)",
+         "trailing characters at line 1 column 47"},
+        {"whitespace around the value", Road::Text, " \t\r\n{\"puuid\":\"p\",\"icon\":1,\"revision\":2,\"level\":3}\n ",
+         nullptr},
+        {"form feed is not whitespace", Road::Text, "\f{}", "expected value at line 1 column 1"},
+        {"array form", Road::Text, R"(["p",1,2,3])", nullptr},
+        {"array form too short", Road::Text, R"(["p",1])",
+         "invalid length 2, expected struct Player with 4 elements at line 1 column 7"},
+        {"array form too long, text", Road::Text, R"(["p",1,2,3,4])", "trailing characters at line 1 column 12"},
+        {"array form too long, document", Road::Document, R"(["p",1,2,3,4])",
+         "invalid length 5, expected fewer elements in array"},
+        {"position on a later line", Road::Text, "{\n  \"puuid\": \"p\",\n  \"icon\": \"x\"\n}",
+         "invalid type: string \"x\", expected i32 at line 3 column 13"},
+        {"syntax: missing colon", Road::Text, R"({"puuid" "p"})", "expected `:` at line 1 column 10"},
+        {"syntax: missing comma", Road::Text, R"({"puuid":"p" "icon":1})", "expected `,` or `}` at line 1 column 14"},
+        {"syntax: trailing comma", Road::Text, R"({"puuid":"p",})", "trailing comma at line 1 column 14"},
+        {"syntax: key not a string", Road::Text, R"({puuid:1})", "key must be a string at line 1 column 2"},
+        {"syntax: open object", Road::Text, R"({"puuid":"p")", "EOF while parsing an object at line 1 column 12"},
+        {"syntax: open string", Road::Text, R"({"puuid":"p)", "EOF while parsing a string at line 1 column 11"},
+        {"syntax: bad escape", Road::Text, R"({"puuid":"\q"})", "invalid escape at line 1 column 12"},
+        {"syntax: control character in string", Road::Text, "{\"puuid\":\"a\tb\"}",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 12"},
+        {"syntax: leading zero", Road::Text, R"({"puuid":"p","icon":01})", "invalid number at line 1 column 22"},
+        {"syntax: bare minus", Road::Text, R"({"puuid":"p","icon":-})", "invalid number at line 1 column 22"},
+        {"syntax: fraction without digits", Road::Text, R"({"puuid":"p","icon":1.})", "invalid number at line 1 column 23"},
+        {"syntax: number out of range", Road::Text, R"({"puuid":"p","icon":1e999})", "number out of range at line 1 column 25"},
+        {"syntax: bad literal", Road::Text, R"({"puuid":nul})", "expected ident at line 1 column 13"},
+        {"syntax: lone trailing surrogate", Road::Text, R"({"puuid":"\udc00"})",
+         "lone leading surrogate in hex escape at line 1 column 16"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(read_player(c.road, c.input), c.error ? c.error : "") << c.name;
+    }
+}
+
+TEST(JsonReader, ValuesOfEveryKind) {
+    auto r = from_text<Sample>(
+        R"({"name":"n\u00e9\n","tag":null,"small":-5,"count":4294967295,"ratio":1,"flag":true,)"
+        R"("list":[1,-2],"byName":{"b":{"id":2},"a":{"id":1},"b":{"id":3}},"inner":{"id":7},"raw":{"z":[null,1.5]}})");
+    ASSERT_TRUE(r) << r.error().to_string();
+    EXPECT_EQ(r->name, "n\xc3\xa9\n");
+    EXPECT_FALSE(r->tag.has_value());
+    EXPECT_EQ(r->small, -5);
+    EXPECT_EQ(r->count, 4294967295u);
+    EXPECT_EQ(r->ratio, 1.0);  // a float member takes any number
+    EXPECT_TRUE(r->flag);
+    EXPECT_EQ(r->list, (std::vector<std::int64_t>{1, -2}));
+    ASSERT_EQ(r->by_name.size(), 2u);
+    EXPECT_EQ(r->by_name.at("b").id, 3);  // a map keeps a repeated name's last value
+    ASSERT_TRUE(r->inner.has_value());
+    EXPECT_EQ(r->inner->id, 7);
+    EXPECT_EQ(to_compact_text(r->raw), R"({"z":[null,1.5]})");
+}
+
+TEST(JsonReader, AbsentValuesAndArrayForm) {
+    auto empty = from_text<Sample>(R"({"name":""})");
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(empty->tag);
+    EXPECT_EQ(empty->small, 0);
+    EXPECT_TRUE(empty->list.empty());
+    EXPECT_TRUE(empty->raw.is_null());
+
+    auto arr = from_text<Sample>(R"(["n","t",3])");
+    ASSERT_TRUE(arr) << arr.error().to_string();
+    EXPECT_EQ(arr->tag, "t");
+    EXPECT_EQ(arr->small, 3);
+    EXPECT_EQ(arr->count, 0u);
+
+    EXPECT_EQ(from_text<Single>("[]").error().to_string(),
+              "invalid length 0, expected struct Single with 1 element at line 1 column 2");
+}
+
+TEST(JsonReader, SampleErrors) {
+    const Case cases[] = {
+        {"unsigned from negative", Road::Text, R"({"name":"","count":-1})",
+         "invalid value: integer `-1`, expected u32 at line 1 column 21"},
+        {"minus zero is not an integer", Road::Text, R"({"name":"","small":-0})",
+         "invalid type: floating point `-0.0`, expected i32 at line 1 column 21"},
+        {"list must be an array", Road::Text, R"({"name":"","list":{}})",
+         "invalid type: map, expected a sequence at line 1 column 18"},
+        {"element type", Road::Text, R"({"name":"","list":[1,"x"]})",
+         "invalid type: string \"x\", expected i64 at line 1 column 24"},
+        {"unknown members of nested records are skipped", Road::Text, R"({"name":"","byName":{"a":{"x":1}},"y":2})",
+         nullptr},
+        {"nested record type", Road::Text, R"({"name":"","inner":"x"})",
+         "invalid type: string \"x\", expected struct Inner at line 1 column 22"},
+        {"optional takes null", Road::Text, R"({"name":"","inner":null,"tag":null})", nullptr},
+        {"bool only true or false", Road::Text, R"({"name":"","flag":1})",
+         "invalid type: integer `1`, expected a boolean at line 1 column 19"},
+        {"document road visits keys in byte order", Road::Document, R"({"small":"x","flag":"y","count":"z"})",
+         "invalid type: string \"z\", expected u32"},
+        {"text road visits keys in text order", Road::Text, R"({"small":"x","flag":"y","count":"z"})",
+         "invalid type: string \"x\", expected i32 at line 1 column 12"},
+        {"document road: a repeated key's earlier bad value is gone", Road::Document,
+         R"({"name":"","small":"x","small":4})", nullptr},
+        {"document road keeps nulls unless asked", Road::Document, R"({"name":null})",
+         "invalid type: null, expected a string"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(read_sample(c.road, c.input), c.error ? c.error : "") << c.name;
+    }
+}
+
+TEST(JsonReader, RemovedNullsReadAsAbsent) {
+    auto r = from_text_as_document<Sample>(R"({"name":"n","small":null,"list":[1],"raw":[null,{"a":null}]})",
+                                           Nulls::Remove);
+    ASSERT_TRUE(r) << r.error().to_string();
+    EXPECT_EQ(r->small, 0);
+    EXPECT_EQ(to_compact_text(r->raw), "[null,{}]");  // array elements stay, members go
+    auto missing = from_text_as_document<Sample>(R"({"name":null})", Nulls::Remove);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().to_string(), "missing field `name`");
+}
+
+TEST(JsonReader, RecursionLimit) {
+    // 127 levels are read; the 128th fails. The record itself is the first level.
+    const std::string ok = R"({"name":"","raw":)" + nested_arrays(126) + "}";
+    EXPECT_TRUE(from_text<Sample>(ok)) << from_text<Sample>(ok).error().to_string();
+    const std::string deep = R"({"name":"","raw":)" + nested_arrays(127) + "}";
+    EXPECT_EQ(read_sample(Road::Text, deep), "recursion limit exceeded at line 1 column 144");
+    EXPECT_EQ(read_sample(Road::Document, deep), "recursion limit exceeded at line 1 column 144");
+    // skipped values count too
+    const std::string skipped = R"({"name":"","x":)" + nested_arrays(127) + "}";
+    EXPECT_EQ(read_sample(Road::Text, skipped), "recursion limit exceeded at line 1 column 142");
+    // a very deep input fails without exhausting the stack
+    EXPECT_FALSE(parse(std::string(1000000, '[')));
+    EXPECT_TRUE(parse(nested_arrays(127)));
+    EXPECT_EQ(parse(nested_arrays(128)).error().to_string(), "recursion limit exceeded at line 1 column 128");
+}
+
+TEST(JsonDocument, ParseKeepsLaterDuplicateAndOrdersKeys) {
+    auto d = parse(R"({"b":1,"a":[true,null,-1,2.5,18446744073709551615],"b":{"\u00e9":"\ud83d\ude00"}})");
+    ASSERT_TRUE(d) << d.error().to_string();
+    EXPECT_EQ(to_compact_text(*d),
+              "{\"a\":[true,null,-1,2.5,18446744073709551615],\"b\":{\"\xc3\xa9\":\"\xf0\x9f\x98\x80\"}}");
+}
+
+TEST(JsonDocument, BigIntegersBecomeFloats) {
+    auto d = parse("[18446744073709551616,-9223372036854775809,-9223372036854775808]");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE((*d)[0].is_number_float());
+    EXPECT_TRUE((*d)[1].is_number_float());
+    EXPECT_TRUE((*d)[2].is_number_integer());
+    EXPECT_EQ(from_document<std::int32_t>((*d)[0]).error().to_string(),
+              "invalid type: floating point `18446744073709551616.0`, expected i32");
+}
+
+TEST(JsonDocument, InvalidUtf8IsRefused) {
+    EXPECT_EQ(parse("\"a\xff\"").error().to_string(), "invalid unicode code point at line 1 column 3");
+    EXPECT_EQ(parse("\"\xed\xa0\x80\"").error().message, "invalid unicode code point");  // encoded surrogate
+    EXPECT_TRUE(parse("\"\xe2\x82\xac\""));
+}
+
+}  // namespace
+}  // namespace tavrix::json::testing
