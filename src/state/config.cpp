@@ -1,0 +1,166 @@
+#include "state/config.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavrix::state {
+
+namespace json = tavrix::json;
+
+TAVRIX_JSON_DEFINE(SearchHistoryEntry, "SearchHistoryEntry",
+                   json::required<&SearchHistoryEntry::gameName>("gameName"),
+                   json::required<&SearchHistoryEntry::tagLine>("tagLine"),
+                   json::required<&SearchHistoryEntry::platform>("platform"))
+
+TAVRIX_JSON_DEFINE(AppConfig, "AppConfig",
+                   json::member<&AppConfig::baseFlashCdSec>("baseFlashCdSec"),
+                   json::member<&AppConfig::cosmicInsightHaste>("cosmicInsightHaste"),
+                   json::member<&AppConfig::overlayX>("overlayX"),
+                   json::member<&AppConfig::overlayY>("overlayY"),
+                   json::member<&AppConfig::overlayOpacity>("overlayOpacity"),
+                   json::member<&AppConfig::overlayFontSize>("overlayFontSize"),
+                   json::member<&AppConfig::overlayWidth>("overlayWidth"),
+                   json::member<&AppConfig::overlayHeight>("overlayHeight"),
+                   json::member<&AppConfig::overlayEnabled>("overlayEnabled"),
+                   json::member<&AppConfig::hotkeyToggleOverlay>("hotkeyToggleOverlay"),
+                   json::member<&AppConfig::hotkeyEnemy1>("hotkeyEnemy1"),
+                   json::member<&AppConfig::hotkeyEnemy2>("hotkeyEnemy2"),
+                   json::member<&AppConfig::hotkeyEnemy3>("hotkeyEnemy3"),
+                   json::member<&AppConfig::hotkeyEnemy4>("hotkeyEnemy4"),
+                   json::member<&AppConfig::hotkeyEnemy5>("hotkeyEnemy5"),
+                   json::member<&AppConfig::hotkeyReset1>("hotkeyReset1"),
+                   json::member<&AppConfig::hotkeyReset2>("hotkeyReset2"),
+                   json::member<&AppConfig::hotkeyReset3>("hotkeyReset3"),
+                   json::member<&AppConfig::hotkeyReset4>("hotkeyReset4"),
+                   json::member<&AppConfig::hotkeyReset5>("hotkeyReset5"),
+                   json::member<&AppConfig::autoStart>("autoStart"),
+                   json::member<&AppConfig::minimizeToTray>("minimizeToTray"),
+                   json::member<&AppConfig::spectatorPollIntervalSec>("spectatorPollIntervalSec"),
+                   json::member<&AppConfig::platform>("platform"),
+                   json::member<&AppConfig::lastGameName>("lastGameName"),
+                   json::member<&AppConfig::lastTagLine>("lastTagLine"),
+                   json::member<&AppConfig::searchHistory>("searchHistory"),
+                   json::member<&AppConfig::skillOverlayEnabled>("skillOverlayEnabled"),
+                   json::member<&AppConfig::objectiveOverlayEnabled>("objectiveOverlayEnabled"),
+                   json::member<&AppConfig::benchmarkOverlayEnabled>("benchmarkOverlayEnabled"),
+                   json::member<&AppConfig::loadingInsightsEnabled>("loadingInsightsEnabled"),
+                   json::member<&AppConfig::theme>("theme"))
+
+namespace {
+
+bool valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n;
+        std::uint32_t cp;
+        if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07; }
+        else return false;
+        if (i + n >= s.size()) return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+riot::ApiError internal(std::string_view what, std::string_view detail) {
+    std::string text(what);
+    text += detail;
+    return riot::ApiError::internal(std::move(text));
+}
+
+std::string os_error(int err) { return std::system_category().message(err); }
+
+// Writes all of `data` to a fresh file beside `target`, flushes it to disk and renames it over `target`.
+// Returns 0 or the errno of the first failure; the temporary file never outlives a failure.
+int write_atomically(const std::filesystem::path& target, std::string_view data) {
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    std::filesystem::path tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        tmp = target;
+        tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000000ULL);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return errno;
+    }
+    if (fd < 0) return EEXIST;
+    int err = 0;
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+    if (err) ::unlink(tmp.c_str());
+    return err;
+}
+
+}  // namespace
+
+AppConfig default_app_config() { return AppConfig{}; }
+
+AppConfig load_config(const std::filesystem::path& app_data_dir) {
+    const auto path = app_data_dir / kConfigFileName;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return default_app_config();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return default_app_config();
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || !valid_utf8(text)) return default_app_config();
+    auto read = json::from_text<AppConfig>(text);
+    if (!read) return default_app_config();
+    return std::move(*read);
+}
+
+riot::ApiResult<Unit> save_config(const AppConfig& config, const std::filesystem::path& app_data_dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(app_data_dir, ec);
+    if (ec) return Err{internal("Failed to create config directory: ", ec.message())};
+    json::Writer w(json::Writer::Style::Pretty);
+    w.value(config);
+    const std::string text = w.take();
+    if (const int err = write_atomically(app_data_dir / kConfigFileName, text))
+        return Err{internal("Failed to write config file: ", os_error(err))};
+    return Unit{};
+}
+
+std::chrono::steady_clock::duration clamped_seconds(double seconds, double floor, double ceiling) {
+    if (std::isnan(seconds) || seconds < floor) seconds = floor;
+    if (seconds > ceiling) seconds = ceiling;
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+std::chrono::steady_clock::duration poll_interval(const AppConfig& config) {
+    return clamped_seconds(config.spectatorPollIntervalSec, 3.0);
+}
+
+}  // namespace tavrix::state

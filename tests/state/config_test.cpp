@@ -1,0 +1,339 @@
+#include "state/config.hpp"
+
+#include <csignal>
+#include <fstream>
+
+#include <sys/resource.h>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "json/document.hpp"
+
+namespace tavrix::state {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The default record as config.json holds it.
+constexpr std::string_view kDefaultPretty = R"({
+  "baseFlashCdSec": 300.0,
+  "cosmicInsightHaste": 18.0,
+  "overlayX": 100,
+  "overlayY": 100,
+  "overlayOpacity": 0.85,
+  "overlayFontSize": 14,
+  "overlayWidth": 260,
+  "overlayHeight": 160,
+  "overlayEnabled": true,
+  "hotkeyToggleOverlay": "Alt+`",
+  "hotkeyEnemy1": "Alt+1",
+  "hotkeyEnemy2": "Alt+2",
+  "hotkeyEnemy3": "Alt+3",
+  "hotkeyEnemy4": "Alt+4",
+  "hotkeyEnemy5": "Alt+5",
+  "hotkeyReset1": "Alt+Shift+1",
+  "hotkeyReset2": "Alt+Shift+2",
+  "hotkeyReset3": "Alt+Shift+3",
+  "hotkeyReset4": "Alt+Shift+4",
+  "hotkeyReset5": "Alt+Shift+5",
+  "autoStart": false,
+  "minimizeToTray": true,
+  "spectatorPollIntervalSec": 5.0,
+  "platform": "NA",
+  "lastGameName": "",
+  "lastTagLine": "",
+  "searchHistory": [],
+  "skillOverlayEnabled": false,
+  "objectiveOverlayEnabled": false,
+  "benchmarkOverlayEnabled": false,
+  "loadingInsightsEnabled": false,
+  "theme": "dark-cyber"
+})";
+
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/tavrix-config-XXXXXX";
+        path_ = ::mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void write_file(const fs::path& p, std::string_view text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string history_array(int n) {
+    std::string s = "[";
+    for (int i = 0; i < n; ++i) {
+        if (i) s += ',';
+        s += R"({"gameName":"P)" + std::to_string(i) + R"(","tagLine":"T","platform":"EUW"})";
+    }
+    return s + "]";
+}
+
+// The default record in array form, with the first element replaced.
+std::string array_form(std::string_view first, bool extra) {
+    std::string s = "[";
+    s += first;
+    s += R"(,18.0,100,100,0.85,14,260,160,true,"Alt+`","Alt+1","Alt+2","Alt+3","Alt+4","Alt+5","Alt+Shift+1",)";
+    s += R"("Alt+Shift+2","Alt+Shift+3","Alt+Shift+4","Alt+Shift+5",false,true,5.0,"NA","","",[],false,false,)";
+    s += R"(false,false,"dark-cyber")";
+    if (extra) s += ",0";
+    return s + "]";
+}
+
+AppConfig with(auto change) {
+    AppConfig c;
+    change(c);
+    return c;
+}
+
+struct LoadCase {
+    std::string name;
+    std::string text;
+    AppConfig expected;
+};
+
+TEST(LoadConfig, FileVariants) {
+    const AppConfig defaults;
+    const std::vector<LoadCase> cases = {
+        {"empty object", "{}", defaults},
+        {"empty array", "[]", defaults},
+        {"array of one float", "[1.5]", with([](AppConfig& c) { c.baseFlashCdSec = 1.5; })},
+        {"32-element array", array_form("2.5", false), with([](AppConfig& c) { c.baseFlashCdSec = 2.5; })},
+        {"33-element array", array_form("2.5", true), defaults},
+        {"theme and unknown nested key", R"({"theme":"light","extra":{"a":[1,{"b":null}]}})",
+         with([](AppConfig& c) { c.theme = "light"; })},
+        {"theme twice", R"({"theme":"light","theme":"dark"})", defaults},
+        {"overlayX null", R"({"overlayX":null})", defaults},
+        {"overlayX 100.0", R"({"overlayX":100.0})", defaults},
+        {"overlayX 1e2", R"({"overlayX":1e2})", defaults},
+        {"overlayX 2147483648", R"({"overlayX":2147483648})", defaults},
+        {"overlayX -50", R"({"overlayX":-50})", with([](AppConfig& c) { c.overlayX = -50; })},
+        {"overlayY -2147483648", R"({"overlayY":-2147483648})",
+         with([](AppConfig& c) { c.overlayY = -2147483648; })},
+        {"integer for a float", R"({"baseFlashCdSec":300})", defaults},
+        {"float out of range", R"({"baseFlashCdSec":1e400})", defaults},
+        {"string for a bool", R"({"autoStart":"true"})", defaults},
+        {"byte-order mark", "\xEF\xBB\xBF{\"theme\":\"light\"}", defaults},
+        {"trailing garbage", R"({"theme":"light"}x)", defaults},
+        {"trailing second value", R"({"theme":"light"} {})", defaults},
+        {"trailing whitespace", "{\"theme\":\"light\"} \t\r\n", with([](AppConfig& c) { c.theme = "light"; })},
+        {"not UTF-8", "{\"theme\":\"l\xff\"}", defaults},
+        {"a string", R"("config")", defaults},
+        {"null", "null", defaults},
+        {"history entry without platform", R"({"searchHistory":[{"gameName":"a","tagLine":"b"}]})", defaults},
+        {"history entry as array",
+         R"({"searchHistory":[["a","b","KR"]]})",
+         with([](AppConfig& c) { c.searchHistory = {{"a", "b", "KR"}}; })},
+        {"history entry as short array", R"({"searchHistory":[["a","b"]]})", defaults},
+        {"history entry as long array", R"({"searchHistory":[["a","b","c","d"]]})", defaults},
+        {"15 history entries", "{\"searchHistory\":" + history_array(15) + "}",
+         with([](AppConfig& c) {
+             for (int i = 0; i < 15; ++i) c.searchHistory.push_back({"P" + std::to_string(i), "T", "EUW"});
+         })},
+        {"127 levels of unknown nesting",
+         "{\"x\":" + std::string(126, '[') + std::string(126, ']') + "}", defaults},
+        {"128 levels", "{\"x\":" + std::string(127, '[') + std::string(127, ']') + "}", defaults},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir.path() / "config.json", c.text);
+        EXPECT_EQ(load_config(dir.path()), c.expected) << c.name;
+        // the file is never touched by a load
+        EXPECT_EQ(read_file(dir.path() / "config.json"), c.text) << c.name;
+    }
+}
+
+TEST(LoadConfig, MissingOrUnreadablePlaces) {
+    TempDir dir;
+    EXPECT_EQ(load_config(dir.path()), AppConfig{});
+    EXPECT_EQ(load_config(dir.path() / "does" / "not" / "exist"), AppConfig{});
+    fs::create_directory(dir.path() / "config.json");
+    EXPECT_EQ(load_config(dir.path()), AppConfig{});
+    // a file where the directory belongs
+    write_file(dir.path() / "file", "{}");
+    EXPECT_EQ(load_config(dir.path() / "file"), AppConfig{});
+    EXPECT_FALSE(fs::exists(dir.path() / "does"));
+}
+
+TEST(SaveConfig, DefaultRecordExactText) {
+    TempDir dir;
+    const fs::path target = dir.path() / "a" / "b";
+    ASSERT_TRUE(save_config(AppConfig{}, target).ok());
+    const std::string text = read_file(target / "config.json");
+    EXPECT_EQ(text, kDefaultPretty);
+    EXPECT_EQ(text.size(), 888u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 33);
+    // nothing but config.json is left in the directory
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(target)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"config.json"});
+}
+
+TEST(SaveConfig, HistoryTextsAndRoundTrip) {
+    TempDir dir;
+    AppConfig c;
+    c.searchHistory = {{"Faker", "KR1", "KR"}, {"Ünïcödé \"q\"\\", "t\x01\n", "EUW"}};
+    c.overlayX = -2147483648;
+    c.baseFlashCdSec = 300;
+    c.overlayOpacity = 1e21;
+    c.theme = "light";
+    ASSERT_TRUE(save_config(c, dir.path()).ok());
+    const std::string text = read_file(dir.path() / "config.json");
+    EXPECT_NE(text.find("  \"overlayX\": -2147483648,\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  \"baseFlashCdSec\": 300.0,\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  \"searchHistory\": [\n"
+                        "    {\n"
+                        "      \"gameName\": \"Faker\",\n"
+                        "      \"tagLine\": \"KR1\",\n"
+                        "      \"platform\": \"KR\"\n"
+                        "    },\n"
+                        "    {\n"
+                        "      \"gameName\": \"Ünïcödé \\\"q\\\"\\\\\",\n"
+                        "      \"tagLine\": \"t\\u0001\\n\",\n"
+                        "      \"platform\": \"EUW\"\n"
+                        "    }\n"
+                        "  ],\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.back(), '}');
+    EXPECT_EQ(load_config(dir.path()), c);
+}
+
+TEST(SaveConfig, ReplacesTheOldFile) {
+    TempDir dir;
+    write_file(dir.path() / "config.json", std::string(5000, 'x'));
+    AppConfig c;
+    c.theme = "light";
+    ASSERT_TRUE(save_config(c, dir.path()).ok());
+    EXPECT_EQ(load_config(dir.path()), c);
+    EXPECT_EQ(read_file(dir.path() / "config.json").size(), 883u);
+}
+
+TEST(SaveConfig, FailuresLeaveTheOldFileAndNameTheStep) {
+    {
+        // config.json is a directory that cannot be replaced: the write fails, the old entry stays
+        TempDir dir;
+        fs::create_directories(dir.path() / "config.json" / "keep");
+        const auto r = save_config(AppConfig{}, dir.path());
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().to_string(), "Internal error: Failed to write config file: Is a directory");
+        EXPECT_TRUE(fs::is_directory(dir.path() / "config.json" / "keep"));
+        std::size_t entries = 0;
+        for (const auto& e : fs::directory_iterator(dir.path())) entries += e.exists() ? 1 : 0;
+        EXPECT_EQ(entries, 1u) << "no temporary file left behind";
+    }
+    {
+        // a file stands where the directory belongs
+        TempDir dir;
+        write_file(dir.path() / "file", "old");
+        const auto r = save_config(AppConfig{}, dir.path() / "file" / "sub");
+        ASSERT_FALSE(r.ok());
+        EXPECT_TRUE(r.error().to_string().starts_with("Internal error: Failed to create config directory: "))
+            << r.error().to_string();
+        EXPECT_EQ(read_file(dir.path() / "file"), "old");
+    }
+    {
+        // the file system refuses the bytes part-way (a full disk): the old file stays whole
+        TempDir dir;
+        write_file(dir.path() / "config.json", R"({"theme":"old"})");
+        rlimit old_limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+        rlimit small = old_limit;
+        small.rlim_cur = 100;
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const auto r = save_config(AppConfig{}, dir.path());
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().to_string(), "Internal error: Failed to write config file: File too large");
+        EXPECT_EQ(read_file(dir.path() / "config.json"), R"({"theme":"old"})");
+        EXPECT_EQ(load_config(dir.path()).theme, "old");
+        std::size_t entries = 0;
+        for (const auto& e : fs::directory_iterator(dir.path())) entries += e.exists() ? 1 : 0;
+        EXPECT_EQ(entries, 1u) << "no temporary file left behind";
+    }
+}
+
+TEST(SettingDurations, ClampedBeforeConversion) {
+    using namespace std::chrono;
+    struct Case {
+        double seconds;
+        steady_clock::duration expected;
+    };
+    const std::vector<Case> cases = {
+        {5.0, seconds(5)},
+        {3.0, seconds(3)},
+        {2.9, seconds(3)},
+        {-1e300, seconds(3)},
+        {std::nan(""), seconds(3)},
+        {7.5, milliseconds(7500)},
+        {1e300, duration_cast<steady_clock::duration>(duration<double>(kMaxSettingSeconds))},
+        {std::numeric_limits<double>::infinity(),
+         duration_cast<steady_clock::duration>(duration<double>(kMaxSettingSeconds))},
+    };
+    for (const auto& c : cases) {
+        AppConfig cfg;
+        cfg.spectatorPollIntervalSec = c.seconds;
+        EXPECT_EQ(poll_interval(cfg), c.expected) << c.seconds;
+        EXPECT_GT(poll_interval(cfg).count(), 0);
+    }
+}
+
+TEST(AppConfigJson, CompactFormAndValueRoad) {
+    const std::string compact = json::to_compact(AppConfig{});
+    EXPECT_TRUE(compact.starts_with(R"({"baseFlashCdSec":300.0,"cosmicInsightHaste":18.0,"overlayX":100,)"));
+    EXPECT_NE(compact.find(R"("searchHistory":[],)"), std::string::npos);
+    EXPECT_TRUE(compact.ends_with(R"("theme":"dark-cyber"})"));
+    EXPECT_EQ(compact.find(' '), std::string::npos);
+    EXPECT_EQ(compact.find('\n'), std::string::npos);
+
+    struct Case {
+        std::string text;
+        std::string error;  // empty: reads
+    };
+    const std::vector<Case> cases = {
+        {R"({"theme":"x"})", ""},
+        {R"("x")", "invalid type: string \"x\", expected struct AppConfig"},
+        {array_form("1", false), ""},
+        {array_form("1", true), "invalid length 33, expected fewer elements in array"},
+        {R"({"searchHistory":[{"gameName":"a","tagLine":"b"}]})", "missing field `platform`"},
+        {R"({"searchHistory":[["a"]]})", "invalid length 1, expected struct SearchHistoryEntry with 3 elements"},
+    };
+    for (const auto& c : cases) {
+        auto doc = json::parse(c.text);
+        ASSERT_TRUE(doc.ok()) << c.text;
+        const auto r = json::from_document<AppConfig>(*doc);
+        if (c.error.empty()) {
+            EXPECT_TRUE(r.ok()) << c.text;
+        } else {
+            ASSERT_FALSE(r.ok()) << c.text;
+            EXPECT_EQ(r.error().to_string(), c.error) << c.text;
+        }
+    }
+    const auto dup = json::from_text<AppConfig>(R"({"theme":"a","theme":"b"})");
+    ASSERT_FALSE(dup.ok());
+    EXPECT_EQ(dup.error().message, "duplicate field `theme`");
+}
+
+}  // namespace
+}  // namespace tavrix::state
