@@ -1,0 +1,86 @@
+#pragma once
+// One fuzz input through every road of the reader. Aborts when the roads disagree or a written value does not
+// read back; crashes and unbounded recursion are caught by the fuzzer itself.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "json/document.hpp"
+#include "json/record.hpp"
+
+namespace tavrix::json::fuzz {
+
+struct Leaf {
+    std::int64_t id = 0;
+    std::optional<std::string> name;
+    TAVRIX_JSON_RECORD(Leaf)
+};
+
+struct Root {
+    std::string text;
+    std::int32_t number = 0;
+    std::optional<bool> flag;
+    double ratio = 0;
+    std::vector<Leaf> leaves;
+    std::map<std::string, std::uint32_t> counts;
+    Document any;
+    TAVRIX_JSON_RECORD(Root)
+};
+
+inline const Record& Leaf::json_record() {
+    static const Record r = make_record<Leaf>("Leaf", {member<&Leaf::id>("id"), member<&Leaf::name>("name")});
+    return r;
+}
+
+inline const Record& Root::json_record() {
+    static const Record r = make_record<Root>(
+        "Root", {required<&Root::text>("text"), member<&Root::number>("number"), member<&Root::flag>("flag"),
+                 member<&Root::ratio>("ratio"), member<&Root::leaves>("leaves"), member<&Root::counts>("counts"),
+                 member<&Root::any>("any")});
+    return r;
+}
+
+inline void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+inline void run_one(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+    auto doc = parse(text);
+    if (doc) {
+        // what we write reads back to the same document
+        auto back = parse(to_compact_text(*doc));
+        check(back && *back == *doc);
+        auto pretty = parse(to_pretty_text(*doc));
+        check(pretty && *pretty == *doc);
+    }
+
+    (void)from_text<Root>(text);
+
+    // the fast document road gives exactly the document road's result
+    for (const bool remove : {false, true}) {
+        auto fast = from_text_as_document<Root>(text, remove ? Nulls::Remove : Nulls::Keep);
+        std::optional<Result<Root, Error>> slow;
+        if (!doc) {
+            check(!fast && fast.error() == doc.error());
+            continue;
+        }
+        Document d = *doc;
+        if (remove) remove_null_members(d);
+        auto expected = from_document<Root>(d);
+        check(fast.ok() == expected.ok());
+        if (fast) {
+            check(to_compact(*fast) == to_compact(*expected));
+            auto again = from_text<Root>(to_compact(*fast));
+            check(again && to_compact(*again) == to_compact(*fast));
+        } else {
+            check(fast.error() == expected.error());
+        }
+    }
+}
+
+}  // namespace tavrix::json::fuzz

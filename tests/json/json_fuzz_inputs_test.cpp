@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../fuzz/json_fuzz_body.hpp"
+
+namespace {
+
+// The fuzz target's checks over inputs that reach the tricky corners of the roads.
+TEST(JsonFuzzInputs, RoadsAgree) {
+    const std::string inputs[] = {
+        R"({"text":"a","text":"b"})",
+        R"({"text":"a","number":"x","number":2})",
+        R"({"text":"a","leaves":[{"id":1,"id":2},null]})",
+        R"({"text":null,"number":null})",
+        R"(["t",1,null,2.5,[[1,"n"]],{"a":1,"a":2},{"x":[null]}])",
+        R"(["t",1,null,2.5,[],{},null,8])",
+        R"({"text":"t","counts":{"a":-1}})",
+        R"({"text":"t","any":{"a":null,"b":[null,{"c":null}]}} )",
+        R"({"text":"t"} x)",
+        std::string(200, '['),
+        "{\"text\":\"\\ud800\"}",
+        "",
+    };
+    for (const auto& in : inputs) {
+        tavrix::json::fuzz::run_one(reinterpret_cast<const std::uint8_t*>(in.data()), in.size());
+    }
+    SUCCEED();
+}
+
+}  // namespace
