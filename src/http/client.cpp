@@ -1,0 +1,338 @@
+#include "http/client.hpp"
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include <curl/curl.h>
+
+namespace tavrix::http {
+
+namespace {
+
+std::mutex g_hooks_mutex;
+std::optional<TestHooks> g_hooks;
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool is_loopback_host(std::string_view host) {
+    return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
+}
+
+// Header names are tokens; values carry no control characters (no line breaks can be smuggled in).
+bool valid_header(const Header& h) {
+    if (h.name.empty()) return false;
+    for (char ch : h.name) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c >= 0x7f || ch == ':' || ch == '(' || ch == ')' || ch == ',' || ch == '/' || ch == ';' ||
+            ch == '<' || ch == '=' || ch == '>' || ch == '?' || ch == '@' || ch == '[' || ch == '\\' || ch == ']' ||
+            ch == '{' || ch == '}' || ch == '"')
+            return false;
+    }
+    for (char ch : h.value) {
+        auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+    }
+    return true;
+}
+
+std::string error_text(CURLcode code, const char* detail) {
+    std::string text = curl_easy_strerror(code);
+    if (detail != nullptr && *detail != '\0') {
+        std::string d(detail);
+        while (!d.empty() && (d.back() == '\n' || d.back() == '\r')) d.pop_back();
+        text += ": " + d;
+    }
+    return text;
+}
+
+}  // namespace
+
+void set_test_hooks(std::optional<TestHooks> hooks) {
+    std::lock_guard lk(g_hooks_mutex);
+    g_hooks = std::move(hooks);
+}
+
+// ---- the transfer thread ----
+
+struct Transfer {
+    CURL* easy = nullptr;
+    curl_slist* header_list = nullptr;
+    std::string request_body;
+    Response response;
+    bool status_seen = false;  // a final status line arrived
+    bool headers_done = false;
+    char errbuf[CURL_ERROR_SIZE] = {};
+    std::optional<Result<Response, std::string>> result;
+    rt::detail::WaiterPtr waiter;
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (header_list) curl_slist_free_all(header_list);
+    }
+};
+
+struct HttpClient::Engine {
+    explicit Engine(HttpClient& owner) : owner(owner) {}
+
+    HttpClient& owner;
+    CURLM* multi = nullptr;
+    CURLSH* share = nullptr;
+    curl_slist* connect_to = nullptr;
+    std::thread thread;
+
+    std::mutex m;
+    std::deque<std::shared_ptr<Transfer>> incoming;
+    bool stopping = false;
+    std::unordered_map<CURL*, std::shared_ptr<Transfer>> running;
+
+    void submit(std::shared_ptr<Transfer> t) {
+        {
+            std::lock_guard lk(m);
+            incoming.push_back(std::move(t));
+        }
+        curl_multi_wakeup(multi);
+    }
+
+    void finish(CURL* easy, CURLcode code) {
+        auto it = running.find(easy);
+        if (it == running.end()) return;
+        auto t = std::move(it->second);
+        running.erase(it);
+        curl_multi_remove_handle(multi, easy);
+        long connects = 0;
+        if (curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects > 0)
+            owner.connects_ += static_cast<std::uint64_t>(connects);
+        if (code == CURLE_OK) {
+            long status = 0;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+            t->response.status = static_cast<std::uint16_t>(status);
+            t->result.emplace(std::move(t->response));
+        } else if (t->headers_done) {
+            // The status and headers arrived; the body did not.
+            t->response.body_error = error_text(code, t->errbuf);
+            t->result.emplace(std::move(t->response));
+        } else {
+            t->result.emplace(Err{error_text(code, t->errbuf)});
+        }
+        auto waiter = std::move(t->waiter);
+        t.reset();
+        if (waiter) waiter->fire();
+    }
+
+    void run() {
+        for (;;) {
+            std::deque<std::shared_ptr<Transfer>> batch;
+            {
+                std::lock_guard lk(m);
+                if (stopping) break;
+                batch.swap(incoming);
+            }
+            for (auto& t : batch) {
+                CURL* easy = t->easy;
+                running.emplace(easy, std::move(t));
+                if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+                    finish(easy, CURLE_FAILED_INIT);
+                }
+            }
+            int still = 0;
+            curl_multi_perform(multi, &still);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        for (auto& [easy, t] : running) curl_multi_remove_handle(multi, easy);
+        running.clear();  // the waiting tasks are dropped with their waiters
+        std::lock_guard lk(m);
+        incoming.clear();
+    }
+
+    void stop() {
+        {
+            std::lock_guard lk(m);
+            stopping = true;
+        }
+        curl_multi_wakeup(multi);
+        if (thread.joinable()) thread.join();
+    }
+
+    ~Engine() {
+        if (multi) curl_multi_cleanup(multi);
+        if (share) curl_share_cleanup(share);
+        if (connect_to) curl_slist_free_all(connect_to);
+    }
+};
+
+HttpClient::HttpClient(ClientOptions options) : options_(std::move(options)) {}
+
+HttpClient::~HttpClient() {
+    if (engine_) engine_->stop();
+}
+
+Result<std::shared_ptr<HttpClient>, std::string> HttpClient::create(ClientOptions options) {
+    global_init();
+    {
+        std::lock_guard lk(g_hooks_mutex);
+        if (g_hooks) {
+            for (const auto& e : g_hooks->connect_to) options.connect_to.push_back(e);
+            if (options.extra_ca_file.empty()) options.extra_ca_file = g_hooks->extra_ca_file;
+        }
+    }
+    for (const auto& h : options.default_headers.all())
+        if (!valid_header(h)) return Err{std::string("invalid default header: ") + h.name};
+    if (!options.user_agent.empty()) {
+        if (!validate_header_value(options.user_agent)) return Err{std::string("invalid user agent")};
+    }
+
+    std::shared_ptr<HttpClient> client(new HttpClient(std::move(options)));
+    auto engine = std::make_unique<Engine>(*client);
+    engine->multi = curl_multi_init();
+    engine->share = curl_share_init();
+    if (!engine->multi || !engine->share) return Err{std::string("failed to initialise curl")};
+    curl_share_setopt(engine->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(engine->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_multi_setopt(engine->multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    for (const auto& e : client->options_.connect_to) {
+        curl_slist* next = curl_slist_append(engine->connect_to, e.c_str());
+        if (!next) return Err{std::string("out of memory")};
+        engine->connect_to = next;
+    }
+    Engine* raw = engine.get();
+    client->engine_ = std::move(engine);
+    raw->thread = std::thread([raw] { raw->run(); });
+    return client;
+}
+
+namespace {
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    t->response.body.append(data, size * count);
+    return size * count;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+        // A new status line (after 1xx answers or on each hop): start over.
+        t->response.headers = Headers();
+        const auto sp = line.find(' ');
+        int status = 0;
+        if (sp != std::string_view::npos) {
+            for (std::size_t i = sp + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+                status = status * 10 + (line[i] - '0');
+        }
+        t->status_seen = status >= 200;
+        t->response.status = static_cast<std::uint16_t>(status);
+        t->headers_done = false;
+        return size * count;
+    }
+    if (line.empty()) {
+        if (t->status_seen) t->headers_done = true;
+        return size * count;
+    }
+    const auto colon = line.find(':');
+    if (colon != std::string_view::npos) {
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        t->response.headers.add(std::string(line.substr(0, colon)), std::string(value));
+    }
+    return size * count;
+}
+
+std::string host_of(const std::string& url) {
+    CURLU* u = curl_url();
+    if (!u) return {};
+    std::string host;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        char* h = nullptr;
+        if (curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) {
+            host = h;
+            curl_free(h);
+        }
+    }
+    curl_url_cleanup(u);
+    return host;
+}
+}  // namespace
+
+Task<Result<Response, std::string>> HttpClient::send(Request request) {
+    auto self = shared_from_this();
+    auto t = std::make_shared<Transfer>();
+    t->easy = curl_easy_init();
+    if (!t->easy) co_return Err{std::string("failed to create a curl handle")};
+    CURL* e = t->easy;
+
+    // Headers: the client's defaults, each replaced by a request header of the same name.
+    for (const auto& h : options_.default_headers.all()) {
+        if (request.headers.contains(h.name)) continue;
+        request.headers.add(h.name, h.value);
+    }
+    for (const auto& h : request.headers.all()) {
+        if (!valid_header(h)) co_return Err{"invalid header: " + h.name};
+        const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+        curl_slist* next = curl_slist_append(t->header_list, line.c_str());
+        if (!next) co_return Err{std::string("out of memory")};
+        t->header_list = next;
+    }
+    if (request.body) {
+        curl_slist* next = curl_slist_append(t->header_list, "Expect:");
+        if (next) t->header_list = next;
+    }
+
+    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_SHARE, engine_->share);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+    if (t->header_list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->header_list);
+    if (!options_.user_agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, options_.user_agent.c_str());
+    if (options_.timeout.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count()));
+    if (engine_->connect_to) curl_easy_setopt(e, CURLOPT_CONNECT_TO, engine_->connect_to);
+    if (!options_.extra_ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options_.extra_ca_file.c_str());
+    if (options_.certificates == CertPolicy::AcceptSelfSignedLoopback && is_loopback_host(host_of(request.url))) {
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+
+    switch (request.method) {
+        case Method::Get: curl_easy_setopt(e, CURLOPT_HTTPGET, 1L); break;
+        case Method::Post: curl_easy_setopt(e, CURLOPT_POST, 1L); break;
+        default: curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, std::string(method_name(request.method)).c_str()); break;
+    }
+    if (request.body) {
+        t->request_body = std::move(*request.body);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->request_body.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->request_body.data());
+    } else if (request.method == Method::Post || request.method == Method::Put || request.method == Method::Patch) {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, "");
+    }
+
+    Engine* engine = engine_.get();
+    co_await rt::detail::suspend([&](rt::detail::WaiterPtr w) {
+        t->waiter = std::move(w);
+        engine->submit(t);
+    });
+    co_return std::move(*t->result);
+}
+
+}  // namespace tavrix::http
