@@ -829,6 +829,8 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
             }
             if (!r.map_colon()) return false;
             if (r.nulls_absent && r.peek_ws() == 'n') {
+                // a null member is absent, unless it replaces an earlier value (left to the document road)
+                if (set[static_cast<std::size_t>(idx)]) return r.fail("null replaces a value");
                 r.eat();
                 if (!r.ident("ull")) return false;
                 continue;
@@ -979,6 +981,8 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
                 if (!has) break;
                 const std::string k(key);
                 if (!r.map_colon()) return false;
+                // a removed null member of a map is left to the document road
+                if (r.nulls_absent && r.peek_ws() == 'n') return r.fail("null map member");
                 if (!read_text_value(*ops.elem, r, ops.slot(dst, k))) return false;
             }
             r.leave();
