@@ -1,0 +1,68 @@
+#pragma once
+// The application context: the program's configuration, its windows, the page policy, the capability and the
+// embedded assets, built once at start-up on a thread with an 8 MiB stack.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "desktop/assets.hpp"
+#include "desktop/capability.hpp"
+#include "desktop/csp.hpp"
+
+namespace tavrix::desktop {
+
+// The native attributes of one window; sizes in logical pixels.
+struct WindowSpec {
+    std::string_view label;
+    std::string_view page;  // relative to our origin
+    std::string_view title;
+    int width = 800;
+    int height = 600;
+    int min_width = 0;
+    int min_height = 0;
+    bool center = false;
+    bool decorations = true;
+    bool transparent = false;
+    bool always_on_top = false;
+    bool skip_taskbar = false;
+    bool resizable = true;
+    bool create_at_start = false;
+};
+
+// Every window of the program, by label.
+std::span<const WindowSpec> window_specs();
+const WindowSpec* window_spec(std::string_view label);
+
+struct AppContext {
+    std::string product_name;
+    std::string version;
+    std::string identifier;
+    std::string description;
+    std::string package_name;
+    std::vector<WindowSpec> windows;  // created at start-up
+    PolicyOrigins policy;
+    Capability capability;
+    AssetProvider assets;
+    std::string page_api_script;
+    std::span<const unsigned char> icon_png;
+
+    // The policy of one served page.
+    std::string policy_for(const std::vector<std::string_view>& digests) const {
+        return content_security_policy(policy, digests);
+    }
+};
+
+AppContext build_app_context(AssetTable assets, std::string_view page_api_script, std::span<const unsigned char> icon_png);
+
+inline constexpr std::size_t kContextStackSize = 8u * 1024u * 1024u;
+
+enum class ContextThreadOutcome { Done, ThreadNotCreated, Failed };
+
+// Runs `body` on a new thread with an 8 MiB stack and waits for it; `error` gets what a failing body threw.
+ContextThreadOutcome run_on_context_thread(const std::function<void()>& body, std::string& error);
+
+}  // namespace tavrix::desktop
