@@ -1,0 +1,201 @@
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "http/client.hpp"
+#include "support/fake_server.hpp"
+
+using namespace tavrix;
+using namespace std::chrono_literals;
+using test::FakeServer;
+using test::Reply;
+
+namespace {
+const std::string kHost = "euw1.api.riotgames.com";
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    std::shared_ptr<http::HttpClient> make(http::ClientOptions base = {}) {
+        auto c = http::HttpClient::create(server.client_options(std::move(base)));
+        EXPECT_TRUE(c.ok());
+        return c.ok() ? *c : nullptr;
+    }
+    Result<http::Response, std::string> send(http::HttpClient& c, http::Request r) {
+        return runtime.block_on(c.send(std::move(r)));
+    }
+    std::string url(const std::string& target) const { return "https://" + kHost + target; }
+
+    rt::Runtime runtime{2};
+    FakeServer server;
+};
+}  // namespace
+
+TEST_F(HttpClientTest, SendsDefaultHeadersUserAgentAndReadsTheAnswer) {
+    server.route(kHost, "/hello", {Reply::json(R"({"ok":true})").header("X-Extra", "yes")});
+    http::ClientOptions o;
+    o.default_headers.add("X-Riot-Token", "RGAPI-test");
+    o.default_headers.add("Accept", "application/json");
+    o.user_agent = "Tavrix/0.11.9";
+    auto client = make(o);
+    auto res = send(*client, http::Request::get(url("/hello?x=1")).header("accept", "text/plain"));
+    ASSERT_TRUE(res.ok()) << res.error();
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->status_line(), "200 OK");
+    EXPECT_EQ(res->headers.get("x-extra"), "yes");
+    EXPECT_EQ(*res->text(), R"({"ok":true})");
+
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].host, kHost);
+    EXPECT_EQ(seen[0].target, "/hello?x=1");
+    EXPECT_EQ(seen[0].headers.get("x-riot-token"), "RGAPI-test");
+    EXPECT_EQ(seen[0].headers.get("user-agent"), "Tavrix/0.11.9");
+    // A request header replaces the default of the same name.
+    EXPECT_EQ(seen[0].headers.get_all("accept"), (std::vector<std::string_view>{"text/plain"}));
+}
+
+TEST_F(HttpClientTest, MethodsWithJsonBodiesAndBasicAuthorization) {
+    server.route("", "/items", [](const test::RecordedRequest& r) { return Reply::status(200, r.method + ":" + r.body); });
+    auto client = make();
+    const std::vector<http::Method> methods = {http::Method::Get, http::Method::Post, http::Method::Put,
+                                               http::Method::Patch, http::Method::Delete};
+    for (auto m : methods) {
+        auto req = http::Request::make(m, url("/items")).basic_auth("riot", "secret");
+        if (m != http::Method::Get) req.json(R"({"a":1})");
+        auto res = send(*client, std::move(req));
+        ASSERT_TRUE(res.ok()) << res.error();
+        const std::string name(http::method_name(m));
+        EXPECT_EQ(*res->text(), name + ":" + (m == http::Method::Get ? "" : R"({"a":1})"));
+        const auto rec = server.requests().back();
+        EXPECT_EQ(rec.method, name);
+        EXPECT_EQ(rec.headers.get("authorization"), "Basic cmlvdDpzZWNyZXQ=");
+        if (m != http::Method::Get) {
+            EXPECT_EQ(rec.headers.get("content-type"), "application/json");
+        }
+    }
+}
+
+TEST_F(HttpClientTest, RedirectsAreNotFollowedAndPathsAreSentAsGiven) {
+    server.route(kHost, "/moved", {Reply::status(302, "gone").header("Location", "/elsewhere")});
+    auto client = make();
+    auto res = send(*client, http::Request::get(url("/moved")));
+    ASSERT_TRUE(res.ok()) << res.error();
+    EXPECT_EQ(res->status, 302);
+    EXPECT_EQ(res->headers.get("location"), "/elsewhere");
+    EXPECT_EQ(server.request_count(), 1u);
+
+    for (std::string target : {"/a/../b", "/a/./b/%2E%2E/c", "/x/%2F/y"}) {
+        server.clear_requests();
+        auto r = send(*client, http::Request::get(url(target)));
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(r->status, 404);
+        ASSERT_EQ(server.request_count(), 1u);
+        EXPECT_EQ(server.requests()[0].target, target);
+    }
+}
+
+TEST_F(HttpClientTest, FailuresGiveErrorTextsAndCutBodiesAreReported) {
+    server.route(kHost, "/slow", {Reply::json("{}").after(1500ms)});
+    server.route(kHost, "/drop", {Reply::dropped()});
+    server.route(kHost, "/cut", {Reply::json(R"({"partial":)").cut()});
+    http::ClientOptions o;
+    o.timeout = 200ms;
+    auto client = make(o);
+
+    auto slow = send(*client, http::Request::get(url("/slow")));
+    ASSERT_FALSE(slow.ok());
+    EXPECT_NE(slow.error().find("Timeout"), std::string::npos) << slow.error();
+
+    auto drop = send(*client, http::Request::get(url("/drop")));
+    ASSERT_FALSE(drop.ok());
+    EXPECT_FALSE(drop.error().empty());
+
+    auto cut = send(*client, http::Request::get(url("/cut")));
+    ASSERT_TRUE(cut.ok()) << cut.error();
+    EXPECT_EQ(cut->status, 200);
+    ASSERT_TRUE(cut->body_error.has_value());
+    EXPECT_FALSE(cut->text().ok());
+
+    auto refused = send(*client, http::Request::get("https://127.0.0.1:1/"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find("connect"), std::string::npos) << refused.error();
+
+    auto bad_header = send(*client, http::Request::get(url("/x")).header("X-Bad", "a\r\nInjected: 1"));
+    EXPECT_FALSE(bad_header.ok());
+}
+
+TEST_F(HttpClientTest, ConnectionsAndTlsSessionsAreReusedPerHost) {
+    server.route("", "/m", {Reply::json("{}")});
+    auto client = make();
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(send(*client, http::Request::get(url("/m"))).ok());
+    EXPECT_EQ(server.handshakes(), 1u);
+    EXPECT_EQ(client->connections_opened(), 1u);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(send(*client, http::Request::get("https://americas.api.riotgames.com/m")).ok());
+    EXPECT_EQ(server.handshakes(), 2u);
+    EXPECT_EQ(client->connections_opened(), 2u);
+}
+
+TEST_F(HttpClientTest, CertificatePolicy) {
+    server.route("", "/p", {Reply::json("{}")});
+    struct Case {
+        const char* name;
+        http::CertPolicy policy;
+        bool trust_test_ca;
+        std::string url;
+        bool ok;
+    };
+    const std::string loopback = server.base_url() + "/p";
+    const std::vector<Case> cases = {
+        {"verified with the test CA", http::CertPolicy::Verify, true, url("/p"), true},
+        {"unknown CA fails", http::CertPolicy::Verify, false, url("/p"), false},
+        {"self-signed accepted on loopback", http::CertPolicy::AcceptSelfSignedLoopback, false, loopback, true},
+        {"self-signed not accepted for other hosts", http::CertPolicy::AcceptSelfSignedLoopback, false, url("/p"),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        http::ClientOptions o = server.client_options();
+        o.certificates = c.policy;
+        if (!c.trust_test_ca) {
+            // Trust a CA that signed nothing here: the system store without the test CA.
+            o.extra_ca_file = "/etc/ssl/certs/ca-certificates.crt";
+        }
+        auto client = http::HttpClient::create(o);
+        ASSERT_TRUE(client.ok());
+        auto res = send(**client, http::Request::get(c.url));
+        EXPECT_EQ(res.ok(), c.ok) << (res.ok() ? "" : res.error());
+    }
+}
+
+TEST_F(HttpClientTest, AwaitingARequestDoesNotHoldTheWorker) {
+    rt::Runtime one(1);
+    server.route("", "/wait", {Reply::json("{}").after(300ms)});
+    auto client = make();
+    auto pending = one.spawn_future(client->send(http::Request::get(url("/wait"))));
+    // The only worker still runs other tasks while the request is in flight.
+    EXPECT_EQ(one.block_on([]() -> Task<int> { co_return 5; }()), 5);
+    EXPECT_EQ(pending.wait_for(0ms), std::future_status::timeout);
+    auto res = pending.get();
+    ASSERT_TRUE(res.ok()) << res.error();
+    EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(HttpClientTest, ProcessWideTestHooksApplyToNewClients) {
+    server.route(kHost, "/hooked", {Reply::json("{}")});
+    {
+        test::ScopedTestHooks hooks(server.test_hooks());
+        auto client = http::HttpClient::create({});
+        ASSERT_TRUE(client.ok());
+        auto res = send(**client, http::Request::get(url("/hooked")));
+        ASSERT_TRUE(res.ok()) << res.error();
+        EXPECT_EQ(res->status, 200);
+    }
+    auto plain = http::HttpClient::create({});
+    ASSERT_TRUE(plain.ok());
+    EXPECT_TRUE((*plain)->options().connect_to.empty());
+    EXPECT_TRUE((*plain)->options().extra_ca_file.empty());
+}
