@@ -1,0 +1,96 @@
+// The command table: the 68 names in registration order.
+//
+// A command is registered here once its body exists, never as a stub: a row made with unbound() is answered
+// "Command {} not found" like any unknown name. To register a body, replace its row with one bind() line and
+// include the family header above:
+//
+//   unbound("get_match_detail"),
+// becomes
+//   bind<&commands::get_match_detail>("get_match_detail", "matchId", "platform"),
+//
+// with one key per payload parameter, in the order of the body's parameters (see dispatch/command.hpp for the
+// parameter kinds). The comment of each unbound row lists its keys and kinds.
+#include "dispatch/command_table.hpp"
+
+#include "commands/settings.hpp"
+
+namespace tavrix::dispatch {
+
+namespace {
+
+const CommandEntry kTable[] = {
+    unbound("lookup_player"),             // gameName, tagLine, platform: text
+    unbound("get_live_game"),             // puuid, platform: text
+    unbound("get_match_history"),         // puuid, platform: text; count: u32; start: optional u32
+    unbound("get_lcu_match_history"),     // puuid: text; count: u32; start: optional u32
+    unbound("get_stored_match_history"),  // puuid: text; count: u32; start: optional u32
+    unbound("persist_lcu_matches"),       // puuid: text; matches: list of MatchDto
+    unbound("get_ddragon_version"),
+    unbound("get_champion_names_map"),
+    bind<&commands::get_settings>("get_settings"),
+    bind<&commands::save_settings>("save_settings", "config"),
+    unbound("get_flash_timers"),
+    unbound("start_flash_timer"),          // index: u64
+    unbound("reset_flash_timer"),          // index: u64
+    unbound("start_monitoring"),           // app; puuid, platform: text
+    unbound("stop_monitoring"),            // app
+    unbound("get_monitor_status"),
+    unbound("get_lcu_summoner"),
+    unbound("get_postgame_scores"),
+    unbound("get_match_detail"),           // matchId, platform: text
+    unbound("get_lcu_match_detail"),       // gameId: i64; puuid: text
+    unbound("get_match_timeline"),         // matchId, platform: text
+    unbound("get_champion_masteries"),     // puuid, platform: text
+    unbound("get_top_champion_masteries"), // puuid, platform: text; count: u32
+    unbound("get_total_mastery_score"),    // puuid, platform: text
+    unbound("get_player_challenges"),      // puuid, platform: text
+    unbound("get_challenge_configs"),      // platform: text
+    unbound("get_clash_player"),           // puuid, platform: text
+    unbound("get_clash_team"),             // teamId, platform: text
+    unbound("get_clash_tournaments"),      // platform: text
+    unbound("get_challenger_league"),      // platform, queue: text
+    unbound("get_grandmaster_league"),     // platform, queue: text
+    unbound("get_master_league"),          // platform, queue: text
+    unbound("resolve_summoner_names"),     // puuids: list of texts; platform: text
+    unbound("get_champ_select_session"),
+    unbound("get_current_queue_id"),
+    unbound("get_rune_pages"),
+    unbound("import_rune_page"),           // page: LcuPerkPage
+    unbound("import_item_set"),            // itemSet: LcuItemSet
+    unbound("get_pregame_analysis"),       // puuid: text; championId: i64; platform: text
+    unbound("get_damage_breakdown"),       // matchId, platform: text
+    unbound("get_role_stats"),             // puuid, platform: text
+    unbound("get_champion_pool"),          // puuid, platform: text
+    unbound("get_build_path_analysis"),    // matchId, platform: text
+    unbound("get_early_game_analysis"),    // matchId, platform: text
+    unbound("detect_premades"),            // puuids: list of texts; platform: text
+    unbound("get_player_tags"),            // puuid, platform: text
+    unbound("multi_search"),               // players: list of [gameName, tagLine]; platform: text
+    unbound("export_match_data"),          // matchId, platform, format: text
+    unbound("save_game_note"),             // matchId, note: text
+    unbound("get_game_notes"),
+    unbound("get_skill_order_analysis"),   // matchId, platform: text
+    unbound("get_champion_recommendations"),  // puuid, platform: text; teamChampionIds: list of i32; position: text
+    unbound("get_vision_analysis"),        // matchId, platform: text
+    unbound("get_end_of_game_stats"),
+    unbound("record_lp_snapshot"),         // puuid, platform: text
+    unbound("get_lp_history"),             // puuid: text
+    unbound("get_live_objectives"),
+    unbound("get_objective_timers"),       // takes no state either
+    unbound("get_game_client_data"),
+    unbound("get_tier_list"),              // role, patch: optional text
+    unbound("get_champion_detail"),        // championId: i64; patch, role: optional text
+    unbound("get_all_items"),
+    unbound("get_all_runes"),
+    unbound("get_skill_recommendation"),   // championId: i64; role: optional text
+    unbound("get_benchmark_data"),         // championId: i64; role: optional text
+    unbound("get_workers_health"),
+    unbound("check_for_update"),
+    unbound("download_and_install_update"),  // downloadUrl: text
+};
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() { return kTable; }
+
+}  // namespace tavrix::dispatch

@@ -1,0 +1,43 @@
+#include "dispatch/dispatcher.hpp"
+
+#include <exception>
+
+#include "logging/log.hpp"
+
+namespace tavrix::dispatch {
+
+Dispatcher::Dispatcher(rt::Runtime& runtime, state::Managed& managed, std::shared_ptr<host::AppHandle> app,
+                       std::span<const CommandEntry> table)
+    : runtime_(runtime), managed_(managed), app_(std::move(app)) {
+    for (const auto& e : table)
+        if (e.handler) handlers_.emplace(e.name, e.handler);
+}
+
+bool Dispatcher::invoke_handler(Invocation invocation) {
+    const auto it = handlers_.find(invocation.command);
+    if (it == handlers_.end()) return false;
+    runtime_.spawn(run(it->second, it->first, std::move(invocation)));
+    return true;
+}
+
+Task<void> Dispatcher::run(Handler handler, std::string_view name, Invocation invocation) {
+    Answer answer;
+    try {
+        Call call(name, invocation, managed_.get(), app_.get(), &runtime_);
+        answer = co_await handler(call);
+    } catch (const std::exception& e) {
+        // A body that throws still answers its page once.
+        log::error("tavrix::dispatch", "Command failed", {{"command", name}, {"error", e.what()}});
+        answer = Answer::error(std::string("Internal error: ") + e.what());
+    }
+    if (invocation.respond) invocation.respond(answer.ok, std::move(answer.json));
+}
+
+std::string not_found_text(std::string_view name) {
+    std::string out = "Command ";
+    out += name;
+    out += " not found";
+    return out;
+}
+
+}  // namespace tavrix::dispatch

@@ -1,0 +1,46 @@
+#include "state/state.hpp"
+
+#include <chrono>
+
+#include "http/client.hpp"
+
+namespace tavrix::state {
+
+AppState::AppState(std::filesystem::path dir, AppConfig cfg)
+    : app_data_dir(std::move(dir)), minimize_to_tray(cfg.minimizeToTray), config(std::move(cfg)) {}
+
+riot::ApiResult<std::shared_ptr<AppState>> build_app_state(const std::filesystem::path& app_data_dir,
+                                                           const std::string& riot_api_key) {
+    (void)riot_api_key;
+    AppConfig cfg = load_config(app_data_dir);
+
+    http::ClientOptions local;
+    local.timeout = std::chrono::seconds(5);
+    local.certificates = http::CertPolicy::AcceptSelfSignedLoopback;
+    auto local_client = http::HttpClient::create(std::move(local));
+    if (!local_client)
+        return Err{riot::ApiError::internal("Failed to build local HTTP client: " + local_client.error())};
+
+    http::ClientOptions update;
+    update.timeout = std::chrono::seconds(15);
+    auto update_client = http::HttpClient::create(std::move(update));
+    if (!update_client)
+        return Err{riot::ApiError::internal("Failed to build update HTTP client: " + update_client.error())};
+
+    auto state = std::make_shared<AppState>(app_data_dir, std::move(cfg));
+    state->local_client = std::move(*local_client);
+    state->update_client = std::move(*update_client);
+    return state;
+}
+
+Task<riot::ApiResult<Unit>> save_config(rt::Runtime& runtime, const AppConfig& config,
+                                        const std::filesystem::path& app_data_dir) {
+    co_return co_await runtime.run_blocking([&] { return save_config(config, app_data_dir); });
+}
+
+bool Managed::manage(std::shared_ptr<AppState> state) {
+    std::shared_ptr<AppState> expected;
+    return state_.compare_exchange_strong(expected, std::move(state));
+}
+
+}  // namespace tavrix::state

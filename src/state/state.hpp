@@ -1,0 +1,66 @@
+#pragma once
+// AppState: the one managed state object, handed to every command as `state`.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "riot_api/errors.hpp"
+#include "runtime/runtime.hpp"
+#include "state/config.hpp"
+
+namespace tavrix::http {
+class HttpClient;
+}
+
+namespace tavrix::state {
+
+// Members live in place for the whole run; what changes sits behind its own lock or is atomic.
+struct AppState {
+    // HTTP client for 127.0.0.1 only (League client, Live Client Data): 5-second timeout, accepts the
+    // self-signed certificates of loopback endpoints.
+    std::shared_ptr<http::HttpClient> local_client;
+    // HTTP client of the update check and download: 15-second timeout, standard certificate checks.
+    std::shared_ptr<http::HttpClient> update_client;
+    std::filesystem::path app_data_dir;
+
+    // Starts as the stored minimizeToTray; save_settings carries the new value over.
+    std::atomic<bool> minimize_to_tray{true};
+    // Writers hold the write lock from their change of the record until save_config has returned.
+    rt::RwLocked<AppConfig> config;
+
+    // The last post-game result as compact JSON text; absent before the first finished game.
+    rt::RwLocked<std::optional<std::string>> postgame_scores;
+
+    std::atomic<std::uint64_t> monitor_generation{0};
+    std::atomic<std::uint64_t> overlay_save_generation{0};
+
+    AppState(std::filesystem::path dir, AppConfig cfg);
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+};
+
+// Builds the state: the clients, the settings read from app_data_dir/config.json and the empty runtime
+// records. Errors are ApiError values (the clients that cannot be built).
+riot::ApiResult<std::shared_ptr<AppState>> build_app_state(const std::filesystem::path& app_data_dir,
+                                                           const std::string& riot_api_key);
+
+// save_config on the runtime's blocking pool, so that no worker waits for the disk.
+Task<riot::ApiResult<Unit>> save_config(rt::Runtime& runtime, const AppConfig& config,
+                                        const std::filesystem::path& app_data_dir);
+
+// The managed-state slot of the host: empty until the setup hook registers the state; a second registration is
+// ignored and the first state stays.
+class Managed {
+public:
+    // False when a state is registered already.
+    bool manage(std::shared_ptr<AppState> state);
+    std::shared_ptr<AppState> get() const { return state_.load(); }
+
+private:
+    std::atomic<std::shared_ptr<AppState>> state_;
+};
+
+}  // namespace tavrix::state
