@@ -1,0 +1,200 @@
+#include "riot_api/client.hpp"
+
+#include <array>
+#include <limits>
+
+#include "json/record.hpp"
+#include "logging/log.hpp"
+
+namespace tavrix::riot {
+
+namespace {
+constexpr std::string_view kTarget = "tavrix::riot_api::client";
+
+bool ascii_iequals(std::string_view a, std::string_view b) { return http::iequals(a, b); }
+
+// The host of an "https://host/..." URL; empty for any other form (other schemes, user info, ports).
+std::string_view https_host(std::string_view url) {
+    constexpr std::string_view kScheme = "https://";
+    if (url.size() < kScheme.size() || !ascii_iequals(url.substr(0, kScheme.size()), kScheme)) return {};
+    std::string_view rest = url.substr(kScheme.size());
+    return rest.substr(0, rest.find_first_of("/?#"));
+}
+}  // namespace
+
+std::string encode_path_segment(std::string_view text) {
+    if (text == ".") return "%2E";
+    if (text == "..") return "%2E%2E";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '.' || c == '_' || c == '~';
+        if (keep) {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::uint64_t retry_after_seconds(std::optional<std::string_view> header) {
+    if (!header) return 1;
+    std::string_view v = *header;
+    for (char ch : v) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c != '\t' && (c < 0x20 || c > 0x7e)) return 1;
+    }
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    if (v.empty()) return 1;
+    std::uint64_t n = 0;
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    for (char ch : v) {
+        if (ch < '0' || ch > '9') return 1;
+        const auto d = static_cast<std::uint64_t>(ch - '0');
+        if (n > (kMax - d) / 10) return 1;  // above the 64-bit range
+        n = n * 10 + d;
+    }
+    return n;
+}
+
+bool is_riot_api_host(std::string_view host) {
+    for (int i = 0; i < kPlatformCount; ++i)
+        if (ascii_iequals(host, platform_host(static_cast<Platform>(i)))) return true;
+    for (int i = 0; i < kRegionalRouteCount; ++i)
+        if (ascii_iequals(host, regional_host(static_cast<RegionalRoute>(i)))) return true;
+    return false;
+}
+
+RiotClient::RiotClient(std::string api_key, std::shared_ptr<http::HttpClient> http, std::shared_ptr<rt::Clock> clock)
+    : api_key_(std::move(api_key)),
+      clock_(std::move(clock)),
+      cache_(clock_),
+      http_(std::move(http)),
+      rate_limiter_(std::make_shared<RateLimiter>(clock_)) {}
+
+ApiResult<std::shared_ptr<RiotClient>> RiotClient::create(std::string api_key, RiotClientOptions options) {
+    if (auto valid = http::validate_header_value(api_key); !valid.ok())
+        return Err{ApiError::internal("Invalid header value: " + valid.error())};
+    http::ClientOptions http_options;
+    http_options.user_agent = std::string(kUserAgent);
+    http_options.timeout = options.timeout;
+    http_options.connect_to = std::move(options.connect_to);
+    http_options.extra_ca_file = std::move(options.extra_ca_file);
+    auto http = http::HttpClient::create(std::move(http_options));
+    if (!http.ok()) return Err{ApiError::http("Failed to build HTTP client: " + http.error())};
+    auto clock = options.clock ? std::move(options.clock) : rt::system_clock();
+    return std::shared_ptr<RiotClient>(new RiotClient(std::move(api_key), std::move(*http), std::move(clock)));
+}
+
+Task<ApiResult<std::string>> RiotClient::request(std::string url) {
+    const bool send_key = is_riot_api_host(https_host(url));
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        co_await rate_limiter_->acquire();
+        log::debug(kTarget, "Riot API request",
+                   {{"url", url}, {"attempt", attempt + 1}, {"max", kMaxAttempts}});
+        auto req = http::Request::get(url);
+        if (send_key) req.header(std::string(kKeyHeader), api_key_);
+        auto sent = co_await http_->send(std::move(req));
+        if (!sent.ok()) {
+            if (attempt + 1 < kMaxAttempts) {
+                co_await clock_->sleep(std::chrono::milliseconds(attempt == 0 ? 500 : 1000));
+                continue;
+            }
+            co_return Err{ApiError::http(std::move(sent.error()))};
+        }
+        const http::Response& res = *sent;
+        const std::string status = res.status_line();
+        log::debug(kTarget, "Riot API response", {{"status", status}});
+        switch (res.status) {
+            case 200: {
+                auto text = res.text();
+                if (!text.ok()) co_return Err{ApiError::http("Failed to read response body: " + text.error())};
+                co_return std::move(*text);
+            }
+            case 401:
+            case 403: {
+                const std::string body = res.text().ok() ? *res.text() : std::string();
+                log::warn(kTarget, "Riot API error response", {{"status", status}, {"body", body}});
+                co_return Err{ApiError::api(res.status, "API key is invalid or expired")};
+            }
+            case 404: {
+                const std::string body = res.text().ok() ? *res.text() : std::string();
+                log::debug(kTarget, "Riot API 404 Not Found", {{"body", body}});
+                co_return Err{ApiError::not_found()};
+            }
+            case 429: {
+                const std::uint64_t seconds = retry_after_seconds(res.headers.get("Retry-After"));
+                if (attempt + 1 >= kMaxAttempts || seconds > kMaxRetryAfterSeconds)
+                    co_return Err{ApiError::rate_limited(seconds)};
+                co_await clock_->sleep(std::chrono::seconds(static_cast<std::int64_t>(seconds)));
+                continue;
+            }
+            default: {
+                std::string body = res.text().ok() ? *res.text() : std::string();
+                log::warn(kTarget, "Riot API error response", {{"status", status}, {"body", body}});
+                co_return Err{ApiError::api(res.status, std::move(body))};
+            }
+        }
+    }
+    co_return Err{ApiError::internal("request attempts exhausted")};  // not reached
+}
+
+Task<ApiResult<std::string>> RiotClient::get_url(std::string url) { return request(std::move(url)); }
+
+Task<ApiResult<std::string>> RiotClient::get_platform(Platform platform, std::string path) {
+    return request("https://" + platform_host(platform) + path);
+}
+
+Task<ApiResult<std::string>> RiotClient::get_regional(RegionalRoute route, std::string path) {
+    return request("https://" + regional_host(route) + path);
+}
+
+std::optional<std::string> RiotClient::cache_lookup(CacheKind kind, std::string_view key) {
+    auto hit = kind == CacheKind::Api ? cache_.cache_get_api(key) : cache_.cache_get_match(key);
+    if (hit) log::debug(kTarget, kind == CacheKind::Api ? "Cache hit (api)" : "Cache hit (match)", {{"key", key}});
+    return hit;
+}
+
+void RiotClient::cache_store(CacheKind kind, std::string key, std::string body) {
+    if (kind == CacheKind::Api) {
+        cache_.cache_put_api(std::move(key), std::move(body));
+    } else {
+        cache_.cache_put_match(std::move(key), std::move(body));
+    }
+}
+
+Task<ApiResult<std::string>> RiotClient::get_cached(CacheKind kind, std::string key, std::string url) {
+    if (auto hit = cache_lookup(kind, key)) co_return std::move(*hit);
+    auto body = co_await request(std::move(url));
+    if (body.ok()) cache_store(kind, std::move(key), *body);
+    co_return body;
+}
+
+Task<ApiResult<std::string>> RiotClient::get_platform_cached(Platform platform, std::string path) {
+    std::string key = platform_host(platform) + path;
+    std::string url = "https://" + key;
+    return get_cached(CacheKind::Api, std::move(key), std::move(url));
+}
+
+Task<ApiResult<std::string>> RiotClient::get_regional_cached(RegionalRoute route, std::string path) {
+    std::string key = regional_host(route) + path;
+    std::string url = "https://" + key;
+    return get_cached(CacheKind::Matches, std::move(key), std::move(url));
+}
+
+Task<ApiResult<std::vector<std::string>>> fetch_match_ids(RiotClient& client, RegionalRoute route, std::string puuid,
+                                                          std::uint32_t start, std::uint32_t count) {
+    const std::uint32_t clamped = std::min<std::uint32_t>(count, 100);
+    std::string path = "/lol/match/v5/matches/by-puuid/" + encode_path_segment(puuid) +
+                       "/ids?start=" + std::to_string(start) + "&count=" + std::to_string(clamped);
+    co_return co_await client.get_regional_as<std::vector<std::string>>(
+        route, std::move(path), [](std::string_view body) { return json::from_text<std::vector<std::string>>(body); });
+}
+
+}  // namespace tavrix::riot
