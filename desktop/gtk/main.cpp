@@ -1,1 +1,91 @@
-int main() { return 0; }
+// The program: logger, application context on its own thread, windows, bridge, tray, main loop.
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "desktop/app_context.hpp"
+#include "desktop/bridge.hpp"
+#include "desktop/generated_assets.hpp"
+#include "desktop/gtk/host.hpp"
+#include "desktop/plugins.hpp"
+#include "desktop/window_events.hpp"
+#include "logging/log.hpp"
+#include "runtime/runtime.hpp"
+#include "tavrix/build_config.hpp"
+
+namespace {
+
+using namespace tavrix;
+using namespace tavrix::desktop;
+
+[[noreturn]] void fatal(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+std::filesystem::path executable_path() {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path("tavrix") : p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!log::install(log::options_from_env())) fatal("Unable to install global subscriber");
+    log::info("tavrix", "Tavrix starting");
+
+    rt::Runtime runtime;
+    std::shared_ptr<rt::Clock> clock = rt::system_clock();
+
+    // Until the setup hook registers the state, the defaults of the settings apply.
+    std::atomic<bool> minimize_to_tray{true};
+    std::atomic<std::uint64_t> overlay_save_generation{0};
+
+    // The application context, built on a thread with an 8 MiB stack.
+    std::optional<AppContext> context;
+    std::string context_error;
+    switch (run_on_context_thread(
+        [&] { context.emplace(build_app_context(generated::asset_table(), generated::page_api_script(), generated::app_icon_png())); },
+        context_error)) {
+        case ContextThreadOutcome::Done: break;
+        case ContextThreadOutcome::ThreadNotCreated: fatal("unable to create thread with 8MiB stack");
+        case ContextThreadOutcome::Failed:
+            std::fprintf(stderr, "the generated application context failed during creation: %s\n", context_error.c_str());
+            std::fflush(stderr);
+            std::_Exit(101);
+    }
+
+    WindowEvents events(WindowEventHooks{
+        .minimize_to_tray = [&] { return minimize_to_tray.load(); },
+        .overlay_save_generation = &overlay_save_generation,
+        .spawn =
+            [&runtime, clock](std::chrono::milliseconds delay, std::function<void()> work) {
+                runtime.spawn([](std::shared_ptr<rt::Clock> c, std::chrono::milliseconds d, std::function<void()> w) -> Task<void> {
+                    if (d.count() > 0) co_await c->sleep(d);
+                    w();
+                }(clock, delay, std::move(work)));
+            },
+        .save_overlay_geometry = nullptr,
+    });
+    Bridge bridge(context->capability, nullptr);
+
+    if (!gtk_init_check(&argc, &argv)) fatal("running the application failed: cannot open the display");
+
+    const std::filesystem::path state_dir = std::filesystem::path(g_get_user_state_dir()) / context->identifier;
+    auto host = std::make_shared<GtkHost>(*context, bridge, events, state_dir / "webview",
+                                          std::filesystem::path(g_get_user_cache_dir()) / context->identifier,
+                                          Autostart(Autostart::default_entry(context->identifier), executable_path()));
+    host->create_start_windows();
+
+    if (auto error = host->build_tray()) fatal(*error);
+
+    return host->run();
+}
