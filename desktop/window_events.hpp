@@ -16,7 +16,8 @@ inline constexpr std::chrono::milliseconds kOverlaySaveDelay{1000};
 struct WindowEventHooks {
     // Read without a lock on every close of "main".
     std::function<bool()> minimize_to_tray;
-    std::atomic<std::uint64_t>* overlay_save_generation = nullptr;
+    // The counter of overlay moves and resizes (nullptr while there is none).
+    std::function<std::atomic<std::uint64_t>*()> overlay_save_generation;
     // Runs `work` off the UI thread after `delay` (zero: at once), without blocking the caller.
     std::function<void(std::chrono::milliseconds delay, std::function<void()> work)> spawn;
     // Saves the overlay's position and size; runs on the spawned work.

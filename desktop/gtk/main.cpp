@@ -15,6 +15,9 @@
 #include "desktop/gtk/host.hpp"
 #include "desktop/plugins.hpp"
 #include "desktop/window_events.hpp"
+#include "dispatch/command_table.hpp"
+#include "dispatch/dispatcher.hpp"
+#include "state/state.hpp"
 #include "logging/log.hpp"
 #include "runtime/runtime.hpp"
 #include "tavrix/build_config.hpp"
@@ -36,6 +39,17 @@ std::filesystem::path executable_path() {
     return ec ? std::filesystem::path("tavrix") : p;
 }
 
+// $XDG_DATA_HOME (or ~/.local/share) joined with the identifier.
+std::filesystem::path app_data_dir() { return std::filesystem::path(g_get_user_data_dir()) / build::kAppIdentifier; }
+
+std::optional<std::string> setup(state::Managed& managed) {
+    const char* key = std::getenv("TAVRIX_RIOT_API_KEY");
+    auto built = state::build_app_state(app_data_dir(), key ? key : "");
+    if (!built.ok()) return "Failed to initialize application state: " + built.error().to_string();
+    managed.manage(std::move(*built));
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,9 +59,7 @@ int main(int argc, char** argv) {
     rt::Runtime runtime;
     std::shared_ptr<rt::Clock> clock = rt::system_clock();
 
-    // Until the setup hook registers the state, the defaults of the settings apply.
-    std::atomic<bool> minimize_to_tray{true};
-    std::atomic<std::uint64_t> overlay_save_generation{0};
+    state::Managed managed;
 
     // The application context, built on a thread with an 8 MiB stack.
     std::optional<AppContext> context;
@@ -64,8 +76,15 @@ int main(int argc, char** argv) {
     }
 
     WindowEvents events(WindowEventHooks{
-        .minimize_to_tray = [&] { return minimize_to_tray.load(); },
-        .overlay_save_generation = &overlay_save_generation,
+        // Until the setup hook registers the state, the default of the setting applies.
+        .minimize_to_tray = [&managed] {
+            auto s = managed.get();
+            return s ? s->minimize_to_tray.load() : true;
+        },
+        .overlay_save_generation = [&managed]() -> std::atomic<std::uint64_t>* {
+            auto s = managed.get();
+            return s ? &s->overlay_save_generation : nullptr;
+        },
         .spawn =
             [&runtime, clock](std::chrono::milliseconds delay, std::function<void()> work) {
                 runtime.spawn([](std::shared_ptr<rt::Clock> c, std::chrono::milliseconds d, std::function<void()> w) -> Task<void> {
@@ -83,8 +102,12 @@ int main(int argc, char** argv) {
     auto host = std::make_shared<GtkHost>(*context, bridge, events, state_dir / "webview",
                                           std::filesystem::path(g_get_user_cache_dir()) / context->identifier,
                                           Autostart(Autostart::default_entry(context->identifier), executable_path()));
+    dispatch::Dispatcher dispatcher(runtime, managed, host, dispatch::command_table());
+    bridge.set_command_handler([&dispatcher](dispatch::Invocation inv) { return dispatcher.invoke_handler(std::move(inv)); });
     host->create_start_windows();
 
+    // The setup hook: the state, then the tray.
+    if (auto error = setup(managed)) fatal(*error);
     if (auto error = host->build_tray()) fatal(*error);
 
     return host->run();
