@@ -1,0 +1,34 @@
+#pragma once
+// The application data directory: where it is, its one-time migration from the former identifier, and the Riot
+// API key file in it.
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "json/result.hpp"
+
+namespace tavrix::state {
+
+// $XDG_DATA_HOME (when absolute) or ~/.local/share, joined with the application identifier.
+// Error: the reason no directory could be found.
+Result<std::filesystem::path, std::string> resolve_app_data_dir();
+
+// Copies the tree below `from` into `to` (created with its parents): directories recursively, everything else
+// (links included, as what they point to) as files, overwriting. The first failure ends the copy; what was
+// copied stays.
+std::error_code copy_dir_recursive(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// When app_data_dir does not exist and its sibling named by the former identifier is a directory, copies that
+// directory into it (logging under tavrix::state). A failed copy is logged and start-up goes on.
+// Returns whether a migration was attempted.
+bool migrate_former_dir(const std::filesystem::path& app_data_dir);
+
+inline constexpr const char* kRiotKeyVariable = "TAVRIX_RIOT_API_KEY";
+inline constexpr const char* kRiotKeyFileName = "riot_api_key";
+
+// The Riot API key of this installation: the variable's value when set and non-empty, else the first line of
+// app_data_dir/riot_api_key when only its owner may read it (a file that others can read is refused with a
+// warning), else empty. The key itself is never logged.
+std::string resolve_riot_api_key(const std::filesystem::path& app_data_dir, const char* env_value);
+
+}  // namespace tavrix::state

@@ -1,0 +1,35 @@
+// Compiled into tavrix_commands: the setup sequence starts the background work of the modules above the state.
+#include "state/setup.hpp"
+
+#include <cstdlib>
+
+#include "state/app_dir.hpp"
+
+namespace tavrix::state {
+
+Result<std::shared_ptr<AppState>, std::string> setup(rt::Runtime& runtime, std::shared_ptr<host::AppHandle> app,
+                                                     Managed& managed, const SetupOptions& options) {
+    (void)runtime;
+    (void)app;
+    std::filesystem::path dir;
+    if (options.app_data_dir) {
+        dir = *options.app_data_dir;
+    } else {
+        auto resolved = resolve_app_data_dir();
+        if (!resolved) return Err{"Failed to resolve app data directory: " + resolved.error()};
+        dir = std::move(*resolved);
+    }
+
+    migrate_former_dir(dir);
+
+    const std::string key =
+        options.riot_api_key ? *options.riot_api_key : resolve_riot_api_key(dir, std::getenv(kRiotKeyVariable));
+    auto built = build_app_state(dir, key);
+    if (!built) return Err{"Failed to initialize application state: " + built.error().to_string()};
+
+    managed.manage(std::move(*built));
+    std::shared_ptr<AppState> state = managed.get();
+    return state;
+}
+
+}  // namespace tavrix::state

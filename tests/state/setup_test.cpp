@@ -1,0 +1,284 @@
+#include "state/setup.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "logging/log.hpp"
+#include "state/app_dir.hpp"
+#include "tavrix/build_config.hpp"
+
+namespace tavrix::state {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/tavrix-setup-XXXXXX";
+        path_ = ::mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void write_file(const fs::path& p, std::string_view text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Sets (or unsets, with nullptr) an environment variable for the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class NullApp final : public host::AppHandle {
+public:
+    void emit(std::string_view, std::string) override {}
+    void open_window(std::string_view) override {}
+    void close_window(std::string_view) override {}
+    void show_window(std::string_view) override {}
+    void hide_window(std::string_view) override {}
+    void focus_window(std::string_view) override {}
+    void set_window_position(std::string_view, host::Position) override {}
+    void set_window_size(std::string_view, host::Size) override {}
+    void exit(int) override {}
+};
+
+struct Started {
+    std::shared_ptr<AppState> state;
+    std::vector<std::string> log;
+};
+
+Started start(rt::Runtime& runtime, Managed& managed, const fs::path& dir) {
+    log::Capture cap(log::Filter::default_filter());
+    auto r = setup(runtime, std::make_shared<NullApp>(), managed, {.app_data_dir = dir, .riot_api_key = ""});
+    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
+    std::vector<std::string> lines;
+    for (auto& l : cap.lines()) lines.push_back(l.substr(l.find(' ') + 1));
+    return {r.ok() ? *r : nullptr, lines};
+}
+
+Task<AppConfig> read_config(AppState& st) {
+    auto cfg = co_await st.config.read();
+    co_return *cfg;
+}
+
+TEST(Setup, FirstStartEverCreatesNothing) {
+    TempDir root;
+    rt::Runtime runtime(2);
+    Managed managed;
+    const fs::path dir = root.path() / build::kAppIdentifier;
+    const auto s = start(runtime, managed, dir);
+    ASSERT_TRUE(s.state);
+    EXPECT_TRUE(s.log.empty());
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_EQ(runtime.block_on(read_config(*s.state)), AppConfig{});
+    EXPECT_TRUE(s.state->minimize_to_tray.load());
+    EXPECT_EQ(s.state->app_data_dir, dir);
+    EXPECT_EQ(managed.get(), s.state);
+    EXPECT_TRUE(s.state->local_client && s.state->update_client);
+}
+
+TEST(Setup, MigratesTheFormerDirectoryOnce) {
+    TempDir root;
+    const fs::path dir = root.path() / build::kAppIdentifier;
+    const fs::path former = root.path() / build::kFormerIdentifier;
+    write_file(former / "config.json", R"({"theme":"light","minimizeToTray":false})");
+    write_file(former / "game_notes.json", "[]");
+    write_file(former / "deep" / "er" / "lp_history_x.json", "{}");
+    rt::Runtime runtime(2);
+    {
+        Managed managed;
+        const auto s = start(runtime, managed, dir);
+        ASSERT_EQ(s.log.size(), 1u);
+        EXPECT_EQ(s.log[0], " INFO tavrix::state: Migrating config from old app data directory old=" +
+                                former.string() + " new=" + dir.string());
+        EXPECT_EQ(read_file(dir / "game_notes.json"), "[]");
+        EXPECT_EQ(read_file(dir / "deep" / "er" / "lp_history_x.json"), "{}");
+        const AppConfig cfg = runtime.block_on(read_config(*s.state));
+        EXPECT_EQ(cfg.theme, "light");
+        EXPECT_FALSE(s.state->minimize_to_tray.load());
+        // the former directory is never changed
+        EXPECT_EQ(read_file(former / "config.json"), R"({"theme":"light","minimizeToTray":false})");
+    }
+    {
+        // the next start finds the directory and copies nothing
+        write_file(former / "config.json", R"({"theme":"other"})");
+        Managed managed;
+        const auto s = start(runtime, managed, dir);
+        EXPECT_TRUE(s.log.empty());
+        EXPECT_EQ(runtime.block_on(read_config(*s.state)).theme, "light");
+    }
+}
+
+TEST(Setup, NoMigrationWhenTheDirectoryStandsAlready) {
+    struct Case {
+        std::string name;
+        void (*prepare)(const fs::path& dir);
+    };
+    const std::vector<Case> cases = {
+        {"empty directory", [](const fs::path& dir) { fs::create_directories(dir); }},
+        {"a file in its place", [](const fs::path& dir) { write_file(dir, "not a directory"); }},
+    };
+    for (const auto& c : cases) {
+        TempDir root;
+        const fs::path dir = root.path() / build::kAppIdentifier;
+        write_file(root.path() / build::kFormerIdentifier / "config.json", R"({"theme":"light"})");
+        c.prepare(dir);
+        rt::Runtime runtime(2);
+        Managed managed;
+        const auto s = start(runtime, managed, dir);
+        EXPECT_TRUE(s.log.empty()) << c.name;
+        EXPECT_EQ(runtime.block_on(read_config(*s.state)), AppConfig{}) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "config.json")) << c.name;
+    }
+}
+
+TEST(Setup, FormerDirectoryThroughALinkCounts) {
+    TempDir root;
+    write_file(root.path() / "elsewhere" / "config.json", R"({"theme":"linked"})");
+    fs::create_directory_symlink(root.path() / "elsewhere", root.path() / build::kFormerIdentifier);
+    rt::Runtime runtime(2);
+    Managed managed;
+    const auto s = start(runtime, managed, root.path() / build::kAppIdentifier);
+    EXPECT_EQ(s.log.size(), 1u);
+    EXPECT_EQ(runtime.block_on(read_config(*s.state)).theme, "linked");
+}
+
+TEST(Setup, FailedCopyWarnsKeepsWhatWasCopiedAndIsNotRetried) {
+    TempDir root;
+    const fs::path dir = root.path() / build::kAppIdentifier;
+    const fs::path former = root.path() / build::kFormerIdentifier;
+    write_file(former / "config.json", R"({"theme":"light"})");
+    // a link to nothing cannot be copied as what it points to
+    fs::create_symlink(former / "missing", former / "broken");
+    rt::Runtime runtime(2);
+    Managed managed;
+    const auto s = start(runtime, managed, dir);
+    ASSERT_EQ(s.log.size(), 2u);
+    EXPECT_TRUE(s.log[0].starts_with(" INFO tavrix::state: Migrating config"));
+    EXPECT_EQ(s.log[1], " WARN tavrix::state: Config migration failed, starting fresh: No such file or directory");
+    EXPECT_TRUE(fs::is_directory(dir));
+    // the settings are whatever config.json got copied before the failure
+    // (the listing order decides whether config.json came before the broken link)
+    EXPECT_EQ(runtime.block_on(read_config(*s.state)).theme, fs::exists(dir / "config.json") ? "light" : "dark-cyber");
+    Managed again;
+    EXPECT_TRUE(start(runtime, again, dir).log.empty());
+}
+
+TEST(Setup, AnEarlierRegistrationStays) {
+    TempDir root;
+    rt::Runtime runtime(2);
+    Managed managed;
+    auto first = std::make_shared<AppState>(root.path() / "first", AppConfig{});
+    ASSERT_TRUE(managed.manage(first));
+    const auto s = start(runtime, managed, root.path() / "second");
+    EXPECT_EQ(s.state, first);
+    EXPECT_EQ(managed.get(), first);
+}
+
+TEST(Setup, UnresolvableDataDirectoryEndsStartUp) {
+    ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    ScopedEnv home("HOME", nullptr);
+    rt::Runtime runtime(2);
+    Managed managed;
+    auto r = setup(runtime, std::make_shared<NullApp>(), managed, {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().starts_with("Failed to resolve app data directory: ")) << r.error();
+    EXPECT_FALSE(managed.get());
+}
+
+TEST(AppDataDir, FromTheEnvironment) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        std::string expected;  // empty: fails
+    };
+    const std::string id = build::kAppIdentifier;
+    const std::vector<Case> cases = {
+        {"/x/data", "/home/u", "/x/data/" + id},
+        {nullptr, "/home/u", "/home/u/.local/share/" + id},
+        {"", "/home/u", "/home/u/.local/share/" + id},
+        {"relative/data", "/home/u", "/home/u/.local/share/" + id},
+        {nullptr, nullptr, ""},
+        {nullptr, "relative", ""},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+        ScopedEnv home("HOME", c.home);
+        const auto r = resolve_app_data_dir();
+        if (c.expected.empty()) {
+            EXPECT_FALSE(r.ok());
+        } else {
+            ASSERT_TRUE(r.ok());
+            EXPECT_EQ(r->string(), c.expected);
+        }
+    }
+}
+
+TEST(RiotApiKey, FromTheVariableOrAPrivateFile) {
+    const std::string key = "RGAPI-00000000-1111-2222-3333-444444444444";
+    struct Case {
+        std::string name;
+        const char* env;
+        std::optional<std::string> file;
+        mode_t mode;
+        std::string expected;
+        bool warns;
+    };
+    const std::vector<Case> cases = {
+        {"variable wins", "RGAPI-from-env", key, 0600, "RGAPI-from-env", false},
+        {"private file", nullptr, key + "\n", 0600, key, false},
+        {"empty variable falls to the file", "", "  " + key + " \r\nsecond line", 0400, key, false},
+        {"group can read", nullptr, key, 0640, "", true},
+        {"anyone can read", nullptr, key, 0604, "", true},
+        {"no file", nullptr, std::nullopt, 0600, "", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        if (c.file) {
+            write_file(dir.path() / kRiotKeyFileName, *c.file);
+            ::chmod((dir.path() / kRiotKeyFileName).c_str(), c.mode);
+        }
+        log::Capture cap(log::Filter::default_filter());
+        EXPECT_EQ(resolve_riot_api_key(dir.path(), c.env), c.expected) << c.name;
+        const std::string logged = cap.text();
+        EXPECT_EQ(logged.find("WARN") != std::string::npos, c.warns) << c.name << ": " << logged;
+        EXPECT_EQ(logged.find("RGAPI"), std::string::npos) << "the key is never logged";
+    }
+}
+
+}  // namespace
+}  // namespace tavrix::state
