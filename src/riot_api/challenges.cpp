@@ -1,5 +1,7 @@
 #include "riot_api/challenges.hpp"
 
+#include "riot_api/client.hpp"
+
 namespace tavrix::riot {
 
 #define MEMBER(T, m) json::member<&T::m>(#m)
@@ -58,6 +60,17 @@ std::string write_player_challenges(const PlayerChallengesDto& data) { return js
 
 std::string write_challenge_configs(const std::vector<ChallengeConfigDto>& configs) {
     return json::to_compact(configs);
+}
+
+Task<ApiResult<PlayerChallengesDto>> fetch_player_challenges(RiotClient& client, Platform platform, std::string puuid) {
+    std::string path = "/lol/challenges/v1/player-data/" + encode_path_segment(puuid);
+    co_return co_await client.get_platform_cached_as<PlayerChallengesDto>(platform, std::move(path),
+                                                                          read_player_challenges);
+}
+
+Task<ApiResult<std::vector<ChallengeConfigDto>>> fetch_challenge_configs(RiotClient& client, Platform platform) {
+    co_return co_await client.get_platform_cached_as<std::vector<ChallengeConfigDto>>(
+        platform, "/lol/challenges/v1/challenges/config", read_challenge_configs);
 }
 
 }  // namespace tavrix::riot

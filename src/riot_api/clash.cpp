@@ -1,5 +1,7 @@
 #include "riot_api/clash.hpp"
 
+#include "riot_api/client.hpp"
+
 namespace tavrix::riot {
 
 #define MEMBER(T, m) json::member<&T::m>(#m)
@@ -52,6 +54,23 @@ Result<ClashTeamDto, json::Error> read_clash_team(std::string_view text) {
 
 Result<std::vector<ClashTournamentDto>, json::Error> read_clash_tournaments(std::string_view text) {
     return json::from_text<std::vector<ClashTournamentDto>>(text);
+}
+
+Task<ApiResult<std::vector<ClashPlayerDto>>> fetch_clash_players(RiotClient& client, Platform platform,
+                                                                 std::string puuid) {
+    std::string path = "/lol/clash/v1/players/by-puuid/" + encode_path_segment(puuid);
+    co_return co_await client.get_platform_cached_as<std::vector<ClashPlayerDto>>(platform, std::move(path),
+                                                                                  read_clash_players);
+}
+
+Task<ApiResult<ClashTeamDto>> fetch_clash_team(RiotClient& client, Platform platform, std::string team_id) {
+    std::string path = "/lol/clash/v1/teams/" + encode_path_segment(team_id);
+    co_return co_await client.get_platform_cached_as<ClashTeamDto>(platform, std::move(path), read_clash_team);
+}
+
+Task<ApiResult<std::vector<ClashTournamentDto>>> fetch_clash_tournaments(RiotClient& client, Platform platform) {
+    co_return co_await client.get_platform_cached_as<std::vector<ClashTournamentDto>>(
+        platform, "/lol/clash/v1/tournaments", read_clash_tournaments);
 }
 
 }  // namespace tavrix::riot

@@ -1,6 +1,7 @@
 #include "riot_api/match_v5.hpp"
 
 #include "json/document.hpp"
+#include "riot_api/client.hpp"
 
 namespace tavrix::riot {
 
@@ -242,6 +243,19 @@ void teams_to_value(const std::vector<TeamDto>& teams, json::Document& info) {
 
 json::Document participant_perks_to_value(const std::optional<ParticipantPerks>& perks) {
     return json::to_document(perks);
+}
+
+// ---- fetches ----
+
+Task<ApiResult<MatchDto>> fetch_match(RiotClient& client, RegionalRoute route, std::string match_id) {
+    std::string path = "/lol/match/v5/matches/" + encode_path_segment(match_id);
+    co_return co_await client.get_regional_cached_as<MatchDto>(route, std::move(path), read_match_body);
+}
+
+Task<ApiResult<MatchTimelineDto>> fetch_match_timeline(RiotClient& client, RegionalRoute route, std::string match_id) {
+    std::string path = "/lol/match/v5/matches/" + encode_path_segment(match_id) + "/timeline";
+    co_return co_await client.get_regional_cached_as<MatchTimelineDto>(route, std::move(path),
+                                                                       read_match_timeline_body);
 }
 
 }  // namespace tavrix::riot
