@@ -1,0 +1,52 @@
+#pragma once
+// The response cache of the statistics backend client: response bodies by full URL, at most `capacity` entries,
+// each valid for `ttl` from its insertion or last replacement. Safe for concurrent use; bodies are shared and
+// immutable, so a hit costs no copy.
+#include <chrono>
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "runtime/runtime.hpp"
+
+namespace tavrix::workers_api {
+
+using Body = std::shared_ptr<const std::string>;
+
+class BodyCache {
+public:
+    BodyCache(std::size_t capacity, rt::Clock::duration ttl, std::shared_ptr<rt::Clock> clock);
+
+    // The body under key, or null when there is none or it has expired.
+    Body get(std::string_view key) const;
+    // Inserts or replaces; when full, expired entries go first, then the oldest insertion.
+    void insert(std::string key, Body body);
+    // Entries held, expired ones included until they are pushed out.
+    std::size_t size() const;
+
+private:
+    struct Entry {
+        Body body;
+        rt::Clock::time_point stored;
+        std::list<std::string>::iterator order;
+    };
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+
+    void evict_locked(rt::Clock::time_point now);
+
+    const std::size_t capacity_;
+    const rt::Clock::duration ttl_;
+    std::shared_ptr<rt::Clock> clock_;
+    mutable std::mutex m_;
+    std::list<std::string> order_;  // keys, oldest insertion first
+    std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries_;
+};
+
+}  // namespace tavrix::workers_api

@@ -1,0 +1,118 @@
+#pragma once
+// The statistics backend client: cached GETs of the champion data, uploads of matches and reads of stored matches.
+//
+//   auto client = workers_api::WorkersClient::create();      // the build's backend address
+//   auto tiers = co_await (*client)->get_tier_list("mid", std::nullopt);
+//
+// Every failure of the backend road is an ApiError::Http with one of this client's texts; a failed JSON read is an
+// ApiError::Json. Values placed into a URL are percent-encoded (everything but ALPHA, DIGIT and "-._~"), and the
+// encoded URL is the cache key.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/document.hpp"
+#include "json/result.hpp"
+#include "riot_api/errors.hpp"
+#include "runtime/runtime.hpp"
+#include "workers_api/body_cache.hpp"
+#include "workers_api/records.hpp"
+
+namespace tavrix::http {
+class HttpClient;
+}
+
+namespace tavrix::workers_api {
+
+inline constexpr std::string_view kLogTarget = "tavrix::workers_api::client";
+inline constexpr std::size_t kCacheCapacity = 256;
+inline constexpr std::chrono::seconds kCacheTtl{600};
+inline constexpr std::chrono::seconds kRequestTimeout{15};
+inline constexpr std::chrono::seconds kUploadDeadline{10};
+
+// The outcome of an upload that ran out of time.
+struct UploadTimeout {};
+using UploadOutcome = Result<riot::ApiResult<Unit>, UploadTimeout>;
+
+// A URL value with every byte outside ALPHA, DIGIT, "-", ".", "_" and "~" written as %XX.
+std::string encode_url_value(std::string_view value);
+
+// Request URLs below a base address ("https://host", no trailing "/").
+std::string tier_list_url(std::string_view base, const std::optional<std::string>& role,
+                          const std::optional<std::string>& patch);
+std::string champion_detail_url(std::string_view base, std::int64_t champion_id,
+                                const std::optional<std::string>& patch, const std::optional<std::string>& role);
+std::string runes_url(std::string_view base);
+std::string items_url(std::string_view base);
+std::string skills_url(std::string_view base, std::int64_t champion_id, const std::optional<std::string>& role);
+std::string benchmarks_url(std::string_view base, std::int64_t champion_id, const std::optional<std::string>& role);
+std::string health_url(std::string_view base);
+std::string stored_matches_url(std::string_view base, std::string_view puuid, std::uint32_t count,
+                               std::uint32_t start);
+
+// The upload body: {"matchData":...,"puuid":"..."} without white space.
+std::string upload_body(std::string_view puuid, const json::Document& match_data);
+
+class WorkersClient {
+public:
+    struct Settings {
+        std::string base_url;                                   // the build's backend address when empty
+        std::shared_ptr<rt::Clock> clock = rt::system_clock();  // cache lifetimes and the upload deadline
+    };
+
+    // Fails with "Failed to build Workers API HTTP client" when the HTTP client cannot be built.
+    static Result<std::shared_ptr<WorkersClient>, std::string> create();
+    static Result<std::shared_ptr<WorkersClient>, std::string> create(Settings settings);
+
+    ~WorkersClient();
+    WorkersClient(const WorkersClient&) = delete;
+    WorkersClient& operator=(const WorkersClient&) = delete;
+
+    const std::string& base_url() const { return base_url_; }
+
+    // The body of a 2xx answer to a GET of url, from the cache while its entry lives.
+    Task<riot::ApiResult<Body>> get_cached(std::string url);
+    // Uploads one match; any 2xx is success.
+    Task<riot::ApiResult<Unit>> store_match(std::string puuid, json::Document match_data);
+    // store_match bounded to ten seconds from the call; the upload is cancelled when the deadline passes.
+    Task<UploadOutcome> store_match_with_timeout(std::string puuid, json::Document match_data);
+    // The player's stored matches, never cached.
+    Task<riot::ApiResult<std::vector<json::Document>>> get_stored_matches(std::string puuid, std::uint32_t count,
+                                                                          std::uint32_t start);
+
+    // Typed reads through the cache. A body that does not read is not kept.
+    Task<riot::ApiResult<std::vector<TierListEntry>>> get_tier_list(std::optional<std::string> role,
+                                                                    std::optional<std::string> patch);
+    Task<riot::ApiResult<ChampionDetail>> get_champion_detail(std::int64_t champion_id,
+                                                              std::optional<std::string> patch,
+                                                              std::optional<std::string> role);
+    Task<riot::ApiResult<std::vector<RuneTreeGroup>>> get_all_runes();
+    Task<riot::ApiResult<std::vector<ItemData>>> get_all_items();
+    Task<riot::ApiResult<SkillRecommendation>> get_skill_recommendation(std::int64_t champion_id,
+                                                                        std::optional<std::string> role);
+    Task<riot::ApiResult<BenchmarkData>> get_benchmark_data(std::int64_t champion_id,
+                                                            std::optional<std::string> role);
+    Task<riot::ApiResult<HealthResponse>> get_health();
+
+    const BodyCache& cache() const { return cache_; }
+
+private:
+    WorkersClient(std::string base_url, std::shared_ptr<http::HttpClient> http, std::shared_ptr<rt::Clock> clock);
+
+    // A GET of url as get_cached sends it on a miss: steps from the debug event to the body text.
+    Task<riot::ApiResult<Body>> fetch(const std::string& url);
+    // get_cached for a typed read: the body is stored only once `read` has accepted it.
+    template <class T>
+    Task<riot::ApiResult<T>> get_cached_as(std::string url);
+
+    std::string base_url_;
+    std::shared_ptr<http::HttpClient> http_;
+    std::shared_ptr<rt::Clock> clock_;
+    BodyCache cache_;
+};
+
+}  // namespace tavrix::workers_api
