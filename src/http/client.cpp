@@ -7,6 +7,12 @@
 #include <thread>
 #include <unordered_map>
 
+#include <boost/asio/associated_cancellation_slot.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/cancellation_type.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <curl/curl.h>
 
 namespace tavrix::http {
@@ -71,6 +77,7 @@ struct Transfer {
     char errbuf[CURL_ERROR_SIZE] = {};
     std::optional<Result<Response, std::string>> result;
     rt::detail::WaiterPtr waiter;
+    std::atomic<bool> cancelled{false};
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -91,6 +98,7 @@ struct HttpClient::Engine {
     std::deque<std::shared_ptr<Transfer>> incoming;
     bool stopping = false;
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> running;
+    std::atomic<bool> cancel_pending{false};
 
     void submit(std::shared_ptr<Transfer> t) {
         {
@@ -100,7 +108,21 @@ struct HttpClient::Engine {
         curl_multi_wakeup(multi);
     }
 
-    void finish(CURL* easy, CURLcode code) {
+    // Ends the transfer at its next turn of the loop, from any thread.
+    void cancel(Transfer& t) {
+        t.cancelled = true;
+        cancel_pending = true;
+        curl_multi_wakeup(multi);
+    }
+
+    void finish_cancelled() {
+        std::vector<CURL*> ended;
+        for (const auto& [easy, t] : running)
+            if (t->cancelled) ended.push_back(easy);
+        for (CURL* easy : ended) finish(easy, CURLE_ABORTED_BY_CALLBACK, true);
+    }
+
+    void finish(CURL* easy, CURLcode code, bool cancelled = false) {
         auto it = running.find(easy);
         if (it == running.end()) return;
         auto t = std::move(it->second);
@@ -109,7 +131,9 @@ struct HttpClient::Engine {
         long connects = 0;
         if (curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects > 0)
             owner.connects_ += static_cast<std::uint64_t>(connects);
-        if (code == CURLE_OK) {
+        if (cancelled) {
+            t->result.emplace(Err{std::string("request cancelled")});
+        } else if (code == CURLE_OK) {
             long status = 0;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
             t->response.status = static_cast<std::uint16_t>(status);
@@ -141,6 +165,7 @@ struct HttpClient::Engine {
                     finish(easy, CURLE_FAILED_INIT);
                 }
             }
+            if (cancel_pending.exchange(false)) finish_cancelled();
             int still = 0;
             curl_multi_perform(multi, &still);
             int left = 0;
@@ -212,6 +237,17 @@ Result<std::shared_ptr<HttpClient>, std::string> HttpClient::create(ClientOption
 }
 
 namespace {
+// Resumes an awaiting coroutine on its own executor.
+template <class H>
+struct HandlerWaiter final : rt::detail::Waiter {
+    explicit HandlerWaiter(H h) : handler(std::move(h)) {}
+    void fire() override {
+        auto ex = boost::asio::get_associated_executor(handler);
+        boost::asio::post(ex, std::move(handler));
+    }
+    H handler;
+};
+
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     t->response.body.append(data, size * count);
@@ -327,11 +363,25 @@ Task<Result<Response, std::string>> HttpClient::send(Request request) {
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, "");
     }
 
+    // A cancellation of the awaiting operation (terminal, partial or total) ends the transfer with an error.
     Engine* engine = engine_.get();
-    co_await rt::detail::suspend([&](rt::detail::WaiterPtr w) {
-        t->waiter = std::move(w);
-        engine->submit(t);
-    });
+    co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(
+        [&](auto handler) {
+            using H = decltype(handler);
+            auto slot = boost::asio::get_associated_cancellation_slot(handler);
+            if (slot.is_connected()) {
+                slot.assign([client = weak_from_this(), transfer = std::weak_ptr<Transfer>(t)](
+                                boost::asio::cancellation_type type) {
+                    if (type == boost::asio::cancellation_type::none) return;
+                    auto c = client.lock();
+                    auto tr = transfer.lock();
+                    if (c && tr) c->engine_->cancel(*tr);
+                });
+            }
+            t->waiter = std::make_unique<HandlerWaiter<H>>(std::move(handler));
+            engine->submit(t);
+        },
+        boost::asio::use_awaitable);
     co_return std::move(*t->result);
 }
 
