@@ -290,6 +290,7 @@ public:
     bool string(std::string_view& out);
     bool number(Number& out, bool& ok_number);
     bool parse_number(Number& out);
+    bool skip_number();
 
     // Reads a value of any kind into a document.
     bool document(Document& out);
@@ -394,7 +395,16 @@ bool TextReader::string(std::string_view& out) {
     const char* start = p_;
     bool escaped = false;
     for (;;) {
-        // fast scan of plain bytes
+        // fast scan of plain bytes, eight at a time
+        while (end_ - p_ >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p_, 8);
+            constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+            const std::uint64_t quote = w ^ (ones * '"'), slash = w ^ (ones * '\\');
+            const std::uint64_t special = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | (w - ones * 0x20) | w;
+            if (special & highs) break;
+            p_ += 8;
+        }
         while (p_ < end_) {
             const auto c = static_cast<unsigned char>(*p_);
             if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
@@ -568,6 +578,21 @@ bool TextReader::parse_number(Number& out) {
     return true;
 }
 
+// At '-' or a digit: checks a number's syntax without converting it; out-of-range floats fail as in parse_number.
+bool TextReader::skip_number() {
+    const char* start = p_;
+    if (*p_ == '-') ++p_;
+    const char* digits = p_;
+    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    const std::size_t n = static_cast<std::size_t>(p_ - digits);
+    const bool plain = n > 0 && n < 20 && (digits[0] != '0' || n == 1) &&
+                       (p_ >= end_ || (*p_ != '.' && *p_ != 'e' && *p_ != 'E'));
+    if (plain) return true;
+    p_ = start;
+    Number num;
+    return parse_number(num);
+}
+
 bool TextReader::invalid_type_here(std::string_view expected) {
     const int c = peek_ws();
     std::string found;
@@ -729,10 +754,7 @@ bool TextReader::ignore() {
             return end_map();
         }
         default:
-            if (c == '-' || (c >= '0' && c <= '9')) {
-                Number n;
-                return parse_number(n);
-            }
+            if (c == '-' || (c >= '0' && c <= '9')) return skip_number();
             if (c == -1) return fail_peek("EOF while parsing a value");
             return fail_peek("expected value");
     }
@@ -804,13 +826,32 @@ bool TextReader::document(Document& out) {
 
 bool read_text_value(const Codec& c, TextReader& r, void* dst);
 
+// Which members of a record were set; on the stack for records of up to 256 members.
+class MemberSet {
+public:
+    explicit MemberSet(std::size_t n) {
+        if (n > 256) big_.resize(n);
+    }
+    bool operator[](std::size_t i) const {
+        return big_.empty() ? (small_[i / 64] >> (i % 64)) & 1u : static_cast<bool>(big_[i]);
+    }
+    void set(std::size_t i) {
+        if (big_.empty()) small_[i / 64] |= std::uint64_t{1} << (i % 64);
+        else big_[i] = true;
+    }
+
+private:
+    std::uint64_t small_[4] = {};
+    std::vector<bool> big_;
+};
+
 bool read_text_record(const Record& rec, TextReader& r, void* dst) {
     const int c = r.peek_ws();
     if (c == '{') {
         if (!r.enter()) return false;
         r.eat();
         // which members were set (records have at most a few hundred members)
-        std::vector<bool> set(rec.members.size(), false);
+        MemberSet set(rec.members.size());
         bool first = true, has = false;
         std::string_view key;
         bool ok = true;
@@ -835,7 +876,7 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
                 if (!r.ident("ull")) return false;
                 continue;
             }
-            set[static_cast<std::size_t>(idx)] = true;
+            set.set(static_cast<std::size_t>(idx));
             if (!read_text_value(*m.codec, r, m.get(dst))) return false;
         }
         r.leave();
