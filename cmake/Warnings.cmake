@@ -1,9 +1,10 @@
 # Warning flags for every target of the project (not for third-party code).
 function(tavrix_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
-  # GCC 12 reports moves of std::variant inside coroutine frames as maybe-uninitialized when optimising.
+  # GCC 12 false positives when optimising coroutines: moves of std::variant inside coroutine frames read as
+  # maybe-uninitialized, and Asio's frame allocator (its own operator new/delete pair) as mismatched.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized -Wno-mismatched-new-delete)
   endif()
   if(TAVRIX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
