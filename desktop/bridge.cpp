@@ -5,6 +5,7 @@
 #include "desktop/csp.hpp"
 #include "json/document.hpp"
 #include "json/writer.hpp"
+#include "logging/log.hpp"
 
 namespace tavrix::desktop {
 
@@ -151,7 +152,10 @@ void Bridge::handle(const Sender& sender, std::string_view message, FrameworkOps
         return run_framework(cmd, args, ops, reply);
     }
 
-    auto once = std::make_shared<OnceReply>(std::move(reply));
+    auto once = std::make_shared<OnceReply>([cmd, reply = std::move(reply)](bool ok, std::string json) {
+        log::debug("tavrix::desktop::bridge", "Command answered", {{"command", cmd}, {"ok", ok}});
+        reply(ok, std::move(json));
+    });
     dispatch::Invocation inv;
     inv.command = cmd;
     inv.payload = std::move(payload);

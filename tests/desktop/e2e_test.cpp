@@ -1,0 +1,334 @@
+// Starts the real program on the X display (xvfb-run) with a fresh data directory and a private session bus on
+// which this test is the tray host, then checks the main window, the page's first command, the tray, and Quit.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gio/gio.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The tray host side of the StatusNotifierItem protocol: the watcher that items register with.
+const char* kWatcherXml = R"(<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+    <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <property name="ProtocolVersion" type="i" access="read"/>
+    <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierHostRegistered"/>
+  </interface>
+</node>)";
+
+struct Watcher {
+    std::string item_bus;
+    std::string item_path;
+};
+
+void watcher_call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
+                  GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
+    auto* w = static_cast<Watcher*>(data);
+    if (std::string(method) == "RegisterStatusNotifierItem") {
+        const gchar* service = nullptr;
+        g_variant_get(params, "(&s)", &service);
+        if (service[0] == '/') {
+            w->item_bus = sender;
+            w->item_path = service;
+        } else {
+            w->item_bus = service;
+            w->item_path = "/StatusNotifierItem";
+        }
+    }
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+}
+
+GVariant* watcher_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
+                           gpointer data) {
+    auto* w = static_cast<Watcher*>(data);
+    std::string n = name;
+    if (n == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
+    if (n == "ProtocolVersion") return g_variant_new_int32(0);
+    GVariantBuilder b;
+    g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
+    if (!w->item_bus.empty()) g_variant_builder_add(&b, "s", (w->item_bus + w->item_path).c_str());
+    return g_variant_builder_end(&b);
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Serves the bus while waiting for `done`.
+bool wait_for(const std::function<bool()>& done, std::chrono::seconds limit) {
+    auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        if (done()) return true;
+        g_usleep(20000);
+    }
+    return done();
+}
+
+std::string window_name(Display* d, Window w) {
+    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom net_name = XInternAtom(d, "_NET_WM_NAME", False);
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(d, w, net_name, 0, 1024, False, utf8, &type, &format, &n, &after, &data) == Success && data) {
+        name.assign(reinterpret_cast<char*>(data), n);
+        XFree(data);
+    }
+    return name;
+}
+
+struct MappedWindow {
+    Window id;
+    int width;
+    int height;
+};
+
+std::optional<MappedWindow> find_mapped(Display* d, const std::string& title) {
+    Window root = DefaultRootWindow(d), parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return std::nullopt;
+    std::optional<MappedWindow> found;
+    for (unsigned int i = 0; i < n && !found; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        if (window_name(d, children[i]) == title) found = MappedWindow{children[i], a.width, a.height};
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+GVariant* call(GDBusConnection* bus, const std::string& name, const std::string& path, const char* iface,
+               const char* method, GVariant* args, const char* reply_type) {
+    GError* error = nullptr;
+    GVariant* r = g_dbus_connection_call_sync(bus, name.c_str(), path.c_str(), iface, method, args,
+                                              reply_type ? G_VARIANT_TYPE(reply_type) : nullptr,
+                                              G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    if (error) {
+        ADD_FAILURE() << method << ": " << error->message;
+        g_error_free(error);
+    }
+    return r;
+}
+
+std::string item_property(GDBusConnection* bus, const Watcher& w, const char* name) {
+    GVariant* r = call(bus, w.item_bus, w.item_path, "org.freedesktop.DBus.Properties", "Get",
+                       g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), "(v)");
+    if (!r) return "";
+    GVariant* v = nullptr;
+    g_variant_get(r, "(v)", &v);
+    std::string out = g_variant_is_of_type(v, G_VARIANT_TYPE_STRING) || g_variant_is_of_type(v, G_VARIANT_TYPE_OBJECT_PATH)
+                          ? g_variant_get_string(v, nullptr)
+                          : "";
+    g_variant_unref(v);
+    g_variant_unref(r);
+    return out;
+}
+
+// Menu item labels by id, from the exported menu layout.
+void collect_items(GVariant* node, std::vector<std::pair<int, std::string>>& out) {
+    gint32 id = 0;
+    GVariant* props = nullptr;
+    GVariant* children = nullptr;
+    g_variant_get(node, "(i@a{sv}@av)", &id, &props, &children);
+    const gchar* label = nullptr;
+    if (g_variant_lookup(props, "label", "&s", &label)) out.emplace_back(id, label);
+    GVariantIter it;
+    g_variant_iter_init(&it, children);
+    GVariant* child;
+    while ((child = g_variant_iter_next_value(&it))) {
+        GVariant* inner = g_variant_get_variant(child);
+        collect_items(inner, out);
+        g_variant_unref(inner);
+        g_variant_unref(child);
+    }
+    g_variant_unref(props);
+    g_variant_unref(children);
+}
+
+TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) GTEST_SKIP() << "cannot open the X display";
+
+    const fs::path artifacts = TAVRIX_ARTIFACTS_DIR;
+    fs::create_directories(artifacts);
+    std::string tmpl = (fs::temp_directory_path() / "tavrix-e2e-XXXXXX").string();
+    const fs::path home = mkdtemp(tmpl.data());
+
+    GTestDBus* dbus = g_test_dbus_new(G_TEST_DBUS_NONE);
+    g_test_dbus_up(dbus);
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    ASSERT_NE(bus, nullptr) << (error ? error->message : "");
+
+    Watcher watcher;
+    GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
+    GDBusInterfaceVTable vtable{watcher_call, watcher_property, nullptr, {}};
+    guint object = g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", info->interfaces[0], &vtable,
+                                                     &watcher, nullptr, nullptr);
+    ASSERT_GT(object, 0u);
+    GVariant* owned = call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                           g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u), "(u)");
+    ASSERT_NE(owned, nullptr);
+    g_variant_unref(owned);
+
+    // A fresh home: no settings, no web storage, no autostart entry.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string v = *e;
+        if (v.starts_with("HOME=") || v.starts_with("XDG_") || v.starts_with("TAVRIX_LOG=")) continue;
+        env.push_back(v);
+    }
+    for (const char* dir : {"data", "config", "state", "cache", "runtime"}) fs::create_directories(home / dir);
+    fs::permissions(home / "runtime", fs::perms::owner_all);
+    env.push_back("HOME=" + home.string());
+    env.push_back("XDG_DATA_HOME=" + (home / "data").string());
+    env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    env.push_back("XDG_STATE_HOME=" + (home / "state").string());
+    env.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
+    env.push_back("XDG_RUNTIME_DIR=" + (home / "runtime").string());
+    env.push_back("TAVRIX_LOG=tavrix=debug,warn");
+    env.push_back("NO_COLOR=1");
+    std::vector<char*> envp;
+    for (std::string& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    const fs::path log = artifacts / "e2e-tavrix.log";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::string program = TAVRIX_DESKTOP_PROGRAM;
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    bool reaped = false;
+    int status = 0;
+    auto exited = [&] {
+        if (!reaped && waitpid(pid, &status, WNOHANG) == pid) reaped = true;
+        return reaped;
+    };
+
+    // The main window.
+    std::optional<MappedWindow> main;
+    EXPECT_TRUE(wait_for([&] { return exited() || (main = find_mapped(display, "Tavrix")).has_value(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(main) << read_file(log);
+    EXPECT_EQ(main->width, 1400);
+    EXPECT_EQ(main->height, 900);
+
+    // The page's get_settings call, answered through the bridge.
+    EXPECT_TRUE(wait_for(
+        [&] {
+            std::string text = read_file(log);
+            return exited() || text.find("Command answered command=get_settings ok=true") != std::string::npos;
+        },
+        std::chrono::seconds(60)))
+        << read_file(log);
+    g_usleep(500000);  // let the answer paint
+
+    const fs::path shot = artifacts / "e2e-main-window.png";
+    fs::remove(shot);
+    std::string id = std::to_string(main->id);
+    std::string shot_arg = shot.string();
+    char import_name[] = "import";
+    char window_flag[] = "-window";
+    char* import_argv[] = {import_name, window_flag, id.data(), shot_arg.data(), nullptr};
+    pid_t import_pid = 0;
+    if (posix_spawnp(&import_pid, "import", nullptr, nullptr, import_argv, environ) == 0) {
+        int import_status = 0;
+        waitpid(import_pid, &import_status, 0);
+        EXPECT_TRUE(WIFEXITED(import_status) && WEXITSTATUS(import_status) == 0);
+        EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0u, 1000u);
+    } else {
+        ADD_FAILURE() << "ImageMagick's import is missing";
+    }
+
+    // The tray: registered with our watcher, with its id, title and the two menu items.
+    ASSERT_TRUE(wait_for([&] { return exited() || !watcher.item_bus.empty(); }, std::chrono::seconds(30))) << read_file(log);
+    ASSERT_FALSE(watcher.item_bus.empty());
+    EXPECT_EQ(item_property(bus, watcher, "Id"), "tavrix-tray");
+    EXPECT_EQ(item_property(bus, watcher, "Title"), "Tavrix");
+    EXPECT_EQ(item_property(bus, watcher, "Status"), "Active");
+    const std::string menu = item_property(bus, watcher, "Menu");
+    ASSERT_FALSE(menu.empty());
+
+    std::vector<std::pair<int, std::string>> items;
+    EXPECT_TRUE(wait_for(
+        [&] {
+            items.clear();
+            GVariant* r = call(bus, watcher.item_bus, menu, "com.canonical.dbusmenu", "GetLayout",
+                               g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)), "(u(ia{sv}av))");
+            if (r) {
+                guint revision = 0;
+                GVariant* layout = nullptr;
+                g_variant_get(r, "(u@(ia{sv}av))", &revision, &layout);
+                collect_items(layout, items);
+                g_variant_unref(layout);
+                g_variant_unref(r);
+            }
+            return items.size() >= 2;
+        },
+        std::chrono::seconds(10)));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].second, "Show");
+    EXPECT_EQ(items[1].second, "Quit");
+    EXPECT_FALSE(exited());
+
+    // Quit from the tray ends the program with 0.
+    GVariant* r = call(bus, watcher.item_bus, menu, "com.canonical.dbusmenu", "Event",
+                       g_variant_new("(isvu)", items[1].first, "clicked", g_variant_new_int32(0), 0u), nullptr);
+    if (r) g_variant_unref(r);
+    bool ended = wait_for(exited, std::chrono::seconds(20));
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(ended) << read_file(log);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << read_file(log);
+
+    g_dbus_connection_unregister_object(bus, object);
+    g_dbus_node_info_unref(info);
+    g_object_unref(bus);
+    g_test_dbus_down(dbus);
+    g_object_unref(dbus);
+    XCloseDisplay(display);
+    std::error_code ec;
+    fs::remove_all(home, ec);
+}
+
+}  // namespace

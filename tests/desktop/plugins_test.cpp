@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "desktop/plugins.hpp"
+
+namespace tavrix::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string t = (fs::temp_directory_path() / "tavrix-desktop-XXXXXX").string();
+        path = mkdtemp(t.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+std::string read(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(OpenerTest, OnlyWebMailAndPhoneAddresses) {
+    struct Case {
+        const char* url;
+        bool ok;
+    } cases[] = {
+        {"https://example.com/a?b=c", true}, {"http://example.com", true},  {"HTTPS://EXAMPLE.COM", true},
+        {"mailto:someone@example.com", true}, {"tel:+123456", true},         {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},      {"tavrix://app/index.html", false}, {"https:", false},
+        {"https:/x", false},                 {"mailto:", false},            {"--help", false},
+        {"https://a b", false},              {"https://a\nb", false},       {"", false},
+        {"ftp://example.com", false},        {"/usr/bin/xterm", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(openable_url(c.url), c.ok) << c.url;
+}
+
+TEST(OpenerTest, StartsTheOpenerWithTheAddressAsItsOneArgument) {
+    TempDir dir;
+    const fs::path script = dir.path / "opener";
+    const fs::path out = dir.path / "args";
+    {
+        std::ofstream f(script);
+        f << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > " << out.string() << ".tmp && mv " << out.string() << ".tmp "
+          << out.string() << "\n";
+    }
+    fs::permissions(script, fs::perms::owner_all);
+    const std::string url = "https://example.com/?q=$(touch${IFS}pwned);x&y='z'|cat";
+    ASSERT_TRUE(open_url(url, script.string()).ok());
+    for (int i = 0; i < 500 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(read(out), "1\n" + url + "\n");
+    EXPECT_FALSE(fs::exists(dir.path / "pwned"));
+    EXPECT_FALSE(fs::exists("pwned"));
+}
+
+TEST(OpenerTest, RefusedAndFailedStartsAreErrors) {
+    TempDir dir;
+    const fs::path marker = dir.path / "ran";
+    auto refused = open_url("file:///etc/passwd", "/bin/touch");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Not allowed to open url file:///etc/passwd");
+    auto missing = open_url("https://example.com", (dir.path / "no-such-opener").string());
+    ASSERT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error().starts_with("Failed to open https://example.com: ")) << missing.error();
+}
+
+TEST(AutostartTest, EnableWritesAnEntryThatDisableRemoves) {
+    TempDir dir;
+    Autostart a(dir.path / "autostart" / "app.tavrix.desktop.desktop", "/opt/Tavrix Apps/tavrix");
+    ASSERT_TRUE(a.is_enabled().ok());
+    EXPECT_FALSE(a.is_enabled().value());
+    ASSERT_TRUE(a.disable().ok());  // nothing to remove is fine
+    ASSERT_TRUE(a.enable().ok());
+    EXPECT_TRUE(a.is_enabled().value());
+    const std::string entry = read(a.entry());
+    EXPECT_TRUE(entry.starts_with("[Desktop Entry]\n")) << entry;
+    EXPECT_NE(entry.find("\nType=Application\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nName=Tavrix\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nExec=\"/opt/Tavrix Apps/tavrix\"\n"), std::string::npos) << entry;
+    ASSERT_TRUE(a.enable().ok());  // again: still one entry
+    ASSERT_TRUE(a.disable().ok());
+    EXPECT_FALSE(a.is_enabled().value());
+    EXPECT_FALSE(fs::exists(a.entry()));
+}
+
+TEST(AutostartTest, ExecValuesAreQuoted) {
+    struct Case {
+        const char* path;
+        const char* exec;
+    } cases[] = {
+        {"/usr/bin/tavrix", "\"/usr/bin/tavrix\""},
+        {"/a b/tavrix", "\"/a b/tavrix\""},
+        {"/a\"b", "\"/a\\\\\"b\""},
+        {"/a$b`c", "\"/a\\\\$b\\\\`c\""},
+        {"/a\\b", "\"/a\\\\\\\\b\""},
+        {"/100%/tavrix", "\"/100%%/tavrix\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(desktop_exec_value(c.path), c.exec) << c.path;
+}
+
+TEST(AutostartTest, TheEntryLivesInTheUsersAutostartFolder) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+    EXPECT_EQ(Autostart::default_entry("app.tavrix.desktop"), fs::path("/tmp/cfg/autostart/app.tavrix.desktop.desktop"));
+    setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored
+    EXPECT_EQ(Autostart::default_entry("x"), fs::path(std::getenv("HOME")) / ".config/autostart/x.desktop");
+    if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace tavrix::desktop
