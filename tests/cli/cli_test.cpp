@@ -1,0 +1,271 @@
+// Runs the built tavrix-cli binary.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "tavrix/build_config.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDefaultCompact =
+    R"({"baseFlashCdSec":300.0,"cosmicInsightHaste":18.0,"overlayX":100,"overlayY":100,"overlayOpacity":0.85,)"
+    R"("overlayFontSize":14,"overlayWidth":260,"overlayHeight":160,"overlayEnabled":true,)"
+    R"("hotkeyToggleOverlay":"Alt+`","hotkeyEnemy1":"Alt+1","hotkeyEnemy2":"Alt+2","hotkeyEnemy3":"Alt+3",)"
+    R"("hotkeyEnemy4":"Alt+4","hotkeyEnemy5":"Alt+5","hotkeyReset1":"Alt+Shift+1","hotkeyReset2":"Alt+Shift+2",)"
+    R"("hotkeyReset3":"Alt+Shift+3","hotkeyReset4":"Alt+Shift+4","hotkeyReset5":"Alt+Shift+5","autoStart":false,)"
+    R"("minimizeToTray":true,"spectatorPollIntervalSec":5.0,"platform":"NA","lastGameName":"","lastTagLine":"",)"
+    R"("searchHistory":[],"skillOverlayEnabled":false,"objectiveOverlayEnabled":false,)"
+    R"("benchmarkOverlayEnabled":false,"loadingInsightsEnabled":false,"theme":"dark-cyber"})";
+
+constexpr std::string_view kSavedPretty = R"({
+  "baseFlashCdSec": 300.0,
+  "cosmicInsightHaste": 18.0,
+  "overlayX": -50,
+  "overlayY": 100,
+  "overlayOpacity": 0.85,
+  "overlayFontSize": 14,
+  "overlayWidth": 260,
+  "overlayHeight": 160,
+  "overlayEnabled": true,
+  "hotkeyToggleOverlay": "Alt+`",
+  "hotkeyEnemy1": "Alt+1",
+  "hotkeyEnemy2": "Alt+2",
+  "hotkeyEnemy3": "Alt+3",
+  "hotkeyEnemy4": "Alt+4",
+  "hotkeyEnemy5": "Alt+5",
+  "hotkeyReset1": "Alt+Shift+1",
+  "hotkeyReset2": "Alt+Shift+2",
+  "hotkeyReset3": "Alt+Shift+3",
+  "hotkeyReset4": "Alt+Shift+4",
+  "hotkeyReset5": "Alt+Shift+5",
+  "autoStart": false,
+  "minimizeToTray": true,
+  "spectatorPollIntervalSec": 5.0,
+  "platform": "NA",
+  "lastGameName": "",
+  "lastTagLine": "",
+  "searchHistory": [
+    {
+      "gameName": "Faker",
+      "tagLine": "KR1",
+      "platform": "KR"
+    }
+  ],
+  "skillOverlayEnabled": false,
+  "objectiveOverlayEnabled": false,
+  "benchmarkOverlayEnabled": false,
+  "loadingInsightsEnabled": false,
+  "theme": "light"
+})";
+
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/tavrix-cli-test-XXXXXX";
+        path_ = ::mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, std::string_view text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+struct CliRun {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs tavrix-cli with the arguments and stdin text; NO_COLOR keeps the log plain.
+CliRun run_cli(const std::vector<std::string>& args, std::string_view input = {}) {
+    TempDir io;
+    write_file(io.path() / "in", input);
+    std::vector<std::string> argv_s = {TAVRIX_CLI_PATH};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : argv_s) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open((io.path() / "in").c_str(), O_RDONLY);
+        const int out = ::open((io.path() / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open((io.path() / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::setenv("NO_COLOR", "1", 1);
+        ::unsetenv("TAVRIX_LOG");
+        ::unsetenv("TAVRIX_RIOT_API_KEY");
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    CliRun r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = read_file(io.path() / "out");
+    r.err = read_file(io.path() / "err");
+    return r;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream s(text);
+    for (std::string l; std::getline(s, l);) out.push_back(l);
+    return out;
+}
+
+TEST(CliInvoke, GetSettingsOnAnEmptyDataDirectory) {
+    TempDir dir;
+    const fs::path data = dir.path() / "data";
+    const CliRun r = run_cli({"--data-dir", data.string(), "invoke", "get_settings", "{}"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(kDefaultCompact) + "\n");
+    EXPECT_FALSE(fs::exists(data)) << "reading the settings creates nothing";
+    // without ARGS_JSON and without --data-dir too
+    const CliRun bare = run_cli({"invoke", "get_settings"});
+    EXPECT_EQ(bare.code, 0) << bare.err;
+    EXPECT_EQ(bare.out, std::string(kDefaultCompact) + "\n");
+}
+
+TEST(CliInvoke, SaveSettingsWritesTheIndentedFile) {
+    TempDir dir;
+    const fs::path data = dir.path() / "data";
+    const std::string config =
+        R"({"config":{"overlayX":-50,"searchHistory":[{"gameName":"Faker","tagLine":"KR1","platform":"KR"}],"theme":"light"}})";
+    const CliRun save = run_cli({"--data-dir", data.string(), "invoke", "save_settings", config});
+    EXPECT_EQ(save.code, 0) << save.err;
+    EXPECT_EQ(save.out, "null\n");
+    EXPECT_EQ(read_file(data / "config.json"), kSavedPretty);
+    // a later run reads it back
+    const CliRun get = run_cli({"--data-dir", data.string(), "invoke", "get_settings"});
+    EXPECT_EQ(get.code, 0);
+    EXPECT_NE(get.out.find(R"("overlayX":-50,)"), std::string::npos) << get.out;
+    EXPECT_NE(get.out.find(R"("theme":"light"})"), std::string::npos) << get.out;
+}
+
+TEST(CliInvoke, ErrorsAndUsage) {
+    TempDir dir;
+    const std::string data = (dir.path() / "data").string();
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"--data-dir", data, "invoke", "Get_Settings"}, 1, "Command Get_Settings not found\n"},
+        {{"--data-dir", data, "invoke", "save_settings", "{}"}, 1,
+         "invalid args `config` for command `save_settings`: command save_settings missing required key config\n"},
+        {{"--data-dir", data, "invoke", "save_settings", R"({"config":{"overlayX":1e2}})"}, 1,
+         "invalid args `config` for command `save_settings`: invalid type: floating point `100.0`, expected i32\n"},
+        {{"--data-dir", data, "invoke", "get_settings", "{not json"}, 2, ""},
+        {{"--data-dir", data}, 2, ""},
+        {{"--data-dir"}, 2, ""},
+        {{"--bogus", "run"}, 2, ""},
+        {{"invoke"}, 2, ""},
+        {{"walk"}, 2, ""},
+        {{"invoke", "get_settings", "{}", "extra"}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run_cli(c.args);
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        EXPECT_EQ(r.code, c.code) << joined << r.err;
+        EXPECT_EQ(r.out, c.out) << joined;
+        if (c.code == 2) {
+            EXPECT_FALSE(r.err.empty()) << joined;
+        }
+    }
+}
+
+TEST(CliRun, AnswersEveryLineByItsId) {
+    TempDir dir;
+    const std::string data = (dir.path() / "data").string();
+    const std::string input =
+        R"({"id":1,"cmd":"get_settings","args":{}})" "\n"
+        R"({"id":2,"cmd":"no_such"})" "\n"
+        "\n"
+        R"({"id":3,"cmd":"save_settings","args":{"config":"x"}})" "\n"
+        R"({"id":"four","cmd":"get_settings"})" "\n"
+        "garbage\n"
+        R"({"id":6,"args":{}})" "\n";
+    const CliRun r = run_cli({"--data-dir", data, "run"}, input);
+    EXPECT_EQ(r.code, 0) << r.err;
+    const auto lines = lines_of(r.out);
+    const std::set<std::string> got(lines.begin(), lines.end());
+    EXPECT_EQ(lines.size(), got.size());
+    const std::set<std::string> expected = {
+        R"({"id":1,"ok":)" + std::string(kDefaultCompact) + "}",
+        R"({"id":2,"err":"Command no_such not found"})",
+        R"({"id":3,"err":"invalid args `config` for command `save_settings`: invalid type: string \"x\", expected struct AppConfig"})",
+        R"({"id":"four","ok":)" + std::string(kDefaultCompact) + "}",
+        R"({"id":null,"err":"invalid request: expected value at line 1 column 1"})",
+        R"({"id":6,"err":"invalid request: `cmd` must be a string"})",
+    };
+    EXPECT_EQ(got, expected) << r.out;
+}
+
+TEST(CliRun, ManySavesInFlightLeaveOneConsistentFile) {
+    TempDir dir;
+    const fs::path data = dir.path() / "data";
+    std::string input;
+    for (int i = 0; i < 20; ++i)
+        input += R"({"id":)" + std::to_string(i) + R"(,"cmd":"save_settings","args":{"config":{"overlayX":)" +
+                 std::to_string(i) + R"(,"theme":"t)" + std::to_string(i) + R"("}}})" "\n";
+    const CliRun r = run_cli({"--data-dir", data.string(), "run"}, input);
+    EXPECT_EQ(r.code, 0) << r.err;
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 20u) << r.out;
+    for (const auto& l : lines) EXPECT_TRUE(l.ends_with(R"(,"ok":null})")) << l;
+    const std::string file = read_file(data / "config.json");
+    const auto x = file.find("\"overlayX\": ");
+    ASSERT_NE(x, std::string::npos);
+    const std::string n = file.substr(x + 12, file.find(',', x) - x - 12);
+    EXPECT_NE(file.find("\"theme\": \"t" + n + "\""), std::string::npos) << file;
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(data)) ++entries;
+    EXPECT_EQ(entries, 1u) << "no temporary files left";
+}
+
+TEST(CliSetup, MigratesTheFormerDirectoryAndLogsToStderr) {
+    TempDir dir;
+    const fs::path data = dir.path() / tavrix::build::kAppIdentifier;
+    write_file(dir.path() / tavrix::build::kFormerIdentifier / "config.json", R"({"theme":"migrated"})");
+    const CliRun r = run_cli({"--data-dir", data.string(), "invoke", "get_settings"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(R"("theme":"migrated"})"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(" INFO tavrix::state: Migrating config from old app data directory old=" +
+                         (dir.path() / tavrix::build::kFormerIdentifier).string() + " new=" + data.string()),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("Migrating"), std::string::npos) << "the log stays off stdout";
+}
+
+}  // namespace
