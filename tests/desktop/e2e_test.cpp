@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gio/gio.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -188,6 +189,8 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     std::string tmpl = (fs::temp_directory_path() / "tavrix-e2e-XXXXXX").string();
     const fs::path home = mkdtemp(tmpl.data());
 
+    // The test bus clears DISPLAY from the environment: keep it for the program.
+    const std::string x_display = std::getenv("DISPLAY");
     GTestDBus* dbus = g_test_dbus_new(G_TEST_DBUS_NONE);
     g_test_dbus_up(dbus);
     GError* error = nullptr;
@@ -209,11 +212,13 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string v = *e;
-        if (v.starts_with("HOME=") || v.starts_with("XDG_") || v.starts_with("TAVRIX_LOG=")) continue;
+        if (v.starts_with("HOME=") || v.starts_with("XDG_") || v.starts_with("TAVRIX_LOG=") || v.starts_with("DISPLAY="))
+            continue;
         env.push_back(v);
     }
     for (const char* dir : {"data", "config", "state", "cache", "runtime"}) fs::create_directories(home / dir);
     fs::permissions(home / "runtime", fs::perms::owner_all);
+    env.push_back("DISPLAY=" + x_display);
     env.push_back("HOME=" + home.string());
     env.push_back("XDG_DATA_HOME=" + (home / "data").string());
     env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
@@ -222,6 +227,7 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     env.push_back("XDG_RUNTIME_DIR=" + (home / "runtime").string());
     env.push_back("TAVRIX_LOG=tavrix=debug,warn");
     env.push_back("NO_COLOR=1");
+    env.push_back("NO_AT_BRIDGE=1");
     std::vector<char*> envp;
     for (std::string& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
@@ -258,24 +264,26 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
         },
         std::chrono::seconds(60)))
         << read_file(log);
-    g_usleep(500000);  // let the answer paint
-
+    // The screenshot, once the page has painted (a blank window compresses to a few hundred bytes).
     const fs::path shot = artifacts / "e2e-main-window.png";
-    fs::remove(shot);
     std::string id = std::to_string(main->id);
     std::string shot_arg = shot.string();
     char import_name[] = "import";
     char window_flag[] = "-window";
     char* import_argv[] = {import_name, window_flag, id.data(), shot_arg.data(), nullptr};
-    pid_t import_pid = 0;
-    if (posix_spawnp(&import_pid, "import", nullptr, nullptr, import_argv, environ) == 0) {
+    bool painted = false;
+    for (int attempt = 0; attempt < 40 && !painted && !exited(); ++attempt) {
+        fs::remove(shot);
+        pid_t import_pid = 0;
+        ASSERT_EQ(posix_spawnp(&import_pid, "import", nullptr, nullptr, import_argv, envp.data()), 0)
+            << "ImageMagick's import is missing";
         int import_status = 0;
         waitpid(import_pid, &import_status, 0);
-        EXPECT_TRUE(WIFEXITED(import_status) && WEXITSTATUS(import_status) == 0);
-        EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0u, 1000u);
-    } else {
-        ADD_FAILURE() << "ImageMagick's import is missing";
+        ASSERT_TRUE(WIFEXITED(import_status) && WEXITSTATUS(import_status) == 0);
+        painted = fs::exists(shot) && fs::file_size(shot) > 4000;
+        if (!painted) wait_for([] { return false; }, std::chrono::seconds(0)), g_usleep(250000);
     }
+    EXPECT_TRUE(painted) << shot;
 
     // The tray: registered with our watcher, with its id, title and the two menu items.
     ASSERT_TRUE(wait_for([&] { return exited() || !watcher.item_bus.empty(); }, std::chrono::seconds(30))) << read_file(log);
@@ -309,9 +317,12 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     EXPECT_FALSE(exited());
 
     // Quit from the tray ends the program with 0.
-    GVariant* r = call(bus, watcher.item_bus, menu, "com.canonical.dbusmenu", "Event",
-                       g_variant_new("(isvu)", items[1].first, "clicked", g_variant_new_int32(0), 0u), nullptr);
-    if (r) g_variant_unref(r);
+    // Sent as a tray host does, without waiting for the reply: the program may end before it answers.
+    GDBusMessage* event = g_dbus_message_new_method_call(watcher.item_bus.c_str(), menu.c_str(), "com.canonical.dbusmenu", "Event");
+    g_dbus_message_set_body(event, g_variant_new("(isvu)", items[1].first, "clicked", g_variant_new_int32(0), 0u));
+    g_dbus_message_set_flags(event, G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
+    EXPECT_TRUE(g_dbus_connection_send_message(bus, event, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr));
+    g_object_unref(event);
     bool ended = wait_for(exited, std::chrono::seconds(20));
     if (!ended) {
         kill(pid, SIGKILL);
