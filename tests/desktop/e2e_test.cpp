@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "tavrix/build_config.hpp"
+
 extern char** environ;
 
 namespace {
@@ -316,13 +318,36 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     EXPECT_EQ(items[1].second, "Quit");
     EXPECT_FALSE(exited());
 
+    // Closing the main window hides it to the tray (the default settings) and writes nothing.
+    Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = main->id;
+    close.xclient.message_type = protocols;
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, main->id, False, NoEventMask, &close);
+    XFlush(display);
+    EXPECT_TRUE(wait_for([&] { return exited() || !find_mapped(display, "Tavrix"); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(exited());
+    EXPECT_FALSE(fs::exists(home / "data" / tavrix::build::kAppIdentifier / "config.json"));
+
+    // The tray's Show brings it back.
+    auto menu_event = [&](int item) {
+        // Sent as a tray host does, without waiting for the reply: the program may end before it answers.
+        GDBusMessage* m = g_dbus_message_new_method_call(watcher.item_bus.c_str(), menu.c_str(), "com.canonical.dbusmenu", "Event");
+        g_dbus_message_set_body(m, g_variant_new("(isvu)", item, "clicked", g_variant_new_int32(0), 0u));
+        g_dbus_message_set_flags(m, G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
+        EXPECT_TRUE(g_dbus_connection_send_message(bus, m, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr));
+        g_object_unref(m);
+    };
+    menu_event(items[0].first);
+    EXPECT_TRUE(wait_for([&] { return exited() || find_mapped(display, "Tavrix").has_value(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(exited());
+
     // Quit from the tray ends the program with 0.
-    // Sent as a tray host does, without waiting for the reply: the program may end before it answers.
-    GDBusMessage* event = g_dbus_message_new_method_call(watcher.item_bus.c_str(), menu.c_str(), "com.canonical.dbusmenu", "Event");
-    g_dbus_message_set_body(event, g_variant_new("(isvu)", items[1].first, "clicked", g_variant_new_int32(0), 0u));
-    g_dbus_message_set_flags(event, G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
-    EXPECT_TRUE(g_dbus_connection_send_message(bus, event, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr));
-    g_object_unref(event);
+    menu_event(items[1].first);
     bool ended = wait_for(exited, std::chrono::seconds(20));
     if (!ended) {
         kill(pid, SIGKILL);
