@@ -65,11 +65,11 @@ void walk(const json::Document& table, std::string_view value_member, F fn) {
         auto key = entry.find("key");
         auto value = entry.find(value_member);
         if (key == entry.end() || !key->is_string() || value == entry.end() || !value->is_string()) continue;
-        const auto& key_text = key->get_ref<const std::string&>();
+        const auto& key_text = key->template get_ref<const std::string&>();
         if (key_text.empty()) continue;
         auto parsed = parse_key(key_text);
         if (!parsed) continue;
-        fn(*parsed, value->get_ref<const std::string&>());
+        fn(*parsed, value->template get_ref<const std::string&>());
     }
 }
 
