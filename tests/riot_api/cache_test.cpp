@@ -1,0 +1,73 @@
+#include <chrono>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "cache/response_cache.hpp"
+#include "cache/ttl_cache.hpp"
+
+using namespace tavrix;
+using namespace std::chrono_literals;
+
+TEST(TtlCache, LifetimeRunsFromInsertionAndReadsDoNotExtendIt) {
+    auto clock = std::make_shared<rt::ManualClock>();
+    cache::TtlCache c(10, 300s, clock);
+    EXPECT_FALSE(c.get("k").has_value());
+    c.put("k", "v1");
+    clock->advance(299s);
+    EXPECT_EQ(c.get("k"), "v1");
+    clock->advance(1s);
+    EXPECT_FALSE(c.get("k").has_value());  // 300 s after storing: gone
+    c.put("k", "v2");
+    clock->advance(200s);
+    c.put("k", "v3");  // replacing restarts the lifetime
+    clock->advance(200s);
+    EXPECT_EQ(c.get("k"), "v3");
+    EXPECT_EQ(c.size(), 1u);
+}
+
+TEST(TtlCache, EntryLimitHoldsExpiredGoFirstThenTheOldest) {
+    auto clock = std::make_shared<rt::ManualClock>();
+    cache::TtlCache c(3, 10s, clock);
+    c.put("a", "1");
+    clock->advance(1s);
+    c.put("b", "2");
+    c.put("c", "3");
+    c.put("d", "4");  // full: the oldest (a) leaves
+    EXPECT_EQ(c.size(), 3u);
+    EXPECT_FALSE(c.get("a").has_value());
+    EXPECT_EQ(c.get("b"), "2");
+    c.put("b", "2b");  // replacing does not grow the cache
+    EXPECT_EQ(c.size(), 3u);
+    clock->advance(9500ms);  // c and d expired, b (replaced) still alive
+    c.put("e", "5");
+    EXPECT_EQ(c.get("b"), "2b");
+    EXPECT_EQ(c.get("e"), "5");
+    EXPECT_LE(c.size(), 3u);
+
+    cache::TtlCache none(0, 10s, clock);
+    none.put("x", "y");
+    EXPECT_FALSE(none.get("x").has_value());
+}
+
+TEST(ResponseCache, TwoIndependentCachesWithTheirLimits) {
+    auto clock = std::make_shared<rt::ManualClock>();
+    riot::ResponseCache rc(clock);
+    EXPECT_EQ(rc.api().max_entries(), 500u);
+    EXPECT_EQ(rc.api().time_to_live(), 300s);
+    EXPECT_EQ(rc.matches().max_entries(), 200u);
+    EXPECT_EQ(rc.matches().time_to_live(), 86400s);
+    rc.cache_put_api("host/path", "api body");
+    rc.cache_put_match("host/path", "match body");
+    EXPECT_EQ(rc.cache_get_api("host/path"), "api body");
+    EXPECT_EQ(rc.cache_get_match("host/path"), "match body");
+    clock->advance(301s);
+    EXPECT_FALSE(rc.cache_get_api("host/path").has_value());
+    EXPECT_EQ(rc.cache_get_match("host/path"), "match body");
+    clock->advance(86400s);
+    EXPECT_FALSE(rc.cache_get_match("host/path").has_value());
+    for (int i = 0; i < 600; ++i) rc.cache_put_api("k" + std::to_string(i), "v");
+    EXPECT_EQ(rc.api().size(), 500u);
+    for (int i = 0; i < 300; ++i) rc.cache_put_match("k" + std::to_string(i), "v");
+    EXPECT_EQ(rc.matches().size(), 200u);
+}

@@ -1,0 +1,281 @@
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "json/record.hpp"
+#include "logging/log.hpp"
+#include "support/test_ca.hpp"
+#include "riot_fixture.hpp"
+#include "tavrix/build_config.hpp"
+
+using namespace tavrix;
+using namespace std::chrono_literals;
+using riot::Platform;
+using riot::RegionalRoute;
+using test::Reply;
+
+namespace {
+const std::string kEuw = "euw1.api.riotgames.com";
+using Sleeps = std::vector<rt::Clock::duration>;
+
+std::string outcome(const riot::ApiResult<std::string>& r) { return r.ok() ? "ok:" + *r : "err:" + r.error().to_string(); }
+}  // namespace
+
+class RiotClientTest : public test::RiotFixture {};
+
+TEST(RiotPaths, EncodePathSegment) {
+    struct Case {
+        std::string in, out;
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"Zo\xC3\xAB Blue", "Zo%C3%AB%20Blue"},
+        {"A/B#1", "A%2FB%231"},
+        {"EUW", "EUW"},
+        {"a-b.c_d~e", "a-b.c_d~e"},
+        {"100%?&=", "100%25%3F%26%3D"},
+        {".", "%2E"},
+        {"..", "%2E%2E"},
+        {"...", "..."},
+        {"../x", "..%2Fx"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(riot::encode_path_segment(c.in), c.out) << c.in;
+}
+
+TEST(RiotPaths, RetryAfterSeconds) {
+    struct Case {
+        std::optional<std::string> header;
+        std::uint64_t seconds;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, 1},
+        {"5", 5},
+        {"+5", 5},
+        {"0", 0},
+        {" 5", 1},
+        {"5 ", 1},
+        {"5.0", 1},
+        {"-1", 1},
+        {"+", 1},
+        {"-", 1},
+        {"", 1},
+        {"Wed, 21 Oct 2015 07:28:00 GMT", 1},
+        {"5\xC3\xA9", 1},
+        {"18446744073709551615", 18446744073709551615ull},
+        {"18446744073709551616", 1},
+        {"99999999999999999999999", 1},
+        {"007", 7},
+    };
+    for (const auto& c : cases) {
+        std::optional<std::string_view> h;
+        if (c.header) h = *c.header;
+        EXPECT_EQ(riot::retry_after_seconds(h), c.seconds) << c.header.value_or("<absent>");
+    }
+}
+
+TEST(RiotPaths, OnlyRiotApiHostsGetTheKey) {
+    EXPECT_TRUE(riot::is_riot_api_host("euw1.api.riotgames.com"));
+    EXPECT_TRUE(riot::is_riot_api_host("SEA.api.riotgames.com"));
+    EXPECT_FALSE(riot::is_riot_api_host("ddragon.leagueoflegends.com"));
+    EXPECT_FALSE(riot::is_riot_api_host("euw1.api.riotgames.com.example.org"));
+    EXPECT_FALSE(riot::is_riot_api_host("api.riotgames.com"));
+    EXPECT_FALSE(riot::is_riot_api_host(""));
+}
+
+TEST(RiotClientCreate, KeyMustBeAHeaderValue) {
+    auto bad = riot::RiotClient::create("RGAPI-\n-injected");
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error().to_string(), "Internal error: Invalid header value: failed to parse header value");
+    EXPECT_TRUE(riot::RiotClient::create(test::kApiKey).ok());
+}
+
+TEST_F(RiotClientTest, StatusAndRetryRules) {
+    struct Case {
+        const char* name;
+        std::vector<Reply> replies;
+        std::string outcome;
+        std::size_t requests;
+        Sleeps sleeps;
+    };
+    auto r429 = [](std::optional<std::string> after) {
+        Reply r = Reply::json(R"({"status":{"message":"Rate limit exceeded","status_code":429}})", 429);
+        if (after) r.header("Retry-After", *after);
+        return r;
+    };
+    const std::vector<Case> cases = {
+        {"200", {Reply::json("[1]")}, "ok:[1]", 1, {}},
+        {"429 twice then 200", {r429("2"), r429("2"), Reply::json("{}")}, "ok:{}", 3, {2s, 2s}},
+        {"429 three times", {r429("2"), r429("3"), r429("4")}, "err:Rate limited, retry after 4 seconds", 3,
+         {2s, 3s}},
+        {"Retry-After +5", {r429("+5"), Reply::json("{}")}, "ok:{}", 2, {5s}},
+        {"Retry-After 5.0", {r429("5.0"), Reply::json("{}")}, "ok:{}", 2, {1s}},
+        {"Retry-After absent", {r429(std::nullopt), Reply::json("{}")}, "ok:{}", 2, {1s}},
+        {"Retry-After 0", {r429("0"), Reply::json("{}")}, "ok:{}", 2, {0s}},
+        {"Retry-After at the cap", {r429("120"), Reply::json("{}")}, "ok:{}", 2, {120s}},
+        {"Retry-After above the cap", {r429("121"), Reply::json("{}")}, "err:Rate limited, retry after 121 seconds",
+         1, {}},
+        {"Retry-After huge",
+         {r429("18446744073709551615"), Reply::json("{}")},
+         "err:Rate limited, retry after 18446744073709551615 seconds",
+         1,
+         {}},
+        {"500 is not retried", {Reply::status(500, "oops"), Reply::json("{}")}, "err:Riot API returned 500: oops", 1,
+         {}},
+        {"401", {Reply::status(401, "bad key")}, "err:Riot API returned 401: API key is invalid or expired", 1, {}},
+        {"403 with a reason", {Reply::status(403, "Forbidden: key expired")},
+         "err:Riot API returned 403: API key is invalid or expired", 1, {}},
+        {"404", {Reply::json("{}", 404)}, "err:Player not found", 1, {}},
+        {"201 is an error", {Reply::status(201, "made")}, "err:Riot API returned 201: made", 1, {}},
+        {"204 is an error", {Reply::status(204)}, "err:Riot API returned 204: ", 1, {}},
+        {"302 is not followed", {Reply::status(302, "moved").header("Location", "/elsewhere")},
+         "err:Riot API returned 302: moved", 1, {}},
+        {"send failure then 200", {Reply::dropped(), Reply::json("{}")}, "ok:{}", 2, {500ms}},
+        {"cut body is not retried", {Reply::json(R"({"a":)").cut(), Reply::json("{}")}, "", 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clear_routes();
+        server.clear_requests();
+        server.route(kEuw, "/case", c.replies);
+        client = fresh_client();  // no connection kept from the case before
+        const auto sleeps_before = clock->sleeps().size();
+        auto res = run(client->get_platform(Platform::EUW1, "/case"));
+        if (c.outcome.empty()) {
+            ASSERT_FALSE(res.ok());
+            EXPECT_TRUE(res.error().is<riot::ApiError::Http>());
+            EXPECT_TRUE(res.error().to_string().starts_with("HTTP request failed: Failed to read response body: "))
+                << res.error().to_string();
+        } else {
+            EXPECT_EQ(outcome(res), c.outcome);
+        }
+        EXPECT_EQ(server.request_count(), c.requests);
+        const auto all = clock->sleeps();
+        Sleeps pauses(all.begin() + static_cast<std::ptrdiff_t>(sleeps_before), all.end());
+        EXPECT_EQ(pauses, c.sleeps);
+    }
+}
+
+TEST_F(RiotClientTest, ThreeSendFailuresPauseHalfASecondThenASecond) {
+    server.route(kEuw, "/down", {Reply::dropped()});
+    auto res = run(client->get_platform(Platform::EUW1, "/down"));
+    ASSERT_FALSE(res.ok());
+    ASSERT_TRUE(res.error().is<riot::ApiError::Http>());
+    EXPECT_FALSE(res.error().get_if<riot::ApiError::Http>()->text.empty());
+    EXPECT_EQ(server.request_count(), 3u);
+    EXPECT_EQ(clock->sleeps(), (Sleeps{500ms, 1000ms}));
+    EXPECT_EQ(elapsed(), 1500ms);
+}
+
+TEST_F(RiotClientTest, EveryAttemptTakesARateLimiterToken) {
+    server.route(kEuw, "/busy", {Reply::status(429).header("Retry-After", "0"), Reply::status(429).header("Retry-After", "0"),
+                                 Reply::json("{}")});
+    ASSERT_TRUE(run(client->get_platform(Platform::EUW1, "/busy")).ok());
+    auto [sec, two] = run(client->rate_limiter().windows());
+    EXPECT_EQ(sec.remaining, 17u);
+    EXPECT_EQ(two.remaining, 97u);
+}
+
+TEST_F(RiotClientTest, KeyOnlyToRiotHostsUserAgentEverywhere) {
+    server.route("", "/x", {Reply::json("{}")});
+    ASSERT_TRUE(run(client->get_platform(Platform::KR, "/x")).ok());
+    ASSERT_TRUE(run(client->get_regional(RegionalRoute::SEA, "/x")).ok());
+    const std::string ddragon = std::string(build::kDdragonBase) + "/x";
+    ASSERT_TRUE(run(client->get_url(ddragon)).ok()) << ddragon;
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].host, "kr.api.riotgames.com");
+    EXPECT_EQ(seen[1].host, "sea.api.riotgames.com");
+    EXPECT_EQ(seen[2].host, test::host_of_url(build::kDdragonBase));
+    EXPECT_EQ(seen[0].headers.get("X-Riot-Token"), test::kApiKey);
+    EXPECT_EQ(seen[1].headers.get("x-riot-token"), test::kApiKey);
+    EXPECT_FALSE(seen[2].headers.contains("X-Riot-Token"));
+    for (const auto& r : seen) {
+        EXPECT_EQ(r.headers.get("User-Agent"), "Tavrix/0.11.9");
+        EXPECT_EQ(r.method, "GET");
+    }
+}
+
+TEST_F(RiotClientTest, LogEventsNeverCarryTheKey) {
+    auto filter = log::Filter::parse("tavrix=debug");
+    ASSERT_TRUE(filter.has_value());
+    log::Capture capture(*filter);
+    server.route(kEuw, "/a", {Reply::status(429).header("Retry-After", "1"), Reply::json("{}")});
+    server.route(kEuw, "/b", {Reply::status(403, "key " + std::string(test::kApiKey) + " expired")});
+    server.route(kEuw, "/c", {Reply::json("{}", 404)});
+    server.route(kEuw, "/d", {Reply::status(503, "maintenance")});
+    (void)run(client->get_platform(Platform::EUW1, "/a"));
+    auto forbidden = run(client->get_platform(Platform::EUW1, "/b"));
+    (void)run(client->get_platform(Platform::EUW1, "/c"));
+    (void)run(client->get_platform(Platform::EUW1, "/d"));
+    const std::string text = capture.text();
+    for (const char* expected :
+         {"Riot API request", "url=https://euw1.api.riotgames.com/a", "attempt=2", "max=3", "Riot API response",
+          "status=429 Too Many Requests", "status=200 OK", "Riot API 404 Not Found", "Riot API error response",
+          "status=403 Forbidden", "status=503 Service Unavailable", "body=maintenance", "tavrix::riot_api::client"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+    // The 403 body is logged by the server's words, but the caller only sees the fixed message.
+    ASSERT_FALSE(forbidden.ok());
+    EXPECT_EQ(forbidden.error().to_string().find(test::kApiKey), std::string::npos);
+    for (const auto& line : capture.lines()) {
+        if (line.find("403") != std::string::npos && line.find("body=") != std::string::npos) continue;
+        EXPECT_EQ(line.find(test::kApiKey), std::string::npos) << line;
+    }
+}
+
+TEST_F(RiotClientTest, CachedFormsHitExpireAndNeverStoreErrors) {
+    auto filter = log::Filter::parse("tavrix=debug");
+    ASSERT_TRUE(filter.has_value());
+    log::Capture capture(*filter);
+    clock->set_auto_advance(false);
+    const std::string path = "/lol/league/v4/entries/by-puuid/p1";
+    server.route(kEuw, path, {Reply::json("[1]"), Reply::json("[2]")});
+    EXPECT_EQ(outcome(run(client->get_platform_cached(Platform::EUW1, path))), "ok:[1]");
+    EXPECT_EQ(outcome(run(client->get_platform_cached(Platform::EUW1, path))), "ok:[1]");
+    EXPECT_EQ(server.request_count(), 1u);
+    EXPECT_NE(capture.text().find("Cache hit (api)"), std::string::npos);
+    EXPECT_NE(capture.text().find("key=euw1.api.riotgames.com/lol/league/v4/entries/by-puuid/p1"), std::string::npos);
+    clock->advance(301s);
+    EXPECT_EQ(outcome(run(client->get_platform_cached(Platform::EUW1, path))), "ok:[2]");
+    EXPECT_EQ(server.request_count(), 2u);
+
+    // Another platform is another key.
+    server.route("na1.api.riotgames.com", path, {Reply::json("[3]")});
+    EXPECT_EQ(outcome(run(client->get_platform_cached(Platform::NA1, path))), "ok:[3]");
+    EXPECT_EQ(server.request_count(), 3u);
+
+    // Errors are asked for again.
+    server.route(kEuw, "/missing", {Reply::json("{}", 404), Reply::json("[4]")});
+    EXPECT_EQ(outcome(run(client->get_platform_cached(Platform::EUW1, "/missing"))), "err:Player not found");
+    EXPECT_EQ(outcome(run(client->get_platform_cached(Platform::EUW1, "/missing"))), "ok:[4]");
+    EXPECT_EQ(server.request_count(), 5u);
+
+    // The matches cache keeps a day; the timeline is its own entry.
+    const std::string match = "/lol/match/v5/matches/EUW1_1";
+    server.route("europe.api.riotgames.com", match, {Reply::json("{\"m\":1}"), Reply::json("{\"m\":2}")});
+    server.route("europe.api.riotgames.com", match + "/timeline", {Reply::json("{\"t\":1}")});
+    EXPECT_EQ(outcome(run(client->get_regional_cached(RegionalRoute::EUROPE, match))), "ok:{\"m\":1}");
+    EXPECT_EQ(outcome(run(client->get_regional_cached(RegionalRoute::EUROPE, match + "/timeline"))), "ok:{\"t\":1}");
+    clock->advance(86399s);
+    EXPECT_EQ(outcome(run(client->get_regional_cached(RegionalRoute::EUROPE, match))), "ok:{\"m\":1}");
+    EXPECT_NE(capture.text().find("Cache hit (match)"), std::string::npos);
+    clock->advance(2s);
+    EXPECT_EQ(outcome(run(client->get_regional_cached(RegionalRoute::EUROPE, match))), "ok:{\"m\":2}");
+    EXPECT_EQ(server.request_count(), 8u);
+}
+
+TEST_F(RiotClientTest, ABodyThatFailsToReadIsNotCached) {
+    const std::string path = "/lol/league/v4/entries/by-puuid/p2";
+    server.route(kEuw, path, {Reply::json("<html>maintenance</html>"), Reply::json("[]")});
+    auto read = [](std::string_view body) { return json::from_text<std::vector<int>>(body); };
+    auto first = run(client->get_platform_cached_as<std::vector<int>>(Platform::EUW1, path, read));
+    ASSERT_FALSE(first.ok());
+    EXPECT_TRUE(first.error().is<riot::ApiError::Json>());
+    auto second = run(client->get_platform_cached_as<std::vector<int>>(Platform::EUW1, path, read));
+    ASSERT_TRUE(second.ok()) << second.error().to_string();
+    auto third = run(client->get_platform_cached_as<std::vector<int>>(Platform::EUW1, path, read));
+    ASSERT_TRUE(third.ok());
+    EXPECT_EQ(server.request_count(), 2u);
+}

@@ -1,0 +1,184 @@
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "riot_api/account.hpp"
+#include "riot_api/champion_mastery.hpp"
+#include "riot_api/league.hpp"
+#include "riot_api/summoner.hpp"
+#include "riot_fixture.hpp"
+
+using namespace tavrix;
+using namespace tavrix::riot;
+using test::Reply;
+
+namespace {
+template <class T, class W>
+std::string summary(const ApiResult<T>& r, W write) {
+    return r.ok() ? "ok:" + write(*r) : "err:" + r.error().to_string();
+}
+std::string ids_text(const std::vector<std::string>& ids) {
+    std::string s;
+    for (const auto& i : ids) s += i + ";";
+    return s;
+}
+}  // namespace
+
+class RiotOperationsTest : public test::RiotFixture {};
+
+TEST_F(RiotOperationsTest, EachOperationSendsItsPathAndReadsItsRecord) {
+    const std::string mastery = R"({"puuid":"p","championId":157,"championLevel":7})";
+    const std::string mastery_written =
+        R"({"puuid":"p","championId":157,"championLevel":7,"championPoints":0,"lastPlayTime":0,)"
+        R"("championPointsSinceLastLevel":0,"championPointsUntilNextLevel":0,"tokensEarned":0,"chestGranted":false,)"
+        R"("markRequiredForNextLevel":0,"milestonesPassed":0})";
+    const std::string league = R"({"tier":"CHALLENGER","queue":"RANKED_SOLO_5x5","entries":[]})";
+    const std::string league_written =
+        R"({"leagueId":null,"tier":"CHALLENGER","name":null,"queue":"RANKED_SOLO_5x5","entries":[]})";
+    struct Case {
+        const char* name;
+        std::string host;
+        std::string target;  // the raw target the server must see
+        std::string body;
+        std::function<Task<std::string>(RiotClient&)> call;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"account by Riot ID", "europe.api.riotgames.com",
+         "/riot/account/v1/accounts/by-riot-id/Zo%C3%AB%20Blue/A%2FB%231",
+         R"({"puuid":"p","gameName":"Zoë Blue","tagLine":"A/B#1"})",
+         [](RiotClient& c) -> Task<std::string> {
+             co_return summary(co_await fetch_account_by_riot_id(c, RegionalRoute::EUROPE, "Zo\xC3\xAB Blue", "A/B#1"),
+                               write_account);
+         },
+         R"(ok:{"puuid":"p","gameName":"Zoë Blue","tagLine":"A/B#1"})"},
+        {"account by puuid '..' cannot climb", "americas.api.riotgames.com",
+         "/riot/account/v1/accounts/by-puuid/%2E%2E", R"({"puuid":".."})",
+         [](RiotClient& c) -> Task<std::string> {
+             co_return summary(co_await fetch_account_by_puuid(c, RegionalRoute::AMERICAS, ".."), write_account);
+         },
+         R"(ok:{"puuid":"..","gameName":null,"tagLine":null})"},
+        {"summoner", "kr.api.riotgames.com", "/lol/summoner/v4/summoners/by-puuid/p%3F1",
+         R"({"puuid":"p?1","profileIconId":1,"revisionDate":2,"summonerLevel":3})",
+         [](RiotClient& c) -> Task<std::string> {
+             co_return summary(co_await fetch_summoner_by_puuid(c, Platform::KR, "p?1"), write_summoner);
+         },
+         R"(ok:{"puuid":"p?1","profileIconId":1,"revisionDate":2,"summonerLevel":3})"},
+        {"league entries, empty", "euw1.api.riotgames.com", "/lol/league/v4/entries/by-puuid/p", "[]",
+         [](RiotClient& c) -> Task<std::string> {
+             co_return summary(co_await fetch_league_entries(c, Platform::EUW1, "p"),
+                               [](const auto& v) { return write_league_entries(v); });
+         },
+         "ok:[]"},
+        {"challenger league", "na1.api.riotgames.com", "/lol/league/v4/challengerleagues/by-queue/RANKED_SOLO_5x5",
+         league,
+         [](RiotClient& c) -> Task<std::string> {
+             co_return summary(co_await fetch_challenger_league(c, Platform::NA1, "RANKED_SOLO_5x5"), write_league_list);
+         },
+         "ok:" + league_written},
+        {"grandmaster league", "na1.api.riotgames.com", "/lol/league/v4/grandmasterleagues/by-queue/RANKED_FLEX_SR",
+         league,
+         [](RiotClient& c) -> Task<std::string> {
+             co_return summary(co_await fetch_grandmaster_league(c, Platform::NA1, "RANKED_FLEX_SR"), write_league_list);
+         },
+         "ok:" + league_written},
+        {"master league", "me1.api.riotgames.com", "/lol/league/v4/masterleagues/by-queue/Q%2F..", league,
+         [](RiotClient& c) -> Task<std::string> {
+             co_return summary(co_await fetch_master_league(c, Platform::ME1, "Q/.."), write_league_list);
+         },
+         "ok:" + league_written},
+        {"masteries", "oc1.api.riotgames.com", "/lol/champion-mastery/v4/champion-masteries/by-puuid/p",
+         "[" + mastery + "]",
+         [](RiotClient& c) -> Task<std::string> {
+             co_return summary(co_await fetch_champion_masteries(c, Platform::OC1, "p"), write_champion_masteries);
+         },
+         "ok:[" + mastery_written + "]"},
+        {"top masteries, count unbounded", "oc1.api.riotgames.com",
+         "/lol/champion-mastery/v4/champion-masteries/by-puuid/p/top?count=500", "[]",
+         [](RiotClient& c) -> Task<std::string> {
+             co_return summary(co_await fetch_top_champion_masteries(c, Platform::OC1, "p", 500),
+                               write_champion_masteries);
+         },
+         "ok:[]"},
+        {"one champion's mastery", "br1.api.riotgames.com",
+         "/lol/champion-mastery/v4/champion-masteries/by-puuid/p/by-champion/-157", mastery,
+         [](RiotClient& c) -> Task<std::string> {
+             co_return summary(co_await fetch_champion_mastery(c, Platform::BR1, "p", -157),
+                               [](const ChampionMasteryDto& m) { return write_champion_masteries({m}); });
+         },
+         "ok:[" + mastery_written + "]"},
+        {"mastery score", "tr1.api.riotgames.com", "/lol/champion-mastery/v4/scores/by-puuid/p", " 412 ",
+         [](RiotClient& c) -> Task<std::string> {
+             co_return summary(co_await fetch_mastery_score(c, Platform::TR1, "p"),
+                               [](std::int32_t v) { return std::to_string(v); });
+         },
+         "ok:412"},
+        {"mastery score above 32 bits", "tr1.api.riotgames.com", "/lol/champion-mastery/v4/scores/by-puuid/q",
+         "2147483648",
+         [](RiotClient& c) -> Task<std::string> {
+             co_return summary(co_await fetch_mastery_score(c, Platform::TR1, "q"),
+                               [](std::int32_t v) { return std::to_string(v); });
+         },
+         "err:JSON parsing failed: invalid value: ..."},
+        {"mastery score with a fraction", "tr1.api.riotgames.com", "/lol/champion-mastery/v4/scores/by-puuid/r",
+         "12.0",
+         [](RiotClient& c) -> Task<std::string> {
+             co_return summary(co_await fetch_mastery_score(c, Platform::TR1, "r"),
+                               [](std::int32_t v) { return std::to_string(v); });
+         },
+         "err:JSON parsing failed: invalid type: ..."},
+        {"match ids, count clamped to 100", "asia.api.riotgames.com",
+         "/lol/match/v5/matches/by-puuid/p/ids?start=20&count=100", R"(["KR_1","KR_2"])",
+         [](RiotClient& c) -> Task<std::string> {
+             co_return summary(co_await fetch_match_ids(c, RegionalRoute::ASIA, "p", 20, 150), ids_text);
+         },
+         "ok:KR_1;KR_2;"},
+        {"match ids, count 0", "asia.api.riotgames.com", "/lol/match/v5/matches/by-puuid/p/ids?start=0&count=0", "[]",
+         [](RiotClient& c) -> Task<std::string> {
+             co_return summary(co_await fetch_match_ids(c, RegionalRoute::ASIA, "p", 0, 0), ids_text);
+         },
+         "ok:"},
+        {"account without puuid", "europe.api.riotgames.com", "/riot/account/v1/accounts/by-puuid/x", R"({"gameName":"a"})",
+         [](RiotClient& c) -> Task<std::string> {
+             co_return summary(co_await fetch_account_by_puuid(c, RegionalRoute::EUROPE, "x"), write_account);
+         },
+         "err:JSON parsing failed: missing field `puuid` at line 1 column ..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clear_requests();
+        server.route(c.host, c.target, {Reply::json(c.body)});
+        const std::string got = run(c.call(*client));
+        if (c.expected.ends_with("...")) {
+            EXPECT_TRUE(got.starts_with(c.expected.substr(0, c.expected.size() - 3))) << got;
+        } else {
+            EXPECT_EQ(got, c.expected);
+        }
+        auto seen = server.requests();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].host, c.host);
+        EXPECT_EQ(seen[0].target, c.target);
+    }
+}
+
+TEST_F(RiotOperationsTest, CachedFamiliesAreSentOnceAndAccountsEveryTime) {
+    server.route("euw1.api.riotgames.com", "/lol/league/v4/entries/by-puuid/p", {Reply::json("[]")});
+    server.route("europe.api.riotgames.com", "/riot/account/v1/accounts/by-riot-id/a/b", {Reply::json(R"({"puuid":"p"})")});
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(run(fetch_league_entries(*client, Platform::EUW1, "p")).ok());
+        ASSERT_TRUE(run(fetch_account_by_riot_id(*client, RegionalRoute::EUROPE, "a", "b")).ok());
+    }
+    std::size_t league = 0, account = 0;
+    for (const auto& r : server.requests()) (r.host.starts_with("euw1") ? league : account)++;
+    EXPECT_EQ(league, 1u);
+    EXPECT_EQ(account, 2u);
+}
+
+TEST_F(RiotOperationsTest, ErrorsPassThroughUnchanged) {
+    server.route("", "/lol/summoner/v4/summoners/by-puuid/gone", {Reply::json("{}", 404)});
+    auto r = run(fetch_summoner_by_puuid(*client, Platform::EUW1, "gone"));
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().is<ApiError::NotFound>());
+}

@@ -1,0 +1,160 @@
+#include <chrono>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "logging/log.hpp"
+#include "rate_limiter/rate_limiter.hpp"
+
+using namespace tavrix;
+using namespace std::chrono_literals;
+using riot::RateLimiter;
+using riot::RateLimits;
+using riot::RateWindow;
+
+namespace {
+struct Bench {
+    rt::Runtime runtime{1};
+    std::shared_ptr<rt::ManualClock> clock = std::make_shared<rt::ManualClock>();
+    rt::Clock::time_point start = clock->now();
+
+    void acquire(RateLimiter& l, int n = 1) {
+        for (int i = 0; i < n; ++i) runtime.block_on(l.acquire());
+    }
+    std::pair<RateWindow, RateWindow> windows(RateLimiter& l) { return runtime.block_on(l.windows()); }
+};
+}  // namespace
+
+TEST(RateWindow, TryAcquireTable) {
+    const auto t0 = rt::Clock::time_point{} + 1h;
+    struct Case {
+        const char* name;
+        std::uint32_t remaining;
+        rt::Clock::duration at;  // after window_start
+        std::optional<rt::Clock::duration> wait;
+        std::uint32_t remaining_after;
+        rt::Clock::duration start_after;
+    };
+    const std::vector<Case> cases = {
+        {"token available", 3, 100ms, std::nullopt, 2, 0ms},
+        {"exhausted waits for the rest of the window", 0, 300ms, 700ms, 0, 0ms},
+        {"exactly one window later restarts", 0, 1s, std::nullopt, 19, 1s},
+        {"long after restarts at now", 0, 5500ms, std::nullopt, 19, 5500ms},
+        {"clock earlier than the start counts as no time", 0, -200ms, 1s, 0, 0ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RateWindow w(1s, 20, t0);
+        w.remaining = c.remaining;
+        EXPECT_EQ(w.try_acquire(t0 + c.at), c.wait);
+        EXPECT_EQ(w.remaining, c.remaining_after);
+        EXPECT_EQ(w.window_start, t0 + c.start_after);
+    }
+    RateWindow full(1s, 2, t0);
+    full.give_back();
+    EXPECT_EQ(full.remaining, 2u);  // never above the maximum
+}
+
+TEST(RateLimiter, TwentyAtOnceThenTheTwentyFirstWaitsForTheSecond) {
+    Bench b;
+    b.clock->set_auto_advance(true);
+    RateLimiter limiter(b.clock);
+    b.acquire(limiter, 20);
+    EXPECT_TRUE(b.clock->sleeps().empty());
+    b.acquire(limiter);
+    EXPECT_EQ(b.clock->sleeps(), (std::vector<rt::Clock::duration>{1s}));
+    EXPECT_EQ(b.clock->now() - b.start, 1s);
+    auto [sec, two] = b.windows(limiter);
+    EXPECT_EQ(sec.remaining, 19u);
+    EXPECT_EQ(two.remaining, 79u);
+}
+
+TEST(RateLimiter, TheTwoMinuteWindowHoldsAndTheSecondTokenIsGivenBack) {
+    Bench b;
+    RateLimiter limiter(b.clock);
+    for (int s = 0; s < 5; ++s) {
+        b.acquire(limiter, 20);
+        b.clock->advance(1s);
+    }
+    // t = 5 s: the one-second window has tokens, the two-minute window has none.
+    auto pending = b.runtime.spawn_future(limiter.acquire());
+    ASSERT_TRUE(b.clock->wait_for_sleepers(1));
+    EXPECT_EQ(b.clock->sleeps().back(), 115s);
+    auto [sec, two] = b.windows(limiter);
+    EXPECT_EQ(sec.remaining, 20u);  // restarted at 5 s and its token given back
+    EXPECT_EQ(sec.window_start, b.start + 5s);
+    EXPECT_EQ(two.remaining, 0u);
+    b.clock->advance(115s);
+    pending.get();
+    auto [sec2, two2] = b.windows(limiter);
+    EXPECT_EQ(sec2.remaining, 19u);
+    EXPECT_EQ(two2.remaining, 99u);
+    EXPECT_EQ(two2.window_start, b.start + 120s);
+}
+
+TEST(RateLimiter, BothExhaustedWaitsTheLongerRemainderNotTheSum) {
+    Bench b;
+    b.clock->set_auto_advance(true);
+    RateLimiter limiter(b.clock, RateLimits{1, 2});
+    b.acquire(limiter);
+    b.clock->advance(300ms);
+    b.acquire(limiter);  // waits 700 ms for the one-second window
+    b.clock->advance(300ms);
+    b.acquire(limiter);  // both exhausted now: waits 120 s - 1.3 s, not that plus 0.7 s
+    EXPECT_EQ(b.clock->sleeps(), (std::vector<rt::Clock::duration>{700ms, 118700ms}));
+    EXPECT_EQ(b.clock->now() - b.start, 120s);
+}
+
+TEST(RateLimiter, AcquireExactlyAWindowLaterDoesNotWait) {
+    Bench b;
+    RateLimiter limiter(b.clock);
+    b.acquire(limiter, 20);
+    b.clock->advance(1s);
+    b.acquire(limiter, 20);
+    EXPECT_TRUE(b.clock->sleeps().empty());
+}
+
+TEST(RateLimiter, WaitIsLoggedInWholeMillisecondsTruncated) {
+    Bench b;
+    b.clock->set_auto_advance(true);
+    auto filter = log::Filter::parse("tavrix=debug");
+    ASSERT_TRUE(filter.has_value());
+    log::Capture capture(*filter);
+    RateLimiter limiter(b.clock);
+    b.acquire(limiter, 20);
+    b.clock->advance(100us);
+    b.acquire(limiter);
+    const auto text = capture.text();
+    EXPECT_NE(text.find("tavrix::rate_limiter"), std::string::npos) << text;
+    EXPECT_NE(text.find("Rate limiter: waiting for token"), std::string::npos) << text;
+    EXPECT_NE(text.find("wait_ms=999"), std::string::npos) << text;
+    EXPECT_EQ(capture.lines().size(), 1u) << text;  // acquires with tokens log nothing
+}
+
+TEST(RateLimiter, ConcurrentTasksCountEveryToken) {
+    rt::Runtime runtime(4);
+    auto clock = std::make_shared<rt::ManualClock>();
+    const auto start = clock->now();
+    RateLimiter limiter(clock);
+    std::vector<std::future<void>> done;
+    for (int t = 0; t < 6; ++t) {
+        done.push_back(runtime.spawn_future([](RateLimiter& l) -> Task<void> {
+            for (int i = 0; i < 25; ++i) co_await l.acquire();
+        }(limiter)));
+    }
+    // Drive the clock like time: always to the earliest sleeper's deadline.
+    auto all_done = [&] {
+        for (auto& f : done)
+            if (f.wait_for(0s) != std::future_status::ready) return false;
+        return true;
+    };
+    while (!all_done()) {
+        if (clock->wait_for_sleepers(1, 5ms)) clock->advance_to_next();
+    }
+    for (auto& f : done) f.get();
+    // 150 tokens: the first two-minute window gave 100, the next one 50; nothing lost or given twice.
+    EXPECT_GE(clock->now() - start, 120s);
+    auto [sec, two] = runtime.block_on(limiter.windows());
+    EXPECT_EQ(two.remaining, 50u);
+    EXPECT_LE(sec.remaining, 20u);
+}

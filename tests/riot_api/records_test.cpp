@@ -1,0 +1,170 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "riot_api/account.hpp"
+#include "riot_api/champion_mastery.hpp"
+#include "riot_api/league.hpp"
+#include "riot_api/summoner.hpp"
+
+using namespace tavrix;
+using namespace tavrix::riot;
+
+namespace {
+// "ok:" + the written record, or "err:" + the reader's message.
+template <class T, class Read, class Write>
+std::string round_trip(std::string_view body, Read read, Write write) {
+    auto r = read(body);
+    if (!r.ok()) return "err:" + r.error().to_string();
+    return "ok:" + write(*r);
+}
+
+struct Case {
+    const char* name;
+    std::string body;
+    std::string expected;  // exact, or fragments that must appear in order, separated by "..."
+};
+
+bool matches(const std::string& got, const std::string& pattern) {
+    if (pattern.find("...") == std::string::npos) return got == pattern;
+    std::size_t at = 0, from = 0;
+    bool first = true;
+    for (;;) {
+        const std::size_t dots = pattern.find("...", from);
+        const std::string part = pattern.substr(from, dots == std::string::npos ? std::string::npos : dots - from);
+        if (first) {
+            if (!got.starts_with(part)) return false;
+            at = part.size();
+            first = false;
+        } else if (!part.empty()) {
+            const std::size_t found = got.find(part, at);
+            if (found == std::string::npos) return false;
+            at = found + part.size();
+        }
+        if (dots == std::string::npos) return dots == std::string::npos && (part.empty() || got.ends_with(part));
+        from = dots + 3;
+    }
+}
+
+void check(const std::vector<Case>& cases, const std::function<std::string(std::string_view)>& f) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string got = f(c.body);
+        EXPECT_TRUE(matches(got, c.expected)) << got << "\n  expected: " << c.expected;
+    }
+}
+}  // namespace
+
+TEST(AccountRecord, ReadAndWrite) {
+    check(
+        {
+            {"all keys", R"({"puuid":"p","gameName":"Zo\u00eb","tagLine":"EUW"})",
+             "ok:{\"puuid\":\"p\",\"gameName\":\"Zo\xC3\xAB\",\"tagLine\":\"EUW\"}"},
+            {"names missing write as null", R"({"puuid":"p","oldId":"x"})",
+             R"(ok:{"puuid":"p","gameName":null,"tagLine":null})"},
+            {"puuid missing", R"({"gameName":"a"})", "err:missing field `puuid` at line 1 column ..."},
+            {"puuid null", R"({"puuid":null})", "err:invalid type: null, expected ..."},
+            {"array form", R"(["p","a"])", R"(ok:{"puuid":"p","gameName":"a","tagLine":null})"},
+            {"empty array", "[]", "err:invalid length 0, expected struct AccountDto with 3 elements..."},
+            {"duplicate", R"({"puuid":"p","puuid":"q"})", "err:duplicate field `puuid`..."},
+            {"html", "<html></html>", "err:expected value at line 1 column 1"},
+        },
+        [](std::string_view b) { return round_trip<AccountDto>(b, read_account, write_account); });
+}
+
+TEST(SummonerRecord, ReadAndWrite) {
+    check(
+        {
+            {"full", R"({"puuid":"p","profileIconId":7,"revisionDate":1700000000000,"summonerLevel":5000000000,"id":"old"})",
+             R"(ok:{"puuid":"p","profileIconId":7,"revisionDate":1700000000000,"summonerLevel":5000000000})"},
+            {"revisionDate missing", R"({"puuid":"p","profileIconId":7,"summonerLevel":1})",
+             "err:missing field `revisionDate`..."},
+            {"short array", R"(["p",1,2])", "err:invalid length 3, expected struct SummonerDto with 4 elements..."},
+            {"icon as text", R"({"puuid":"p","profileIconId":"7","revisionDate":1,"summonerLevel":1})",
+             "err:invalid type: ..."},
+        },
+        [](std::string_view b) { return round_trip<SummonerDto>(b, read_summoner, write_summoner); });
+}
+
+TEST(ChampionMasteryRecord, ReadAndWrite) {
+    auto write_one = [](const ChampionMasteryDto& m) { return write_champion_masteries({m}); };
+    check(
+        {
+            {"defaults for missing keys", R"({"puuid":"p","championId":157,"championLevel":7,"championPoints":1234})",
+             R"(ok:[{"puuid":"p","championId":157,"championLevel":7,"championPoints":1234,"lastPlayTime":0,)"
+             R"("championPointsSinceLastLevel":0,"championPointsUntilNextLevel":0,"tokensEarned":0,)"
+             R"("chestGranted":false,"markRequiredForNextLevel":0,"milestonesPassed":0}])"},
+            {"level outside 32 bits", R"({"puuid":"p","championLevel":3000000000})",
+             "err:invalid value: integer `3000000000`..."},
+            {"puuid missing", R"({"championId":1})", "err:missing field `puuid`..."},
+            {"long array", R"(["p",1,2,3,4,5,6,7,true,8,9,10])", "err:trailing characters..."},
+        },
+        [&](std::string_view b) { return round_trip<ChampionMasteryDto>(b, read_champion_mastery, write_one); });
+    EXPECT_EQ(write_champion_masteries({}), "[]");
+    auto list = read_champion_masteries(R"([{"puuid":"a"},{"puuid":"b","chestGranted":true}])");
+    ASSERT_TRUE(list.ok());
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_TRUE((*list)[1].chestGranted);
+}
+
+TEST(LeagueRecords, EntriesReadAndWrite) {
+    const std::string minimal_written =
+        R"(ok:[{"leagueId":null,"summonerId":null,"summonerName":null,"puuid":null,"queueType":"","tier":"",)"
+        R"("rank":"I","leaguePoints":-5,"wins":1,"losses":2,"hotStreak":false,"veteran":false,"freshBlood":false,)"
+        R"("inactive":false,"miniSeries":null}])";
+    auto write = [](const std::vector<LeagueEntryDto>& v) { return write_league_entries(v); };
+    check(
+        {
+            {"minimal entry", R"([{"rank":"I","leaguePoints":-5,"wins":1,"losses":2}])", minimal_written},
+            {"empty list", "[]", "ok:[]"},
+            {"rank missing", R"([{"leaguePoints":1,"wins":1,"losses":2}])", "err:missing field `rank`..."},
+            {"wins and losses missing", R"([{"rank":"I","leaguePoints":1}])", "err:missing field `wins`..."},
+            {"points above 32 bits", R"([{"rank":"I","leaguePoints":2147483648,"wins":1,"losses":2}])",
+             "err:invalid value: ..."},
+            {"points with a fraction", R"([{"rank":"I","leaguePoints":75.0,"wins":1,"losses":2}])",
+             "err:invalid type: ..."},
+            {"hotStreak 1", R"([{"rank":"I","leaguePoints":1,"wins":1,"losses":2,"hotStreak":1}])",
+             "err:invalid type: ..."},
+            {"hotStreak null", R"([{"rank":"I","leaguePoints":1,"wins":1,"losses":2,"hotStreak":null}])",
+             "err:invalid type: null..."},
+            {"queueType null", R"([{"rank":"I","leaguePoints":1,"wins":1,"losses":2,"queueType":null}])",
+             "err:invalid type: null..."},
+            {"miniSeries null", R"([{"rank":"I","leaguePoints":-5,"wins":1,"losses":2,"miniSeries":null}])",
+             minimal_written},
+            {"miniSeries without progress",
+             R"([{"rank":"I","leaguePoints":1,"wins":1,"losses":2,"miniSeries":{"losses":0,"target":3,"wins":1}}])",
+             "err:missing field `progress`..."},
+            {"unknown keys skipped",
+             R"([{"x":{"a":[1,null]},"rank":"I","leaguePoints":-5,"y":null,"wins":1,"losses":2,"z":[]}])",
+             minimal_written},
+            {"duplicate leagueId", R"([{"leagueId":"a","leagueId":"b","rank":"I","leaguePoints":1,"wins":1,"losses":2}])",
+             "err:duplicate field `leagueId`..."},
+            {"array form too short", R"([[null,null,null,null,"RANKED_SOLO_5x5"]])",
+             "err:invalid length ..., expected struct LeagueEntryDto with 15 elements at line 1 column ..."},
+            {"array form of ten", R"([[null,null,null,"p","Q","GOLD","II",10,3,4]])",
+             R"(ok:[{"leagueId":null,"summonerId":null,"summonerName":null,"puuid":"p","queueType":"Q",)"
+             R"("tier":"GOLD","rank":"II","leaguePoints":10,"wins":3,"losses":4,"hotStreak":false,)"
+             R"("veteran":false,"freshBlood":false,"inactive":false,"miniSeries":null}])"},
+            {"not a list", R"({"rank":"I"})", "err:invalid type: map, expected a sequence..."},
+        },
+        [&](std::string_view b) { return round_trip<std::vector<LeagueEntryDto>>(b, read_league_entries, write); });
+}
+
+TEST(LeagueRecords, LeagueListReadAndWrite) {
+    check(
+        {
+            {"without entries", R"({"tier":"CHALLENGER","queue":"RANKED_SOLO_5x5"})",
+             R"(ok:{"leagueId":null,"tier":"CHALLENGER","name":null,"queue":"RANKED_SOLO_5x5","entries":[]})"},
+            {"entries null", R"({"tier":"C","queue":"Q","entries":null})", "err:invalid type: null..."},
+            {"queue missing", R"({"tier":"C"})", "err:missing field `queue`..."},
+            {"array of two", R"(["id","C"])", "err:invalid length ..., expected struct LeagueListDto with 5 elements..."},
+            {"with an entry",
+             R"({"leagueId":"L","tier":"C","name":"N","queue":"Q","entries":[{"rank":"I","leaguePoints":900,"wins":1,"losses":0,"miniSeries":{"losses":0,"progress":"WN","target":2,"wins":1}}]})",
+             R"(ok:{"leagueId":"L","tier":"C","name":"N","queue":"Q","entries":[{"leagueId":null,"summonerId":null,)"
+             R"("summonerName":null,"puuid":null,"queueType":"","tier":"","rank":"I","leaguePoints":900,"wins":1,)"
+             R"("losses":0,"hotStreak":false,"veteran":false,"freshBlood":false,"inactive":false,)"
+             R"("miniSeries":{"losses":0,"progress":"WN","target":2,"wins":1}}]})"},
+        },
+        [](std::string_view b) { return round_trip<LeagueListDto>(b, read_league_list, write_league_list); });
+}
