@@ -1,4 +1,5 @@
 // The download address check, with the same URL parser that the HTTP client sends with.
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -107,12 +108,11 @@ Result<DownloadTarget, std::string> resolve_download(std::string_view base, std:
         curl_url_set(target.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK)
         return Err{std::string(kRefused)};
     auto normalised = part(target.get(), CURLUPART_URL);
-    const std::string sig_path = *path + ".sig";
-    if (!normalised || curl_url_set(target.get(), CURLUPART_PATH, sig_path.c_str(), 0) != CURLUE_OK)
-        return Err{std::string(kRefused)};
-    auto sig = part(target.get(), CURLUPART_URL);
-    if (!sig) return Err{std::string(kRefused)};
-    return DownloadTarget{std::move(*normalised), std::move(*sig), installer_file_name(*path)};
+    if (!normalised) return Err{std::string(kRefused)};
+    // ".sig" ends the path, before any query (a normalised path holds no '?').
+    std::string sig = *normalised;
+    sig.insert(std::min(sig.find('?'), sig.size()), ".sig");
+    return DownloadTarget{std::move(*normalised), std::move(sig), installer_file_name(*path)};
 }
 
 }  // namespace tavrix::commands::update_detail

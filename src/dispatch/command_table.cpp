@@ -13,6 +13,7 @@
 #include "dispatch/command_table.hpp"
 
 #include "commands/settings.hpp"
+#include "commands/update.hpp"
 
 namespace tavrix::dispatch {
 
@@ -85,8 +86,8 @@ const CommandEntry kTable[] = {
     unbound("get_skill_recommendation"),   // championId: i64; role: optional text
     unbound("get_benchmark_data"),         // championId: i64; role: optional text
     unbound("get_workers_health"),
-    unbound("check_for_update"),
-    unbound("download_and_install_update"),  // downloadUrl: text
+    bind<&commands::check_for_update>("check_for_update"),
+    bind<&commands::download_and_install_update>("download_and_install_update", "downloadUrl"),
 };
 
 }  // namespace
