@@ -1,8 +1,14 @@
 #include "state/state.hpp"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
+#include "ddragon/service.hpp"
 #include "http/client.hpp"
+#include "logging/log.hpp"
+#include "riot_api/client.hpp"
+#include "workers_api/client.hpp"
 
 namespace tavrix::state {
 
@@ -11,7 +17,9 @@ AppState::AppState(std::filesystem::path dir, AppConfig cfg)
 
 riot::ApiResult<std::shared_ptr<AppState>> build_app_state(const std::filesystem::path& app_data_dir,
                                                            const std::string& riot_api_key) {
-    (void)riot_api_key;
+    auto riot_client = riot::RiotClient::create(riot_api_key);
+    if (!riot_client) return Err{std::move(riot_client.error())};
+    auto ddragon_cache = std::make_shared<ddragon::DdragonService>();
     AppConfig cfg = load_config(app_data_dir);
 
     http::ClientOptions local;
@@ -28,8 +36,20 @@ riot::ApiResult<std::shared_ptr<AppState>> build_app_state(const std::filesystem
         return Err{riot::ApiError::internal("Failed to build update HTTP client: " + update_client.error())};
 
     auto state = std::make_shared<AppState>(app_data_dir, std::move(cfg));
+
+    auto workers_client = workers_api::WorkersClient::create();
+    if (!workers_client) {
+        log::error("tavrix::state", "Failed to build Workers API HTTP client");
+        std::fputs("Failed to build Workers API HTTP client\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+
+    state->riot_client = std::move(*riot_client);
+    state->ddragon_cache = std::move(ddragon_cache);
     state->local_client = std::move(*local_client);
     state->update_client = std::move(*update_client);
+    state->workers_client = std::move(*workers_client);
     return state;
 }
 

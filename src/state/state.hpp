@@ -14,11 +14,26 @@
 namespace tavrix::http {
 class HttpClient;
 }
+namespace tavrix::riot {
+class RiotClient;
+}
+namespace tavrix::ddragon {
+class DdragonService;
+}
+namespace tavrix::workers_api {
+class WorkersClient;
+}
 
 namespace tavrix::state {
 
 // Members live in place for the whole run; what changes sits behind its own lock or is atomic.
 struct AppState {
+    // The Riot web API client, with the installation's API key.
+    std::shared_ptr<riot::RiotClient> riot_client;
+    // The statistics backend client.
+    std::shared_ptr<workers_api::WorkersClient> workers_client;
+    // The static game data, empty until first use.
+    std::shared_ptr<ddragon::DdragonService> ddragon_cache;
     // HTTP client for 127.0.0.1 only (League client, Live Client Data): 5-second timeout, accepts the
     // self-signed certificates of loopback endpoints.
     std::shared_ptr<http::HttpClient> local_client;
@@ -43,7 +58,8 @@ struct AppState {
 };
 
 // Builds the state: the clients, the settings read from app_data_dir/config.json and the empty runtime
-// records. Errors are ApiError values (the clients that cannot be built).
+// records. Errors are ApiError values (the clients that cannot be built); a statistics backend client that cannot
+// be built ends the process at once with "Failed to build Workers API HTTP client".
 riot::ApiResult<std::shared_ptr<AppState>> build_app_state(const std::filesystem::path& app_data_dir,
                                                            const std::string& riot_api_key);
 

@@ -108,7 +108,21 @@ TEST(Setup, FirstStartEverCreatesNothing) {
     EXPECT_TRUE(s.state->minimize_to_tray.load());
     EXPECT_EQ(s.state->app_data_dir, dir);
     EXPECT_EQ(managed.get(), s.state);
-    EXPECT_TRUE(s.state->local_client && s.state->update_client);
+    EXPECT_TRUE(s.state->local_client && s.state->update_client && s.state->riot_client &&
+                s.state->workers_client && s.state->ddragon_cache);
+}
+
+TEST(Setup, AKeyThatIsNoHeaderValueEndsStartUp) {
+    TempDir root;
+    rt::Runtime runtime(2);
+    Managed managed;
+    auto r = setup(runtime, std::make_shared<NullApp>(), managed,
+                   {.app_data_dir = root.path() / "data", .riot_api_key = "RGAPI-bad\nkey"});
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().starts_with("Failed to initialize application state: Internal error: Invalid header value: "))
+        << r.error();
+    EXPECT_EQ(r.error().find("RGAPI"), std::string::npos) << "the key is not repeated";
+    EXPECT_FALSE(managed.get());
 }
 
 TEST(Setup, MigratesTheFormerDirectoryOnce) {
