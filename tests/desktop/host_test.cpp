@@ -1,0 +1,170 @@
+// The GTK host with a real web view: pages of a small front end call the bridge, receive events and are kept on
+// our own scheme. Needs an X display (xvfb-run).
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "desktop/app_context.hpp"
+#include "desktop/bridge.hpp"
+#include "desktop/generated_assets.hpp"
+#include "desktop/gtk/host.hpp"
+#include "json/document.hpp"
+
+namespace tavrix::desktop::host_test_assets {
+AssetTable asset_table();
+}
+
+namespace tavrix::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PageRun {
+    std::map<std::string, json::Document> reports;
+    bool hidden = false;
+
+    static bool display() {
+        static const bool ok = std::getenv("DISPLAY") && gtk_init_check(nullptr, nullptr);
+        return ok;
+    }
+
+    bool handle(dispatch::Invocation inv) {
+        if (inv.command == "report") {
+            auto doc = json::parse(inv.payload);
+            if (doc.ok()) reports[(*doc)["name"].get<std::string>()] = (*doc)["value"];
+            inv.respond(true, "null");
+        } else if (inv.command == "echo") {
+            inv.respond(true, inv.payload);
+        } else if (inv.command == "fail") {
+            inv.respond(false, json_string("it failed"));
+        } else if (inv.command == "bytes") {
+            std::string out = "[";
+            for (unsigned char c : inv.payload) out += std::to_string(c) + ",";
+            out.back() = ']';
+            inv.respond(inv.payload_is_bytes, out);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool wait_for(const std::string& name, std::chrono::seconds limit = std::chrono::seconds(30)) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (!reports.contains(name) && std::chrono::steady_clock::now() < end) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            g_usleep(10000);
+        }
+        return reports.contains(name);
+    }
+
+    void spin(std::chrono::milliseconds d) {
+        auto end = std::chrono::steady_clock::now() + d;
+        while (std::chrono::steady_clock::now() < end) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            g_usleep(10000);
+        }
+    }
+};
+
+GtkWidget* toplevel(const char* title) {
+    GList* all = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* l = all; l; l = l->next) {
+        const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
+        if (t && std::string(t) == title) found = GTK_WIDGET(l->data);
+    }
+    g_list_free(all);
+    return found;
+}
+
+struct Fixture {
+    fs::path dir;
+    AppContext context;
+    PageRun run;
+    Bridge bridge;
+    WindowEvents events;
+    std::shared_ptr<GtkHost> host;
+
+    explicit Fixture(AssetTable table)
+        : dir(make_dir()),
+          context(build_app_context(table, generated::page_api_script(), generated::app_icon_png())),
+          bridge(context.capability, [this](dispatch::Invocation inv) { return run.handle(std::move(inv)); }),
+          events(WindowEventHooks{.minimize_to_tray = [] { return true; },
+                                  .overlay_save_generation = [] { return nullptr; },
+                                  .spawn = nullptr,
+                                  .save_overlay_geometry = nullptr}) {
+        host = std::make_shared<GtkHost>(context, bridge, events, dir / "state", dir / "cache",
+                                         Autostart(dir / "autostart" / "t.desktop", "/bin/true"));
+        host->create_start_windows();
+    }
+    ~Fixture() {
+        host.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    static fs::path make_dir() {
+        std::string t = (fs::temp_directory_path() / "tavrix-host-XXXXXX").string();
+        return mkdtemp(t.data());
+    }
+};
+
+TEST(GtkHostTest, PagesReachTheBridgeAndReceiveEvents) {
+    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    Fixture f(host_test_assets::asset_table());
+    PageRun& r = f.run;
+    ASSERT_TRUE(r.wait_for("listening")) << (r.reports.contains("error") ? r.reports["error"].get<std::string>() : "");
+
+    EXPECT_EQ(r.reports["label"], "main");
+    EXPECT_EQ(json::to_compact_text(r.reports["echo"]), R"({"a":1,"s":"x"})");
+    EXPECT_EQ(r.reports["nope"], "Command nope not found");
+    EXPECT_EQ(r.reports["fail"], "it failed");
+    EXPECT_EQ(r.reports["denied"], "plugin:window|hide not allowed on window `main`");
+    EXPECT_EQ(json::to_compact_text(r.reports["bytes"]), "[0,1,255]");
+    // The listed inline script runs; the inline event-handler attribute does not.
+    EXPECT_EQ(json::to_compact_text(r.reports["csp"]), R"({"handler":false,"inline":true})");
+
+    f.host->emit("unheard", "{}");
+    f.host->emit("ping", R"({"n":1})");
+    ASSERT_TRUE(r.wait_for("event"));
+    const json::Document& e = r.reports["event"];
+    EXPECT_EQ(e["event"], "ping");
+    EXPECT_TRUE(e["id"].is_number_unsigned()) << json::to_compact_text(e);
+    EXPECT_EQ(json::to_compact_text(e["payload"]), R"({"n":1})");
+    EXPECT_FALSE(r.reports.contains("unheard"));
+
+    // Navigation away from our scheme is refused: the page stays.
+    f.host->emit("navigate", "null");
+    ASSERT_TRUE(r.wait_for("after-navigation"));
+    EXPECT_EQ(r.reports["after-navigation"], "tavrix://app/index.html");
+
+    // The page's close takes the close-request path: with minimize to tray set, the window hides.
+    GtkWidget* main = toplevel("Tavrix");
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(gtk_widget_get_visible(main));
+    f.host->emit("close-me", "null");
+    for (int i = 0; i < 300 && gtk_widget_get_visible(main); ++i) r.spin(std::chrono::milliseconds(10));
+    EXPECT_FALSE(gtk_widget_get_visible(main));
+    EXPECT_EQ(toplevel("Tavrix"), main);  // hidden, not destroyed
+}
+
+TEST(GtkHostTest, AnInlineScriptWhoseDigestIsStaleDoesNotRun) {
+    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    AssetTable table = host_test_assets::asset_table();
+    static const std::string_view stale[] = {"'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='"};
+    static const PageDigests pages[] = {{"/index.html", stale}};
+    table.inline_digests = pages;
+    Fixture f(table);
+    ASSERT_TRUE(f.run.wait_for("csp"));
+    EXPECT_EQ(json::to_compact_text(f.run.reports["csp"]), R"({"handler":false,"inline":false})");
+}
+
+}  // namespace
+}  // namespace tavrix::desktop
