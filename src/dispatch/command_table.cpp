@@ -12,7 +12,9 @@
 // parameter kinds). The comment of each unbound row lists its keys and kinds.
 #include "dispatch/command_table.hpp"
 
+#include "commands/champion_data.hpp"
 #include "commands/settings.hpp"
+#include "commands/static_data.hpp"
 #include "commands/update.hpp"
 
 namespace tavrix::dispatch {
@@ -26,8 +28,8 @@ const CommandEntry kTable[] = {
     unbound("get_lcu_match_history"),     // puuid: text; count: u32; start: optional u32
     unbound("get_stored_match_history"),  // puuid: text; count: u32; start: optional u32
     unbound("persist_lcu_matches"),       // puuid: text; matches: list of MatchDto
-    unbound("get_ddragon_version"),
-    unbound("get_champion_names_map"),
+    bind<&commands::get_ddragon_version>("get_ddragon_version"),
+    bind<&commands::get_champion_names_map>("get_champion_names_map"),
     bind<&commands::get_settings>("get_settings"),
     bind<&commands::save_settings>("save_settings", "config"),
     unbound("get_flash_timers"),
@@ -79,13 +81,13 @@ const CommandEntry kTable[] = {
     unbound("get_live_objectives"),
     unbound("get_objective_timers"),       // takes no state either
     unbound("get_game_client_data"),
-    unbound("get_tier_list"),              // role, patch: optional text
-    unbound("get_champion_detail"),        // championId: i64; patch, role: optional text
-    unbound("get_all_items"),
-    unbound("get_all_runes"),
-    unbound("get_skill_recommendation"),   // championId: i64; role: optional text
-    unbound("get_benchmark_data"),         // championId: i64; role: optional text
-    unbound("get_workers_health"),
+    bind<&commands::get_tier_list>("get_tier_list", "role", "patch"),
+    bind<&commands::get_champion_detail>("get_champion_detail", "championId", "patch", "role"),
+    bind<&commands::get_all_items>("get_all_items"),
+    bind<&commands::get_all_runes>("get_all_runes"),
+    bind<&commands::get_skill_recommendation>("get_skill_recommendation", "championId", "role"),
+    bind<&commands::get_benchmark_data>("get_benchmark_data", "championId", "role"),
+    bind<&commands::get_workers_health>("get_workers_health"),
     bind<&commands::check_for_update>("check_for_update"),
     bind<&commands::download_and_install_update>("download_and_install_update", "downloadUrl"),
 };
