@@ -1,6 +1,7 @@
 #include "logging/log.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <spdlog/formatter.h>
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
 namespace tavrix::log {
@@ -213,6 +215,37 @@ void append_escaped_text(std::string& out, std::string_view s) {
     }
 }
 
+// Records written straight to spdlog's default logger (by code that does not use this module) pass through the
+// same filter and line layout: a leading "[target] " names their target, otherwise the target is "spdlog".
+class ForwardSink final : public spdlog::sinks::base_sink<std::mutex> {
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        std::string_view text(msg.payload.data(), msg.payload.size());
+        std::string_view target = "spdlog";
+        if (text.starts_with('[')) {
+            const auto close = text.find("] ");
+            if (close != std::string_view::npos && valid_target(text.substr(1, close - 1))) {
+                target = text.substr(1, close - 1);
+                text.remove_prefix(close + 2);
+            }
+        }
+        const std::string copy(text);
+        const std::string target_copy(target);
+        write(from_spdlog(msg.level), target_copy, copy);
+    }
+    void flush_() override {}
+};
+
+// Makes spdlog's default logger forward into the current logger (once).
+void route_spdlog() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto forward = std::make_shared<spdlog::logger>("", std::make_shared<ForwardSink>());
+        forward->set_level(spdlog::level::trace);
+        spdlog::set_default_logger(std::move(forward));
+    });
+}
+
 }  // namespace
 
 void Field::append_value(std::string& out) const {
@@ -222,10 +255,9 @@ void Field::append_value(std::string& out) const {
         case Kind::Signed: out += std::to_string(i_); break;
         case Kind::Unsigned: out += std::to_string(u_); break;
         case Kind::Float: {
-            std::ostringstream s;
-            s.precision(17);
-            s << f_;
-            out += s.str();
+            char buf[32];
+            const auto r = std::to_chars(buf, buf + sizeof buf, f_);
+            out.append(buf, r.ptr);
             break;
         }
     }
@@ -301,6 +333,7 @@ bool install(const Options& options) {
     else
         sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
     set_logger(std::make_shared<Logger>(options.filter, options.color, std::move(sink)));
+    route_spdlog();
     return true;
 }
 
@@ -364,6 +397,7 @@ Capture::Capture(Filter filter, bool color) : impl_(new Impl) {
     std::lock_guard lock(g_swap);
     impl_->previous = g_logger.load();
     set_logger(std::make_shared<Logger>(std::move(filter), color, impl_->sink));
+    route_spdlog();
 }
 
 Capture::~Capture() {

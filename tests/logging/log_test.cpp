@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
 
 namespace tavrix::log {
 namespace {
@@ -134,6 +135,26 @@ TEST(LogOutput, EnabledFollowsTheInstalledFilter) {
         error("tavrix", "dropped");
         EXPECT_EQ(cap.text(), "");
     }
+}
+
+TEST(LogOutput, FieldValueForms) {
+    Capture cap(*Filter::parse("trace"), false);
+    info("t", "m", {{"f", 0.1}, {"g", 300.0}, {"neg", -7}, {"no", false}, {"ctl", "a\tb\x01"}});
+    const auto lines = cap.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with(" INFO t: m f=0.1 g=300 neg=-7 no=false ctl=a\\tb\\x01")) << lines[0];
+}
+
+TEST(LogOutput, DirectSpdlogRecordsPassTheSameFilter) {
+    Capture cap(*Filter::parse("tavrix::runtime=error,spdlog=warn"), false);
+    spdlog::error("[tavrix::runtime] task failed error={}", "boom");
+    spdlog::info("[tavrix::runtime] not shown");
+    spdlog::warn("plain record");
+    spdlog::info("plain info, not shown");
+    const auto lines = cap.lines();
+    ASSERT_EQ(lines.size(), 2u) << cap.text();
+    EXPECT_TRUE(lines[0].ends_with("ERROR tavrix::runtime: task failed error=boom")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(" WARN spdlog: plain record")) << lines[1];
 }
 
 TEST(LogOutput, ConcurrentWritersKeepWholeLines) {

@@ -129,7 +129,7 @@ TEST(LoadConfig, FileVariants) {
         {"overlayX -50", R"({"overlayX":-50})", with([](AppConfig& c) { c.overlayX = -50; })},
         {"overlayY -2147483648", R"({"overlayY":-2147483648})",
          with([](AppConfig& c) { c.overlayY = -2147483648; })},
-        {"integer for a float", R"({"baseFlashCdSec":300})", defaults},
+        {"integer for a float", R"({"baseFlashCdSec":250})", with([](AppConfig& c) { c.baseFlashCdSec = 250.0; })},
         {"float out of range", R"({"baseFlashCdSec":1e400})", defaults},
         {"string for a bool", R"({"autoStart":"true"})", defaults},
         {"byte-order mark", "\xEF\xBB\xBF{\"theme\":\"light\"}", defaults},
