@@ -17,9 +17,10 @@
 #include "desktop/window_events.hpp"
 #include "dispatch/command_table.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "state/state.hpp"
 #include "logging/log.hpp"
 #include "runtime/runtime.hpp"
+#include "state/setup.hpp"
+#include "state/state.hpp"
 #include "tavrix/build_config.hpp"
 
 namespace {
@@ -37,17 +38,6 @@ std::filesystem::path executable_path() {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path("tavrix") : p;
-}
-
-// $XDG_DATA_HOME (or ~/.local/share) joined with the identifier.
-std::filesystem::path app_data_dir() { return std::filesystem::path(g_get_user_data_dir()) / build::kAppIdentifier; }
-
-std::optional<std::string> setup(state::Managed& managed) {
-    const char* key = std::getenv("TAVRIX_RIOT_API_KEY");
-    auto built = state::build_app_state(app_data_dir(), key ? key : "");
-    if (!built.ok()) return "Failed to initialize application state: " + built.error().to_string();
-    managed.manage(std::move(*built));
-    return std::nullopt;
 }
 
 }  // namespace
@@ -106,8 +96,8 @@ int main(int argc, char** argv) {
     bridge.set_command_handler([&dispatcher](dispatch::Invocation inv) { return dispatcher.invoke_handler(std::move(inv)); });
     host->create_start_windows();
 
-    // The setup hook: the state, then the tray.
-    if (auto error = setup(managed)) fatal(*error);
+    // The setup hook, then the tray.
+    if (auto st = state::setup(runtime, host, managed); !st.ok()) fatal(st.error());
     if (auto error = host->build_tray()) fatal(*error);
 
     return host->run();
