@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_server.hpp"
 #include "tavrix/build_config.hpp"
 
 namespace {
@@ -266,6 +267,64 @@ TEST(CliSetup, MigratesTheFormerDirectoryAndLogsToStderr) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.out.find("Migrating"), std::string::npos) << "the log stays off stdout";
+}
+
+std::string host_of(std::string_view base) { return std::string(base.substr(base.find("://") + 3)); }
+
+std::vector<std::string> hook_args(const tavrix::test::FakeServer& server, const std::vector<std::string>& hosts,
+                                   bool with_ca = true) {
+    std::vector<std::string> args;
+    for (const auto& entry : server.connect_to(hosts)) {
+        args.push_back("--connect-to");
+        args.push_back(entry);
+    }
+    if (with_ca) {
+        args.push_back("--ca-file");
+        args.push_back(server.ca_file());
+    }
+    return args;
+}
+
+TEST(CliHooks, ConnectToAndCaFileReachEveryClient) {
+    using tavrix::test::Reply;
+    tavrix::test::FakeServer server;
+    const std::string ddragon = host_of(tavrix::build::kDdragonBase);
+    server.route(ddragon, "/api/versions.json", {Reply::json(R"(["14.3.1","14.2.1"])")});
+    TempDir dir;
+    std::vector<std::string> args = hook_args(server, {ddragon});
+    args.insert(args.end(), {"--data-dir", (dir.path() / "data").string(), "invoke", "get_ddragon_version"});
+    const CliRun ok = run_cli(args);
+    EXPECT_EQ(ok.code, 0) << ok.err;
+    EXPECT_EQ(ok.out, "\"14.3.1\"\n");
+    ASSERT_EQ(server.request_count(), 1u);
+    EXPECT_EQ(server.requests()[0].host, ddragon);
+
+    // without the test CA the server's certificate is refused
+    std::vector<std::string> no_ca = hook_args(server, {ddragon}, false);
+    no_ca.insert(no_ca.end(), {"--data-dir", (dir.path() / "data").string(), "invoke", "get_ddragon_version"});
+    const CliRun refused = run_cli(no_ca);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.out.starts_with("HTTP request failed: ")) << refused.out;
+    EXPECT_EQ(server.request_count(), 1u);
+}
+
+TEST(CliRun, AnswersArriveAsCallsFinish) {
+    using tavrix::test::Reply;
+    tavrix::test::FakeServer server;
+    const std::string backend = host_of(tavrix::build::kBackendBase);
+    server.route(backend, "/api/v1/health",
+                 {Reply::json(R"({"status":"ok","patch":"14.3","lastSync":"now"})").after(std::chrono::milliseconds(800))});
+    TempDir dir;
+    std::vector<std::string> args = hook_args(server, {backend});
+    args.insert(args.end(), {"--data-dir", (dir.path() / "data").string(), "run"});
+    const CliRun r = run_cli(args, R"({"id":1,"cmd":"get_workers_health"})" "\n"
+                                   R"({"id":2,"cmd":"get_settings"})" "\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_TRUE(lines[0].starts_with(R"({"id":2,"ok":{"baseFlashCdSec":)")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with(R"({"id":1,"ok":)")) << lines[1];
+    EXPECT_NE(lines[1].find(R"("status":"ok")"), std::string::npos) << lines[1];
 }
 
 }  // namespace

@@ -4,18 +4,11 @@
 
 namespace tavrix::cli {
 
-void Output::out(std::string_view line) {
+void Output::write(std::FILE* f, std::string_view line) {
     std::lock_guard l(m_);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-void Output::err(std::string_view line) {
-    std::lock_guard l(m_);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fputc('\n', f);
+    std::fflush(f);
 }
 
 void HeadlessApp::emit(std::string_view event, std::string payload_json) {

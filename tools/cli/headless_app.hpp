@@ -1,5 +1,6 @@
 #pragma once
 // The application handle of the headless runner: events and window operations become lines on stderr.
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -12,11 +13,15 @@ namespace tavrix::cli {
 // Whole lines to stdout and stderr, never interleaved.
 class Output {
 public:
-    void out(std::string_view line);
-    void err(std::string_view line);
+    explicit Output(std::FILE* out = stdout, std::FILE* err = stderr) : out_(out), err_(err) {}
+    void out(std::string_view line) { write(out_, line); }
+    void err(std::string_view line) { write(err_, line); }
 
 private:
+    void write(std::FILE* f, std::string_view line);
     std::mutex m_;
+    std::FILE* out_;
+    std::FILE* err_;
 };
 
 class HeadlessApp final : public host::AppHandle {
