@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 
@@ -44,10 +45,15 @@ template <class F>
 Task<std::invoke_result_t<F>> off_worker(F f) {
     std::optional<std::invoke_result_t<F>> out;
     co_await rt::detail::suspend([&](rt::detail::WaiterPtr w) {
-        std::thread([&out, &f, w = std::move(w)]() mutable {
+        auto job = [&out, &f, waiter = w.release()] {
             out.emplace(f());
-            w->fire();
-        }).detach();
+            rt::detail::WaiterPtr(waiter)->fire();
+        };
+        try {
+            std::thread(job).detach();
+        } catch (const std::system_error&) {
+            job();  // no thread to be had: do it here rather than never
+        }
     });
     co_return std::move(*out);
 }

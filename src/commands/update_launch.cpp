@@ -101,11 +101,15 @@ Result<Unit, std::string> launch_detached(const std::filesystem::path& program) 
     if (rc != 0) return Err{system_message(rc)};
 
     // Nothing waits for the installer; this thread only collects its exit status so that it leaves no zombie.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // The installer runs all the same; it only stays a zombie until this process ends.
+    }
     return Unit{};
 }
 

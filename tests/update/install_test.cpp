@@ -2,7 +2,9 @@
 // signatures and a good installer that is started.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -78,7 +80,11 @@ TEST_F(InstallUpdateTest, GoodInstallerIsWrittenPrivatelyAndStartedDetached) {
     const std::string path = "/downloads/Tavrix_0.14.0.exe";
     serve(path, installer, signed_by(key, installer));
 
+    // A descriptor without close-on-exec must not reach the installer either.
+    const int held = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(held, 3);
     auto r = install(update_url(path));
+    ::close(held);
     ASSERT_TRUE(r) << r.error().to_string();
 
     const auto report = wait_for_marker();
