@@ -11,7 +11,8 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <spdlog/spdlog.h>
+
+#include "logging/log.hpp"
 
 namespace asio = boost::asio;
 
@@ -76,9 +77,9 @@ void Runtime::spawn(Task<void> task) {
         try {
             std::rethrow_exception(e);
         } catch (const std::exception& ex) {
-            spdlog::error("[tavrix::runtime] task failed error={}", ex.what());
+            log::error("tavrix::runtime", "Task failed", {{"error", ex.what()}});
         } catch (...) {
-            spdlog::error("[tavrix::runtime] task failed error=unknown exception");
+            log::error("tavrix::runtime", "Task failed", {{"error", "unknown exception"}});
         }
     });
 }

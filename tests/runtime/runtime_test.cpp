@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "logging/log.hpp"
 #include "runtime/runtime.hpp"
 
 using namespace tavrix;
@@ -26,13 +27,20 @@ TEST(Runtime, BlockOnGivesValueAndException) {
     EXPECT_GE(defaults.worker_count(), 2u);
 }
 
-TEST(Runtime, SpawnedTaskFailureDoesNotStopTheRuntime) {
-    rt::Runtime runtime(2);
-    runtime.spawn([]() -> Task<void> {
-        throw std::runtime_error("escaped");
-        co_return;
-    }());
-    EXPECT_EQ(runtime.block_on(answer()), 42);
+TEST(Runtime, SpawnedTaskFailureIsLoggedAndDoesNotStopTheRuntime) {
+    log::Capture capture;
+    {
+        rt::Runtime runtime(1);  // one worker: the failing task ends before the next one starts
+        runtime.spawn([]() -> Task<void> {
+            throw std::runtime_error("escaped");
+            co_return;
+        }());
+        EXPECT_EQ(runtime.block_on(answer()), 42);
+    }
+    const auto text = capture.text();
+    EXPECT_NE(text.find("tavrix::runtime"), std::string::npos) << text;
+    EXPECT_NE(text.find("Task failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("error=escaped"), std::string::npos) << text;
 }
 
 TEST(Runtime, RunBlockingUsesAnotherThreadAndResumesOnAWorker) {
