@@ -1,6 +1,11 @@
 // The detached Ed25519 signature check.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "commands/update_detail.hpp"
 #include "test_key.hpp"
 
@@ -53,6 +58,41 @@ TEST(VerifySignature, AcceptsOnlyTheKeysSignatureOfTheseBytes) {
             EXPECT_EQ(r.error(), c.error);
         }
     }
+}
+
+std::string read_all(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The publisher's road with the openssl tool: the key setting is the base64 line of `openssl pkey -pubout`, the
+// signature file what `openssl pkeyutl -sign -rawin` writes.
+TEST(VerifySignature, AcceptsWhatTheOpensslToolPublishes) {
+    if (std::system("openssl version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openssl tool";
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tavrix-sign-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const std::filesystem::path dir = tmpl;
+    {
+        std::ofstream(dir / "installer.exe", std::ios::binary) << std::string("MZ\0\x90 installer", 14);
+    }
+    const std::string d = dir.string();
+    const std::string script = "cd '" + d + "' && openssl genpkey -algorithm ed25519 -out key.pem 2>/dev/null" +
+                               " && openssl pkey -in key.pem -pubout -out pub.pem" +
+                               " && openssl pkeyutl -sign -rawin -inkey key.pem -in installer.exe -out installer.exe.sig";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+
+    std::string key;
+    std::istringstream pem(read_all(dir / "pub.pem"));
+    for (std::string line; std::getline(pem, line);)
+        if (!line.starts_with("-----")) key += line;
+    const std::string installer = read_all(dir / "installer.exe");
+    const std::string signature = read_all(dir / "installer.exe.sig");
+    std::filesystem::remove_all(dir);
+
+    EXPECT_TRUE(verify_signature(key, installer, signature));
+    EXPECT_FALSE(verify_signature(key, installer + "!", signature));
 }
 
 }  // namespace
