@@ -127,10 +127,11 @@ Task<riot::ApiResult<Unit>> download_and_install_update_with(http::HttpClient& c
         refusal = "the signature could not be downloaded: " + sig.error();
     } else if (sig->status < 200 || sig->status > 299) {
         refusal = "the installer is not signed (HTTP " + std::to_string(sig->status) + ")";
-    } else if (auto sig_bytes = sig->bytes(); !sig_bytes) {
-        refusal = "the signature could not be downloaded: " + sig_bytes.error();
-    } else if (auto ok = d::verify_signature(server.public_key, installer, *sig_bytes); !ok) {
-        refusal = ok.error();
+    } else if (sig->body_error) {
+        refusal = "the signature could not be downloaded: " + *sig->body_error;
+    } else {
+        auto ok = co_await off_worker([&] { return d::verify_signature(server.public_key, installer, sig->body); });
+        if (!ok) refusal = ok.error();
     }
     if (refusal) {
         co_await off_worker([&] {
