@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <span>
+#include <thread>
 
 #include "desktop/csp.hpp"
 #include "logging/log.hpp"
@@ -14,6 +16,8 @@ namespace tavrix::desktop {
 
 namespace {
 constexpr const char* kTarget = "tavrix::desktop";
+// The thread that built the host and runs the GTK main loop.
+std::thread::id ui_thread;
 constexpr int kResizeBorder = 5;  // pixels along the edges of undecorated windows that resize them
 }  // namespace
 
@@ -237,6 +241,23 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) { static_cast<GtkHost*>(data)->serve(request); }
 
+// The embedded PNG as a picture, or the decoder's error text.
+GdkPixbuf* decode_png(std::span<const unsigned char> png, std::string& error_text) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    GError* error = nullptr;
+    bool ok = loader && gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error) &&
+              gdk_pixbuf_loader_close(loader, &error);
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf) g_object_ref(pixbuf);
+    else error_text = error ? error->message : "not a PNG image";
+    if (error) g_error_free(error);
+    if (loader) {
+        if (!ok) gdk_pixbuf_loader_close(loader, nullptr);
+        g_object_unref(loader);
+    }
+    return pixbuf;
+}
+
 void on_tray_item(GtkMenuItem*, gpointer data) {
     auto* host = static_cast<GtkHost*>(g_object_get_data(G_OBJECT(data), "tavrix-host"));
     const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(data), "tavrix-id"));
@@ -248,6 +269,7 @@ void on_tray_item(GtkMenuItem*, gpointer data) {
 GtkHost::GtkHost(const AppContext& context, Bridge& bridge, WindowEvents& events, std::filesystem::path data_dir,
                  std::filesystem::path cache_dir, Autostart autostart)
     : context_(context), bridge_(bridge), events_(events), autostart_(std::move(autostart)) {
+    ui_thread = std::this_thread::get_id();
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     web_context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, nullptr));
@@ -277,8 +299,13 @@ GtkHost::~GtkHost() {
 }
 
 void GtkHost::post(std::function<void()> fn) {
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(fn)),
-                               free_posted);
+    if (std::this_thread::get_id() == ui_thread) return fn();
+    // From any other thread: queued on the main context, which only the UI thread runs.
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, run_posted, new std::function<void()>(std::move(fn)), free_posted);
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
 }
 
 void GtkHost::defer(std::function<void()> fn) {
@@ -291,6 +318,12 @@ HostWindow* GtkHost::find(std::string_view label) {
 }
 
 void GtkHost::create_start_windows() {
+    // The icon of every window that sets none of its own.
+    std::string ignored;
+    if (GdkPixbuf* icon = decode_png(context_.icon_png, ignored)) {
+        gtk_window_set_default_icon(icon);
+        g_object_unref(icon);
+    }
     for (const WindowSpec& spec : context_.windows) create_window(spec);
 }
 
@@ -495,6 +528,18 @@ void GtkHost::set_window_size(std::string_view label, host::Size size) {
     });
 }
 
+void GtkHost::window_geometry(std::string_view label, std::function<void(std::optional<WindowGeometry>)> done) {
+    post([self = shared_from_this(), label = std::string(label), done = std::move(done)] {
+        HostWindow* w = self->find(label);
+        if (!w) return done(std::nullopt);
+        const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w->window));
+        int x = 0, y = 0, width = 0, height = 0;
+        gtk_window_get_position(w->window, &x, &y);
+        gtk_window_get_size(w->window, &width, &height);
+        done(WindowGeometry{static_cast<double>(scale), {x * scale, y * scale}, {width * scale, height * scale}});
+    });
+}
+
 void GtkHost::exit(int code) {
     post([self = shared_from_this(), code] { self->quit(code); });
 }
@@ -534,24 +579,18 @@ std::optional<std::string> GtkHost::build_tray() {
     gtk_widget_show_all(menu);
 
     // The indicator takes its picture from a file: decode the embedded icon and keep a copy while we run.
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-    GError* error = nullptr;
-    bool decoded = loader && gdk_pixbuf_loader_write(loader, context_.icon_png.data(), context_.icon_png.size(), &error) &&
-                   gdk_pixbuf_loader_close(loader, &error);
-    GdkPixbuf* pixbuf = decoded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    std::string decode_error;
+    GdkPixbuf* pixbuf = decode_png(context_.icon_png, decode_error);
     if (!pixbuf) {
-        std::string text = "Failed to load tray icon: " + std::string(error ? error->message : "not a PNG image");
-        if (error) g_error_free(error);
-        if (loader) g_object_unref(loader);
         gtk_widget_destroy(menu);
-        return text;
+        return "Failed to load tray icon: " + decode_error;
     }
-    gtk_window_set_default_icon(pixbuf);
+    GError* error = nullptr;
     gchar* dir = g_dir_make_tmp("tavrix-tray-XXXXXX", &error);
     if (!dir) {
         std::string text = error ? error->message : "cannot create the icon directory";
         g_clear_error(&error);
-        g_object_unref(loader);
+        g_object_unref(pixbuf);
         gtk_widget_destroy(menu);
         return text;
     }
@@ -559,7 +598,7 @@ std::optional<std::string> GtkHost::build_tray() {
     g_free(dir);
     const std::string icon_file = (tray_dir_ / "tavrix-tray.png").string();
     bool saved = gdk_pixbuf_save(pixbuf, icon_file.c_str(), "png", &error, nullptr);
-    g_object_unref(loader);
+    g_object_unref(pixbuf);
     if (!saved) {
         std::string text = error ? error->message : "cannot write the icon";
         g_clear_error(&error);

@@ -23,13 +23,20 @@ namespace tavrix::desktop {
 
 struct HostWindow;
 
+// A window's place and size in physical pixels, with its scale factor.
+struct WindowGeometry {
+    double scale_factor = 1.0;
+    host::Position outer_position;
+    host::Size inner_size;
+};
+
 class GtkHost final : public host::AppHandle, public std::enable_shared_from_this<GtkHost> {
 public:
     GtkHost(const AppContext& context, Bridge& bridge, WindowEvents& events, std::filesystem::path data_dir,
             std::filesystem::path cache_dir, Autostart autostart);
     ~GtkHost() override;
 
-    // Runs `fn` on the GTK main thread (at once when called there).
+    // Runs `fn` on the GTK main thread (at once when called there). The host must be built on that thread.
     static void post(std::function<void()> fn);
     // Runs `fn` on the GTK main thread from its idle loop, never at once.
     static void defer(std::function<void()> fn);
@@ -50,6 +57,10 @@ public:
     void set_window_position(std::string_view label, host::Position pos) override;
     void set_window_size(std::string_view label, host::Size size) override;
     void exit(int code) override;
+
+    // Asks a window for its geometry from any thread; `done` runs on the GTK main thread, with nothing when no
+    // window has that label.
+    void window_geometry(std::string_view label, std::function<void(std::optional<WindowGeometry>)> done);
 
     // Main-thread internals used by the signal handlers.
     HostWindow* find(std::string_view label);

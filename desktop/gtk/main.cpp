@@ -42,7 +42,7 @@ std::filesystem::path executable_path() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
     if (!log::install(log::options_from_env())) fatal("Unable to install global subscriber");
     log::info("tavrix", "Tavrix starting");
 
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     });
     Bridge bridge(context->capability, nullptr);
 
-    if (!gtk_init_check(&argc, &argv)) fatal("running the application failed: cannot open the display");
+    if (!gtk_init_check(nullptr, nullptr)) fatal("running the application failed: cannot open the display");
 
     const std::filesystem::path state_dir = std::filesystem::path(g_get_user_state_dir()) / context->identifier;
     auto host = std::make_shared<GtkHost>(*context, bridge, events, state_dir / "webview",

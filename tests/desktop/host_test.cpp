@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "desktop/app_context.hpp"
 #include "desktop/bridge.hpp"
@@ -153,6 +155,49 @@ TEST(GtkHostTest, PagesReachTheBridgeAndReceiveEvents) {
     for (int i = 0; i < 300 && gtk_widget_get_visible(main); ++i) r.spin(std::chrono::milliseconds(10));
     EXPECT_FALSE(gtk_widget_get_visible(main));
     EXPECT_EQ(toplevel("Tavrix"), main);  // hidden, not destroyed
+}
+
+TEST(GtkHostTest, WindowOperationsFromAnotherThread) {
+    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    Fixture f(host_test_assets::asset_table());
+    PageRun& r = f.run;
+    ASSERT_TRUE(r.wait_for("listening"));
+
+    std::optional<WindowGeometry> main_geometry;
+    bool asked_unknown = false, unknown_empty = false;
+    std::thread([&] {
+        f.host->open_window("postgame");
+        f.host->open_window("no-such-window");
+        f.host->set_window_size("main", {1200, 800});
+        f.host->window_geometry("nope", [&](std::optional<WindowGeometry> g) {
+            asked_unknown = true;
+            unknown_empty = !g;
+        });
+    }).join();
+    r.reports.erase("listening");
+    // The new window loads its page (the fallback page here) with its own label.
+    ASSERT_TRUE(r.wait_for("listening"));
+    EXPECT_EQ(r.reports["label"], "postgame");
+    GtkWidget* postgame = toplevel("Post-Game Analysis");
+    ASSERT_NE(postgame, nullptr);
+    EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(postgame)));
+    EXPECT_EQ(toplevel("no-such-window"), nullptr);
+    EXPECT_TRUE(asked_unknown && unknown_empty);
+
+    for (int i = 0; i < 300; ++i) {
+        main_geometry.reset();
+        f.host->window_geometry("main", [&](std::optional<WindowGeometry> g) { main_geometry = g; });
+        r.spin(std::chrono::milliseconds(10));
+        if (main_geometry && main_geometry->inner_size.width == 1200) break;
+    }
+    ASSERT_TRUE(main_geometry);
+    EXPECT_EQ(main_geometry->inner_size.width, 1200);
+    EXPECT_EQ(main_geometry->inner_size.height, 800);
+    EXPECT_EQ(main_geometry->scale_factor, 1.0);
+
+    std::thread([&] { f.host->close_window("postgame"); }).join();
+    for (int i = 0; i < 300 && toplevel("Post-Game Analysis"); ++i) r.spin(std::chrono::milliseconds(10));
+    EXPECT_EQ(toplevel("Post-Game Analysis"), nullptr);
 }
 
 TEST(GtkHostTest, AnInlineScriptWhoseDigestIsStaleDoesNotRun) {
