@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,22 @@ TEST_F(DdragonTest, LatestVersionIsFetchedOnce) {
     EXPECT_EQ(*b, "14.10.1");
     EXPECT_EQ(paths(), (std::vector<std::string>{"/api/versions.json"}));
     EXPECT_FALSE(server.requests()[0].headers.contains("X-Riot-Token"));
+}
+
+TEST_F(DdragonTest, FirstCallersDoNotWaitForEachOther) {
+    server.route(kHost, "/api/versions.json",
+                 {Reply::json(R"(["1.1"])").after(std::chrono::milliseconds(300)), Reply::json(R"(["1.2"])")});
+    auto a = runtime.spawn_future(service.get_latest_version(*client));
+    auto b = runtime.spawn_future(service.get_latest_version(*client));
+    auto ra = a.get();
+    auto rb = b.get();
+    ASSERT_TRUE(ra && rb);
+    // each returns what it fetched itself; the later store stays
+    EXPECT_EQ(std::set<std::string>({*ra, *rb}), (std::set<std::string>{"1.1", "1.2"}));
+    auto c = run(service.get_latest_version(*client));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(*c, "1.1");
+    EXPECT_EQ(server.request_count(), 2u);
 }
 
 TEST_F(DdragonTest, VersionFailuresAreNotKept) {

@@ -1,6 +1,7 @@
 // The statistics backend client against a fake backend on loopback (HTTPS with the test CA), on a driven clock.
 #include <chrono>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +136,19 @@ TEST_F(WorkersClientTest, HitSharesTheCachedBody) {
     auto b = get("/api/v1/runes");
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->get(), b->get());
+}
+
+TEST_F(WorkersClientTest, ConcurrentMissesEachSendARequest) {
+    server.route(kHost, "/api/v1/items", {Reply::json("[1]").after(300ms), Reply::json("[2]")});
+    auto a = runtime.spawn_future(client->get_cached(kBase + "/api/v1/items"));
+    auto b = runtime.spawn_future(client->get_cached(kBase + "/api/v1/items"));
+    auto ra = a.get();
+    auto rb = b.get();
+    ASSERT_TRUE(ra && rb);
+    EXPECT_EQ(std::set<std::string>({**ra, **rb}), (std::set<std::string>{"[1]", "[2]"}));
+    // the later insert stays
+    EXPECT_EQ(outcome(get("/api/v1/items")), "ok:[1]");
+    EXPECT_EQ(server.request_count(), 2u);
 }
 
 TEST_F(WorkersClientTest, QueryOrderMakesDifferentKeys) {
