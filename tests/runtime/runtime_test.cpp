@@ -36,6 +36,9 @@ TEST(Runtime, SpawnedTaskFailureIsLoggedAndDoesNotStopTheRuntime) {
             co_return;
         }());
         EXPECT_EQ(runtime.block_on(answer()), 42);
+        // The failure's handler may still be queued behind the task above.
+        for (int i = 0; i < 1000 && capture.text().find("Task failed") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const auto text = capture.text();
     EXPECT_NE(text.find("tavrix::runtime"), std::string::npos) << text;
