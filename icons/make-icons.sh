@@ -11,3 +11,7 @@ convert icon.png -resize 32x32 -strip PNG32:32x32.png
 convert icon.png -resize 128x128 -strip PNG32:128x128.png
 convert icon.png -resize 256x256 -strip PNG32:128x128@2x.png
 convert icon.png -define icon:auto-resize=256,128,64,48,32,16 icon.ico
+# icon.icns: one 512x512 entry ("ic09") holding the PNG.
+be32() { printf "\\x$(printf %02x $(($1 >> 24 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 & 255)))"; }
+png_size=$(stat -c %s icon.png)
+{ printf 'icns'; be32 $((16 + png_size)); printf 'ic09'; be32 $((8 + png_size)); cat icon.png; } > icon.icns
