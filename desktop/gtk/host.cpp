@@ -284,6 +284,7 @@ GtkHost::GtkHost(const AppContext& context, Bridge& bridge, WindowEvents& events
 GtkHost::~GtkHost() {
     for (auto& [label, w] : windows_) {
         g_signal_handlers_disconnect_by_data(w->window, w.get());
+        g_signal_handlers_disconnect_by_data(w->view, w.get());
         g_signal_handlers_disconnect_by_data(w->content, w.get());
         gtk_widget_destroy(GTK_WIDGET(w->window));
         g_object_unref(w->content);
