@@ -34,24 +34,6 @@ std::optional<std::int64_t> parse_key(std::string_view text) {
 
 namespace {
 
-std::string encode_url_value(std::string_view value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (char ch : value) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out.push_back(ch);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0f]);
-        }
-    }
-    return out;
-}
-
 // Calls fn(key, value text) for each entry that counts, in byte order of the member names (the document keeps its
 // object members in that order).
 template <class F>
@@ -91,11 +73,11 @@ SpellKeyMap walk_by_id(const json::Document& table) {
 std::string versions_url(std::string_view base) { return std::string(base) + "/api/versions.json"; }
 
 std::string champion_table_url(std::string_view base, std::string_view version) {
-    return std::string(base) + "/cdn/" + encode_url_value(version) + "/data/en_US/champion.json";
+    return std::string(base) + "/cdn/" + riot::encode_path_segment(version) + "/data/en_US/champion.json";
 }
 
 std::string summoner_table_url(std::string_view base, std::string_view version) {
-    return std::string(base) + "/cdn/" + encode_url_value(version) + "/data/en_US/summoner.json";
+    return std::string(base) + "/cdn/" + riot::encode_path_segment(version) + "/data/en_US/summoner.json";
 }
 
 DdragonService::DdragonService() : base_(build::kDdragonBase) {}

@@ -37,7 +37,7 @@ std::unordered_map<std::int64_t, std::string> walk_by_key(const json::Document& 
 // The same walk keyed by the entries' "id" texts.
 SpellKeyMap walk_by_id(const json::Document& table);
 
-// Document addresses below a base address ("https://host"); the version is percent-encoded.
+// Document addresses below a base address ("https://host"); the version is percent-encoded as a path segment.
 std::string versions_url(std::string_view base);
 std::string champion_table_url(std::string_view base, std::string_view version);
 std::string summoner_table_url(std::string_view base, std::string_view version);

@@ -12,6 +12,7 @@
 
 #include "http/client.hpp"
 #include "logging/log.hpp"
+#include "riot_api/client.hpp"
 #include "tavrix/build_config.hpp"
 
 namespace asio = boost::asio;
@@ -106,7 +107,7 @@ std::string stored_matches_url(std::string_view base, std::string_view puuid, st
                                std::uint32_t start) {
     std::string url(base);
     url += "/api/v1/matches/";
-    url += encode_url_value(puuid);
+    url += riot::encode_path_segment(puuid);  // a puuid of "." or ".." cannot climb the path
     url += "?count=" + std::to_string(count) + "&start=" + std::to_string(start);
     return url;
 }

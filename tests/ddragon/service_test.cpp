@@ -155,6 +155,8 @@ TEST(DdragonKeys, DocumentUrls) {
     EXPECT_EQ(ddragon::summoner_table_url(b, "lolpatch_7.20"), "https://dd/cdn/lolpatch_7.20/data/en_US/summoner.json");
     // a listed version cannot reach another path
     EXPECT_EQ(ddragon::champion_table_url(b, "../../x?"), "https://dd/cdn/..%2F..%2Fx%3F/data/en_US/champion.json");
+    EXPECT_EQ(ddragon::champion_table_url(b, ".."), "https://dd/cdn/%2E%2E/data/en_US/champion.json");
+    EXPECT_EQ(ddragon::summoner_table_url(b, "1 0#"), "https://dd/cdn/1%200%23/data/en_US/summoner.json");
 }
 
 TEST_F(DdragonTest, LatestVersionIsFetchedOnce) {

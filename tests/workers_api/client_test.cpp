@@ -103,6 +103,8 @@ TEST(WorkersUrls, QueryOrderAndEncoding) {
         {workers_api::champion_detail_url(b, 1, O("14.10#x"), O("top mid")),
          "https://b/api/v1/champion/1?patch=14.10%23x&role=top%20mid"},
         {workers_api::stored_matches_url(b, "../x?y", 1, 0), "https://b/api/v1/matches/..%2Fx%3Fy?count=1&start=0"},
+        {workers_api::stored_matches_url(b, "..", 1, 0), "https://b/api/v1/matches/%2E%2E?count=1&start=0"},
+        {workers_api::tier_list_url(b, O(".."), O(".")), "https://b/api/v1/tierlist?role=..&patch=."},
         {workers_api::skills_url(b, 1, O("\xC3\xA9/")), "https://b/api/v1/champion/1/skills?role=%C3%A9%2F"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
