@@ -165,6 +165,10 @@ TEST_F(InstallUpdateTest, RefusedAddressesMakeNoRequestAndNoFile) {
     EXPECT_EQ(server.request_count(), 0u);
     EXPECT_TRUE(tmp.entries().empty());
     EXPECT_FALSE(wait_for_marker(std::chrono::milliseconds(200)));
+
+    // The client would have reached this server for any of them: a foreign host is counted here.
+    (void)runtime.block_on(client->get("https://evil.example:8443/downloads/Tavrix.exe"));
+    EXPECT_EQ(server.connections(), 1u);
 }
 
 TEST_F(InstallUpdateTest, FailedDownloadsWriteNothing) {

@@ -2,6 +2,7 @@
 // Shared pieces of the update tests: a private TMPDIR per test and a fake update server on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
