@@ -95,9 +95,9 @@ struct Fixture {
     WindowEvents events;
     std::shared_ptr<GtkHost> host;
 
-    explicit Fixture(AssetTable table)
+    explicit Fixture(AssetTable table, std::span<const unsigned char> icon = generated::app_icon_png())
         : dir(make_dir()),
-          context(build_app_context(table, generated::page_api_script(), generated::app_icon_png())),
+          context(build_app_context(table, generated::page_api_script(), icon)),
           bridge(context.capability, [this](dispatch::Invocation inv) { return run.handle(std::move(inv)); }),
           events(WindowEventHooks{.minimize_to_tray = [] { return true; },
                                   .overlay_save_generation = [] { return nullptr; },
@@ -198,6 +198,16 @@ TEST(GtkHostTest, WindowOperationsFromAnotherThread) {
     std::thread([&] { f.host->close_window("postgame"); }).join();
     for (int i = 0; i < 300 && toplevel("Post-Game Analysis"); ++i) r.spin(std::chrono::milliseconds(10));
     EXPECT_EQ(toplevel("Post-Game Analysis"), nullptr);
+}
+
+TEST(GtkHostTest, ATrayIconThatDoesNotDecodeFailsTheTray) {
+    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    static const unsigned char broken[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 1, 2, 3};
+    Fixture f(host_test_assets::asset_table(), broken);
+    auto error = f.host->build_tray();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->starts_with("Failed to load tray icon: ")) << *error;
+    EXPECT_GT(error->size(), std::string("Failed to load tray icon: ").size());
 }
 
 TEST(GtkHostTest, AnInlineScriptWhoseDigestIsStaleDoesNotRun) {

@@ -98,6 +98,16 @@ TEST(AutostartTest, EnableWritesAnEntryThatDisableRemoves) {
     EXPECT_FALSE(fs::exists(a.entry()));
 }
 
+TEST(AutostartTest, AnUnwritableFolderIsAnError) {
+    TempDir dir;
+    std::ofstream(dir.path / "autostart") << "a file where the folder belongs";
+    Autostart a(dir.path / "autostart" / "x.desktop", "/usr/bin/tavrix");
+    auto r = a.enable();
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().starts_with("Failed to create " + (dir.path / "autostart").string() + ": ")) << r.error();
+    EXPECT_FALSE(a.is_enabled().ok() && a.is_enabled().value());
+}
+
 TEST(AutostartTest, ExecValuesAreQuoted) {
     struct Case {
         const char* path;
