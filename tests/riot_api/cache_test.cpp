@@ -66,8 +66,8 @@ TEST(ResponseCache, TwoIndependentCachesWithTheirLimits) {
     EXPECT_EQ(rc.cache_get_match("host/path"), "match body");
     clock->advance(86400s);
     EXPECT_FALSE(rc.cache_get_match("host/path").has_value());
-    for (int i = 0; i < 600; ++i) rc.cache_put_api("k" + std::to_string(i), "v");
+    for (int i = 0; i < 600; ++i) rc.cache_put_api(std::to_string(i), "v");
     EXPECT_EQ(rc.api().size(), 500u);
-    for (int i = 0; i < 300; ++i) rc.cache_put_match("k" + std::to_string(i), "v");
+    for (int i = 0; i < 300; ++i) rc.cache_put_match(std::to_string(i), "v");
     EXPECT_EQ(rc.matches().size(), 200u);
 }

@@ -35,7 +35,7 @@ TEST(AsyncMutex, WaitersAreServedInArrivalOrderWithoutHoldingTheWorker) {
     for (int i = 0; i < 5; ++i) {
         done.push_back(runtime.spawn_future([](rt::AsyncMutex& m, Log& l, int n) -> Task<void> {
             auto g = co_await m.lock();
-            l.add("task" + std::to_string(n));
+            l.add(std::string("task").append(std::to_string(n)));
         }(mutex, log, i)));
     }
     // The single worker is free while five tasks wait for the lock.
@@ -95,7 +95,8 @@ TEST(AsyncRwLock, ReadersShareWritersExcludeAndOrderIsFair) {
         std::vector<std::future<void>> done;
         for (std::size_t i = 0; i < c.ops.size(); ++i) {
             const bool write = c.ops[i] == 'w';
-            const std::string name = std::string(1, c.ops[i]) + std::to_string(i);
+            std::string name(1, c.ops[i]);
+            name.append(std::to_string(i));
             done.push_back(runtime.spawn_future([](rt::AsyncRwLock& l, rt::ManualClock& ck, Log& lg, bool w,
                                                    std::string n) -> Task<void> {
                 if (w) {
