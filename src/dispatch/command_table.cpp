@@ -12,7 +12,11 @@
 // parameter kinds). The comment of each unbound row lists its keys and kinds.
 #include "dispatch/command_table.hpp"
 
+#include "commands/challenges.hpp"
 #include "commands/champion_data.hpp"
+#include "commands/champion_mastery.hpp"
+#include "commands/clash.hpp"
+#include "commands/leaderboard.hpp"
 #include "commands/settings.hpp"
 #include "commands/static_data.hpp"
 #include "commands/update.hpp"
@@ -43,18 +47,18 @@ const CommandEntry kTable[] = {
     unbound("get_match_detail"),           // matchId, platform: text
     unbound("get_lcu_match_detail"),       // gameId: i64; puuid: text
     unbound("get_match_timeline"),         // matchId, platform: text
-    unbound("get_champion_masteries"),     // puuid, platform: text
-    unbound("get_top_champion_masteries"), // puuid, platform: text; count: u32
-    unbound("get_total_mastery_score"),    // puuid, platform: text
-    unbound("get_player_challenges"),      // puuid, platform: text
-    unbound("get_challenge_configs"),      // platform: text
-    unbound("get_clash_player"),           // puuid, platform: text
-    unbound("get_clash_team"),             // teamId, platform: text
-    unbound("get_clash_tournaments"),      // platform: text
-    unbound("get_challenger_league"),      // platform, queue: text
-    unbound("get_grandmaster_league"),     // platform, queue: text
-    unbound("get_master_league"),          // platform, queue: text
-    unbound("resolve_summoner_names"),     // puuids: list of texts; platform: text
+    bind<&commands::get_champion_masteries>("get_champion_masteries", "puuid", "platform"),
+    bind<&commands::get_top_champion_masteries>("get_top_champion_masteries", "puuid", "platform", "count"),
+    bind<&commands::get_total_mastery_score>("get_total_mastery_score", "puuid", "platform"),
+    bind<&commands::get_player_challenges>("get_player_challenges", "puuid", "platform"),
+    bind<&commands::get_challenge_configs>("get_challenge_configs", "platform"),
+    bind<&commands::get_clash_player>("get_clash_player", "puuid", "platform"),
+    bind<&commands::get_clash_team>("get_clash_team", "teamId", "platform"),
+    bind<&commands::get_clash_tournaments>("get_clash_tournaments", "platform"),
+    bind<&commands::get_challenger_league>("get_challenger_league", "platform", "queue"),
+    bind<&commands::get_grandmaster_league>("get_grandmaster_league", "platform", "queue"),
+    bind<&commands::get_master_league>("get_master_league", "platform", "queue"),
+    bind<&commands::resolve_summoner_names>("resolve_summoner_names", "puuids", "platform"),
     unbound("get_champ_select_session"),
     unbound("get_current_queue_id"),
     unbound("get_rune_pages"),

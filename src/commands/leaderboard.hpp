@@ -1,0 +1,34 @@
+#pragma once
+// The leaderboard commands: the three apex leagues of a queue, best first, and Riot IDs for a batch of puuids.
+#include <string>
+#include <vector>
+
+#include "json/record.hpp"
+#include "riot_api/errors.hpp"
+#include "riot_api/league.hpp"
+#include "runtime/runtime.hpp"
+#include "state/state.hpp"
+
+namespace tavrix::commands {
+
+struct ResolvedName {
+    std::string puuid;  // as passed in
+    std::string name;   // "{gameName}#{tagLine}", or empty when not resolved
+    friend bool operator==(const ResolvedName&, const ResolvedName&) = default;
+    TAVRIX_JSON_RECORD(ResolvedName)
+};
+
+// The league with its entries by leaguePoints, highest first; equal points keep the service's order.
+Task<riot::ApiResult<riot::LeagueListDto>> get_challenger_league(state::AppState& state, std::string platform,
+                                                                 std::string queue);
+Task<riot::ApiResult<riot::LeagueListDto>> get_grandmaster_league(state::AppState& state, std::string platform,
+                                                                  std::string queue);
+Task<riot::ApiResult<riot::LeagueListDto>> get_master_league(state::AppState& state, std::string platform,
+                                                             std::string queue);
+
+// One name per puuid, in input order; accounts are asked for in chunks of 10 at once. Fails only on the platform.
+Task<riot::ApiResult<std::vector<ResolvedName>>> resolve_summoner_names(state::AppState& state,
+                                                                        std::vector<std::string> puuids,
+                                                                        std::string platform);
+
+}  // namespace tavrix::commands
