@@ -2,9 +2,6 @@
 
 #include <charconv>
 #include <optional>
-#include <system_error>
-#include <thread>
-#include <type_traits>
 
 #include "commands/update_detail.hpp"
 #include "http/client.hpp"
@@ -38,24 +35,6 @@ riot::ApiError internal(std::string_view what, std::string_view detail) {
     std::string text(what);
     text += detail;
     return riot::ApiError::internal(std::move(text));
-}
-
-// Runs blocking file and process work on a thread of its own; the task resumes on its executor afterwards.
-template <class F>
-Task<std::invoke_result_t<F>> off_worker(F f) {
-    std::optional<std::invoke_result_t<F>> out;
-    co_await rt::detail::suspend([&](rt::detail::WaiterPtr w) {
-        auto job = [&out, &f, waiter = w.release()] {
-            out.emplace(f());
-            rt::detail::WaiterPtr(waiter)->fire();
-        };
-        try {
-            std::thread(job).detach();
-        } catch (const std::system_error&) {
-            job();  // no thread to be had: do it here rather than never
-        }
-    });
-    co_return std::move(*out);
 }
 
 }  // namespace
@@ -103,8 +82,8 @@ Task<riot::ApiResult<UpdateInfo>> check_for_update_with(http::HttpClient& client
     co_return out;
 }
 
-Task<riot::ApiResult<Unit>> download_and_install_update_with(http::HttpClient& client, const UpdateServer& server,
-                                                             std::string download_url) {
+Task<riot::ApiResult<Unit>> download_and_install_update_with(http::HttpClient& client, rt::Runtime& runtime,
+                                                             const UpdateServer& server, std::string download_url) {
     namespace d = update_detail;
     // Refused addresses are never requested.
     auto target = d::resolve_download(server.base, download_url);
@@ -116,7 +95,7 @@ Task<riot::ApiResult<Unit>> download_and_install_update_with(http::HttpClient& c
         co_return Err{internal("Failed to download update: HTTP ", std::to_string(res->status))};
     if (res->body_error) co_return Err{internal("Failed to read update bytes: ", *res->body_error)};
     const std::string installer = std::move(res->body);
-    auto written = co_await off_worker([&] { return d::write_private(target->file_name, installer); });
+    auto written = co_await runtime.run_blocking([&] { return d::write_private(target->file_name, installer); });
     if (!written) co_return Err{internal("Failed to write installer: ", written.error())};
     const std::filesystem::path file = *written;
 
@@ -130,18 +109,16 @@ Task<riot::ApiResult<Unit>> download_and_install_update_with(http::HttpClient& c
     } else if (sig->body_error) {
         refusal = "the signature could not be downloaded: " + *sig->body_error;
     } else {
-        auto ok = co_await off_worker([&] { return d::verify_signature(server.public_key, installer, sig->body); });
+        auto ok = co_await runtime.run_blocking(
+            [&] { return d::verify_signature(server.public_key, installer, sig->body); });
         if (!ok) refusal = ok.error();
     }
     if (refusal) {
-        co_await off_worker([&] {
-            d::remove_private(file);
-            return 0;
-        });
+        co_await runtime.run_blocking([&] { d::remove_private(file); });
         co_return Err{internal("Installer signature check failed: ", *refusal)};
     }
 
-    auto started = co_await off_worker([&] { return d::launch_detached(file); });
+    auto started = co_await runtime.run_blocking([&] { return d::launch_detached(file); });
     if (!started) co_return Err{internal("Failed to launch installer: ", started.error())};
     co_return Unit{};
 }
@@ -150,8 +127,9 @@ Task<riot::ApiResult<UpdateInfo>> check_for_update(state::AppState& state) {
     co_return co_await check_for_update_with(*state.update_client, UpdateServer::from_build());
 }
 
-Task<riot::ApiResult<Unit>> download_and_install_update(state::AppState& state, std::string downloadUrl) {
-    co_return co_await download_and_install_update_with(*state.update_client, UpdateServer::from_build(),
+Task<riot::ApiResult<Unit>> download_and_install_update(state::AppState& state, rt::Runtime& runtime,
+                                                        std::string downloadUrl) {
+    co_return co_await download_and_install_update_with(*state.update_client, runtime, UpdateServer::from_build(),
                                                         std::move(downloadUrl));
 }
 

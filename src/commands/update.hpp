@@ -60,13 +60,15 @@ struct UpdateServer {
     static UpdateServer from_build();
 };
 
-// The commands, over AppState's update client and the build's update server.
+// The commands, over AppState's update client and the build's update server. The file work and the start of
+// the installer run on the runtime's blocking pool.
 Task<riot::ApiResult<UpdateInfo>> check_for_update(state::AppState& state);
-Task<riot::ApiResult<Unit>> download_and_install_update(state::AppState& state, std::string downloadUrl);
+Task<riot::ApiResult<Unit>> download_and_install_update(state::AppState& state, rt::Runtime& runtime,
+                                                        std::string downloadUrl);
 
 // The same over a given client and server.
 Task<riot::ApiResult<UpdateInfo>> check_for_update_with(http::HttpClient& client, const UpdateServer& server);
-Task<riot::ApiResult<Unit>> download_and_install_update_with(http::HttpClient& client, const UpdateServer& server,
-                                                             std::string download_url);
+Task<riot::ApiResult<Unit>> download_and_install_update_with(http::HttpClient& client, rt::Runtime& runtime,
+                                                             const UpdateServer& server, std::string download_url);
 
 }  // namespace tavrix::commands

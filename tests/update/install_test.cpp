@@ -51,7 +51,7 @@ protected:
     Reply signed_by(const TestSigningKey& k, const std::string& body) { return Reply::status(200, k.sign(body)); }
 
     riot::ApiResult<Unit> install(const std::string& url) {
-        return runtime.block_on(commands::download_and_install_update_with(*client, server_info, url));
+        return runtime.block_on(commands::download_and_install_update_with(*client, runtime, server_info, url));
     }
 
     // Waits for the stand-in installer's report.
@@ -214,9 +214,11 @@ TEST_F(InstallUpdateTest, TimeLimitEndsASlowDownload) {
     ASSERT_TRUE(slow_client);
     const std::string path = "/downloads/Tavrix_0.14.0.exe";
     server.route(update_host(), path, {Reply::status(200, installer).after(std::chrono::seconds(2))});
-    auto r = runtime.block_on(commands::download_and_install_update_with(*slow_client, server_info, update_url(path)));
+    auto r = runtime.block_on(
+        commands::download_and_install_update_with(*slow_client, runtime, server_info, update_url(path)));
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().to_string().starts_with("Internal error: Failed to download update: ")) << r.error().to_string();
+    EXPECT_TRUE(r.error().to_string().starts_with("Internal error: Failed to download update: "))
+        << r.error().to_string();
     EXPECT_TRUE(tmp.entries().empty());
 }
 
@@ -275,7 +277,7 @@ TEST_F(InstallUpdateTest, TheCommandChecksWithTheBuildsKeyOnly) {
     serve(path, installer, signed_by(key, installer));
     state::AppState state(std::filesystem::path("/nonexistent/tavrix-test"), state::AppConfig{});
     state.update_client = client;
-    auto r = runtime.block_on(commands::download_and_install_update(state, update_url(path)));
+    auto r = runtime.block_on(commands::download_and_install_update(state, runtime, update_url(path)));
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().to_string().starts_with("Internal error: Installer signature check failed: "))
         << r.error().to_string();
