@@ -13,6 +13,12 @@ constexpr std::string_view kTarget = "tavrix::riot_api::client";
 
 bool ascii_iequals(std::string_view a, std::string_view b) { return http::iequals(a, b); }
 
+// The body as text, or empty when it cannot be read.
+std::string body_or_empty(const http::Response& res) {
+    auto text = res.text();
+    return text.ok() ? std::move(*text) : std::string();
+}
+
 // The host of an "https://host/..." URL; empty for any other form (other schemes, user info, ports).
 std::string_view https_host(std::string_view url) {
     constexpr std::string_view kScheme = "https://";
@@ -119,12 +125,12 @@ Task<ApiResult<std::string>> RiotClient::request(std::string url) {
             }
             case 401:
             case 403: {
-                const std::string body = res.text().ok() ? *res.text() : std::string();
+                const std::string body = body_or_empty(res);
                 log::warn(kTarget, "Riot API error response", {{"status", status}, {"body", body}});
                 co_return Err{ApiError::api(res.status, "API key is invalid or expired")};
             }
             case 404: {
-                const std::string body = res.text().ok() ? *res.text() : std::string();
+                const std::string body = body_or_empty(res);
                 log::debug(kTarget, "Riot API 404 Not Found", {{"body", body}});
                 co_return Err{ApiError::not_found()};
             }
@@ -136,7 +142,7 @@ Task<ApiResult<std::string>> RiotClient::request(std::string url) {
                 continue;
             }
             default: {
-                std::string body = res.text().ok() ? *res.text() : std::string();
+                std::string body = body_or_empty(res);
                 log::warn(kTarget, "Riot API error response", {{"status", status}, {"body", body}});
                 co_return Err{ApiError::api(res.status, std::move(body))};
             }
