@@ -27,8 +27,12 @@ Result<std::shared_ptr<AppState>, std::string> setup(rt::Runtime& runtime, std::
     auto built = build_app_state(dir, key);
     if (!built) return Err{"Failed to initialize application state: " + built.error().to_string()};
 
+    // An earlier registration stays; the new state is then dropped.
     managed.manage(std::move(*built));
     std::shared_ptr<AppState> state = managed.get();
+
+    // The League client tasks (detection, then the WebSocket session) and the hotkey threads ("keyboard-hook",
+    // then "hotkey-dispatch") start here, after the registration, each with `runtime` and `app`.
     return state;
 }
 
