@@ -17,16 +17,16 @@ Answer Answer::error(std::string_view text) {
     return {false, std::move(out)};
 }
 
-Call::Call(std::string_view command, const Invocation& invocation, std::shared_ptr<state::AppState> state,
+Call::Call(const CommandEntry& entry, const Invocation& invocation, std::shared_ptr<state::AppState> state,
            host::AppHandle* app, rt::Runtime* runtime)
-    : command_(command), invocation_(invocation), state_(std::move(state)), app_(app), runtime_(runtime) {}
+    : entry_(entry), invocation_(invocation), state_(std::move(state)), app_(app), runtime_(runtime) {}
 
 Call::~Call() { delete parsed_; }
 
 Result<const json::Document*, std::string> Call::find(std::string_view key) {
     if (invocation_.payload_is_bytes) {
         std::string inner = "command ";
-        inner += command_;
+        inner += entry_.name;
         inner += " expected a value for key ";
         inner += key;
         inner += " but the IPC call used a bytes payload";
@@ -55,7 +55,7 @@ std::string Call::invalid_args(std::string_view key, std::string_view inner) con
     std::string out = "invalid args `";
     out += key;
     out += "` for command `";
-    out += command_;
+    out += entry_.name;
     out += "`: ";
     out += inner;
     return out;
@@ -63,7 +63,7 @@ std::string Call::invalid_args(std::string_view key, std::string_view inner) con
 
 std::string Call::missing_key(std::string_view key) const {
     std::string out = "command ";
-    out += command_;
+    out += entry_.name;
     out += " missing required key ";
     out += key;
     return out;
@@ -71,7 +71,7 @@ std::string Call::missing_key(std::string_view key) const {
 
 std::string Call::state_not_managed() const {
     std::string out = "state not managed for field `state` on command `";
-    out += command_;
+    out += entry_.name;
     out += "`. You must call `.manage()` before using this command";
     return out;
 }

@@ -54,16 +54,33 @@ struct Answer {
     static Answer error(std::string_view text);
 };
 
+class Call;
+using Handler = Task<Answer> (*)(Call&);
+
+inline constexpr std::size_t kMaxKeys = 8;
+
+// One row of the command table. A row without a handler (no body yet) is answered as not found.
+struct CommandEntry {
+    std::string_view name;
+    Handler handler = nullptr;
+    // The payload keys, one per payload parameter of the body, in parameter order.
+    std::array<std::string_view, kMaxKeys> keys{};
+};
+
+constexpr CommandEntry unbound(std::string_view name) { return CommandEntry{name, nullptr, {}}; }
+
 // One call of a known command, as its task sees it.
 class Call {
 public:
-    Call(std::string_view command, const Invocation& invocation, std::shared_ptr<state::AppState> state,
+    Call(const CommandEntry& entry, const Invocation& invocation, std::shared_ptr<state::AppState> state,
          host::AppHandle* app, rt::Runtime* runtime);
     ~Call();
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
 
-    std::string_view command() const { return command_; }
+    std::string_view command() const { return entry_.name; }
+    // The table key of payload parameter i.
+    std::string_view key(std::size_t i) const { return entry_.keys[i]; }
     state::AppState* state() const { return state_.get(); }
     host::AppHandle* app() const { return app_; }
     rt::Runtime* runtime() const { return runtime_; }
@@ -78,7 +95,7 @@ public:
     std::string state_not_managed() const;
 
 private:
-    std::string_view command_;
+    const CommandEntry& entry_;
     const Invocation& invocation_;
     std::shared_ptr<state::AppState> state_;
     host::AppHandle* app_;
@@ -86,16 +103,6 @@ private:
     struct Parsed;
     Parsed* parsed_ = nullptr;
 };
-
-using Handler = Task<Answer> (*)(Call&);
-
-// One row of the command table. A row without a handler (no body yet) is answered as not found.
-struct CommandEntry {
-    std::string_view name;
-    Handler handler = nullptr;
-};
-
-constexpr CommandEntry unbound(std::string_view name) { return CommandEntry{name, nullptr}; }
 
 // ---- binding machinery ----
 namespace detail {
@@ -252,16 +259,14 @@ constexpr std::size_t payload_index() {
     }(std::make_index_sequence<I>{});
 }
 
-template <auto F, std::size_t N>
+template <auto F>
 struct Bound {
-    static inline std::array<std::string_view, N> keys{};
-
     using Params = typename FnTraits<decltype(F)>::Params;
 
     template <std::size_t I>
-    static std::string_view key_for() {
+    static std::string_view key_for(const Call& call) {
         if constexpr (source_of<std::tuple_element_t<I, Params>>() == Source::Payload)
-            return keys[payload_index<Params, I>()];
+            return call.key(payload_index<Params, I>());
         else
             return {};
     }
@@ -271,7 +276,7 @@ struct Bound {
         std::tuple<Slot<std::tuple_element_t<I, Params>>...> slots;
         std::string error;
         const bool ok =
-            (fill<std::tuple_element_t<I, Params>>(call, std::get<I>(slots), key_for<I>(), error) && ...);
+            (fill<std::tuple_element_t<I, Params>>(call, std::get<I>(slots), key_for<I>(call), error) && ...);
         if (!ok) co_return Answer::error(error);
         using R = typename FnTraits<decltype(F)>::Ret;
         co_return ResultTraits<R>::answer(co_await F(std::get<I>(slots).get()...));
@@ -286,13 +291,11 @@ struct Bound {
 
 // A table row binding `name` to the body F, with one key per payload parameter in parameter order.
 template <auto F, class... Keys>
-CommandEntry bind(std::string_view name, Keys... keys) {
-    constexpr std::size_t n = sizeof...(Keys);
-    static_assert(n == detail::FnTraits<decltype(F)>::payload_count,
+constexpr CommandEntry bind(std::string_view name, Keys... keys) {
+    static_assert(sizeof...(Keys) == detail::FnTraits<decltype(F)>::payload_count,
                   "one key per payload parameter of the body");
-    using B = detail::Bound<F, n>;
-    if constexpr (n > 0) B::keys = {std::string_view(keys)...};
-    return CommandEntry{name, &B::handle};
+    static_assert(sizeof...(Keys) <= kMaxKeys);
+    return CommandEntry{name, &detail::Bound<F>::handle, {std::string_view(keys)...}};
 }
 
 }  // namespace tavrix::dispatch

@@ -10,24 +10,24 @@ Dispatcher::Dispatcher(rt::Runtime& runtime, state::Managed& managed, std::share
                        std::span<const CommandEntry> table)
     : runtime_(runtime), managed_(managed), app_(std::move(app)) {
     for (const auto& e : table)
-        if (e.handler) handlers_.emplace(e.name, e.handler);
+        if (e.handler) handlers_.emplace(e.name, e);
 }
 
 bool Dispatcher::invoke_handler(Invocation invocation) {
     const auto it = handlers_.find(invocation.command);
     if (it == handlers_.end()) return false;
-    runtime_.spawn(run(it->second, it->first, std::move(invocation)));
+    runtime_.spawn(run(it->second, std::move(invocation)));
     return true;
 }
 
-Task<void> Dispatcher::run(Handler handler, std::string_view name, Invocation invocation) {
+Task<void> Dispatcher::run(const CommandEntry& entry, Invocation invocation) {
     Answer answer;
     try {
-        Call call(name, invocation, managed_.get(), app_.get(), &runtime_);
-        answer = co_await handler(call);
+        Call call(entry, invocation, managed_.get(), app_.get(), &runtime_);
+        answer = co_await entry.handler(call);
     } catch (const std::exception& e) {
         // A body that throws still answers its page once.
-        log::error("tavrix::dispatch", "Command failed", {{"command", name}, {"error", e.what()}});
+        log::error("tavrix::dispatch", "Command failed", {{"command", entry.name}, {"error", e.what()}});
         answer = Answer::error(std::string("Internal error: ") + e.what());
     }
     if (invocation.respond) invocation.respond(answer.ok, std::move(answer.json));

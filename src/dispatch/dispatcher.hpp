@@ -31,12 +31,13 @@ public:
     bool has(std::string_view name) const { return handlers_.contains(name); }
 
 private:
-    Task<void> run(Handler handler, std::string_view name, Invocation invocation);
+    Task<void> run(const CommandEntry& entry, Invocation invocation);
 
     rt::Runtime& runtime_;
     state::Managed& managed_;
     std::shared_ptr<host::AppHandle> app_;
-    std::unordered_map<std::string_view, Handler> handlers_;
+    // Rows with a body, by name.
+    std::unordered_map<std::string_view, CommandEntry> handlers_;
 };
 
 // "Command {} not found"

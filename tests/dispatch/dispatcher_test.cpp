@@ -89,6 +89,8 @@ const CommandEntry kTable[] = {
     bind<&kinds>("kinds", "text", "count", "start", "id", "index", "role", "puuids"),
     bind<&needs_state>("needs_state"),
     bind<&state_and_args>("lookup", "gameName", "tagLine"),
+    // the same body under another name reads its own keys
+    bind<&state_and_args>("lookup_short", "n", "t"),
     bind<&with_app>("with_app", "label"),
     bind<&api_failure>("api_failure"),
     bind<&api_value>("api_value", "ids"),
@@ -201,6 +203,8 @@ TEST(Dispatcher, ArgumentKindsAndTheirErrors) {
         {"kinds", "", missing("text", "kinds")},
         {"lookup", R"({"gameName":"Faker"})", missing("tagLine", "lookup")},
         {"lookup", R"({"tagLine":"KR1","gameName":"Faker"})", {true, jstr("/data:Faker#KR1")}},
+        {"lookup_short", R"({"n":"a","t":"b"})", {true, jstr("/data:a#b")}},
+        {"lookup_short", R"({"gameName":"a","tagLine":"b"})", missing("n", "lookup_short")},
         {"entry", R"({"entry":{"gameName":"a","tagLine":"b","platform":"KR"}})", {true, jstr("a/KR")}},
         {"entry", R"({"entry":["a","b","KR"]})", {true, jstr("a/KR")}},
         {"entry", R"({"entry":{"gameName":"a","tagLine":"b"}})", invalid("entry", "entry", "missing field `platform`")},
