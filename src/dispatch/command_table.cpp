@@ -25,7 +25,7 @@ namespace tavrix::dispatch {
 
 namespace {
 
-const CommandEntry kTable[] = {
+constexpr CommandEntry kTable[] = {
     unbound("lookup_player"),             // gameName, tagLine, platform: text
     unbound("get_live_game"),             // puuid, platform: text
     unbound("get_match_history"),         // puuid, platform: text; count: u32; start: optional u32
