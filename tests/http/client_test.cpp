@@ -139,6 +139,22 @@ TEST_F(HttpClientTest, ConnectionsAndTlsSessionsAreReusedPerHost) {
     EXPECT_EQ(client->connections_opened(), 2u);
 }
 
+TEST_F(HttpClientTest, ManyConcurrentRequestsEachGetTheirOwnAnswer) {
+    server.route("", "/echo", [](const test::RecordedRequest& r) {
+        return Reply::json(r.target.substr(r.target.find('?') + 1)).after(std::chrono::milliseconds(5));
+    });
+    auto client = make();
+    std::vector<std::future<Result<http::Response, std::string>>> pending;
+    for (int i = 0; i < 50; ++i)
+        pending.push_back(runtime.spawn_future(client->send(http::Request::get(url("/echo?" + std::to_string(i))))));
+    for (int i = 0; i < 50; ++i) {
+        auto res = pending[static_cast<std::size_t>(i)].get();
+        ASSERT_TRUE(res.ok()) << res.error();
+        EXPECT_EQ(*res->text(), std::to_string(i));
+    }
+    EXPECT_EQ(server.request_count(), 50u);
+}
+
 TEST_F(HttpClientTest, CertificatePolicy) {
     server.route("", "/p", {Reply::json("{}")});
     struct Case {
