@@ -16,14 +16,15 @@ Dispatcher::Dispatcher(rt::Runtime& runtime, state::Managed& managed, std::share
 bool Dispatcher::invoke_handler(Invocation invocation) {
     const auto it = handlers_.find(invocation.command);
     if (it == handlers_.end()) return false;
-    runtime_.spawn(run(it->second, std::move(invocation)));
+    runtime_.spawn(run(it->second, std::move(invocation), managed_.get(), app_, &runtime_));
     return true;
 }
 
-Task<void> Dispatcher::run(const CommandEntry& entry, Invocation invocation) {
+Task<void> Dispatcher::run(CommandEntry entry, Invocation invocation, std::shared_ptr<state::AppState> state,
+                           std::shared_ptr<host::AppHandle> app, rt::Runtime* runtime) {
     Answer answer;
     try {
-        Call call(entry, invocation, managed_.get(), app_.get(), &runtime_);
+        Call call(entry, invocation, std::move(state), app.get(), runtime);
         answer = co_await entry.handler(call);
     } catch (const std::exception& e) {
         // A body that throws still answers its page once.

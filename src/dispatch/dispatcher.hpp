@@ -31,7 +31,9 @@ public:
     bool has(std::string_view name) const { return handlers_.contains(name); }
 
 private:
-    Task<void> run(const CommandEntry& entry, Invocation invocation);
+    // Owns everything it uses, so a task in flight never reaches back into the dispatcher.
+    static Task<void> run(CommandEntry entry, Invocation invocation, std::shared_ptr<state::AppState> state,
+                          std::shared_ptr<host::AppHandle> app, rt::Runtime* runtime);
 
     rt::Runtime& runtime_;
     state::Managed& managed_;
