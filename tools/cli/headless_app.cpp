@@ -1,13 +1,16 @@
 #include "headless_app.hpp"
 
 #include <cstdio>
+#include <string>
 
 namespace tavrix::cli {
 
 void Output::write(std::FILE* f, std::string_view line) {
+    // One fwrite per line: the log writes to stderr too, and stdio keeps each call whole.
+    std::string whole(line);
+    whole += '\n';
     std::lock_guard l(m_);
-    std::fwrite(line.data(), 1, line.size(), f);
-    std::fputc('\n', f);
+    std::fwrite(whole.data(), 1, whole.size(), f);
     std::fflush(f);
 }
 
