@@ -7,7 +7,7 @@
 #include "json/record.hpp"
 #include "logging/log.hpp"
 #include "support/test_ca.hpp"
-#include "riot_fixture.hpp"
+#include "support/riot_fixture.hpp"
 #include "tavrix/build_config.hpp"
 
 using namespace tavrix;

@@ -8,7 +8,7 @@
 #include "riot_api/champion_mastery.hpp"
 #include "riot_api/league.hpp"
 #include "riot_api/summoner.hpp"
-#include "riot_fixture.hpp"
+#include "support/riot_fixture.hpp"
 
 using namespace tavrix;
 using namespace tavrix::riot;

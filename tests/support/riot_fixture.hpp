@@ -1,5 +1,9 @@
 #pragma once
-// A RiotClient wired to the fake server, on a manual clock that jumps through every pause (and records it).
+// A GoogleTest fixture: a RiotClient wired to the fake server, on a manual clock that jumps through every pause
+// (and records it). Header only; link tavrix_riot_api and tavrix_testsupport.
+//
+//   class MyTest : public tavrix::test::RiotFixture {};
+//   TEST_F(MyTest, X) { server.route(host, path, {test::Reply::json(body)}); auto r = run(fetch_x(*client, ...)); }
 #include <memory>
 #include <string>
 
