@@ -205,15 +205,19 @@ TEST_F(RiotClientTest, LogEventsNeverCarryTheKey) {
     server.route(kEuw, "/b", {Reply::status(403, "key " + std::string(test::kApiKey) + " expired")});
     server.route(kEuw, "/c", {Reply::json("{}", 404)});
     server.route(kEuw, "/d", {Reply::status(503, "maintenance")});
+    server.route(kEuw, "/e", {Reply::status(599, "odd")});
     (void)run(client->get_platform(Platform::EUW1, "/a"));
     auto forbidden = run(client->get_platform(Platform::EUW1, "/b"));
     (void)run(client->get_platform(Platform::EUW1, "/c"));
     (void)run(client->get_platform(Platform::EUW1, "/d"));
+    auto odd = run(client->get_platform(Platform::EUW1, "/e"));
+    EXPECT_EQ(outcome(odd), "err:Riot API returned 599: odd");
     const std::string text = capture.text();
     for (const char* expected :
          {"Riot API request", "url=https://euw1.api.riotgames.com/a", "attempt=2", "max=3", "Riot API response",
           "status=429 Too Many Requests", "status=200 OK", "Riot API 404 Not Found", "Riot API error response",
-          "status=403 Forbidden", "status=503 Service Unavailable", "body=maintenance", "tavrix::riot_api::client"}) {
+          "status=403 Forbidden", "status=503 Service Unavailable", "body=maintenance", "status=599 <unknown status code>",
+          "tavrix::riot_api::client"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     }
     // The 403 body is logged by the server's words, but the caller only sees the fixed message.
