@@ -1,6 +1,7 @@
 #include "state/config.hpp"
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 
 #include <sys/resource.h>
@@ -147,7 +148,11 @@ TEST(LoadConfig, FileVariants) {
         {"history entry as long array", R"({"searchHistory":[["a","b","c","d"]]})", defaults},
         {"15 history entries", "{\"searchHistory\":" + history_array(15) + "}",
          with([](AppConfig& c) {
-             for (int i = 0; i < 15; ++i) c.searchHistory.push_back({"P" + std::to_string(i), "T", "EUW"});
+             for (int i = 0; i < 15; ++i) {
+                 char name[8];
+                 std::snprintf(name, sizeof name, "P%d", i);
+                 c.searchHistory.push_back({name, "T", "EUW"});
+             }
          })},
         {"127 levels of unknown nesting",
          "{\"x\":" + std::string(126, '[') + std::string(126, ']') + "}", defaults},
