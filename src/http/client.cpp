@@ -14,6 +14,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <curl/curl.h>
+#include <pthread.h>
 
 namespace tavrix::http {
 
@@ -233,6 +234,7 @@ Result<std::shared_ptr<HttpClient>, std::string> HttpClient::create(ClientOption
     Engine* raw = engine.get();
     client->engine_ = std::move(engine);
     raw->thread = std::thread([raw] { raw->run(); });
+    pthread_setname_np(raw->thread.native_handle(), "tavrix-http");
     return client;
 }
 

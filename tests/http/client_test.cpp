@@ -79,6 +79,21 @@ TEST_F(HttpClientTest, MethodsWithJsonBodiesAndBasicAuthorization) {
     }
 }
 
+TEST_F(HttpClientTest, BinaryBodiesArriveByteForByteAndTextIsDecodedLossily) {
+    const std::string bytes("MZ\0\x90\xff\xfe payload \xC3\xA9", 17);
+    server.route(kHost, "/installer.exe", {Reply::status(200, bytes).header("Content-Type", "application/octet-stream")});
+    server.route(kHost, "/latin1", {Reply::status(200, "caf\xE9").header("Content-Type", "text/plain; charset=ISO-8859-1")});
+    auto client = make();
+    auto res = send(*client, http::Request::get(url("/installer.exe")));
+    ASSERT_TRUE(res.ok()) << res.error();
+    ASSERT_TRUE(res->bytes().ok());
+    EXPECT_EQ(*res->bytes(), bytes);
+    EXPECT_EQ(*res->text(), std::string("MZ\0\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD payload \xC3\xA9", 23));
+    auto latin = send(*client, http::Request::get(url("/latin1")));
+    ASSERT_TRUE(latin.ok()) << latin.error();
+    EXPECT_EQ(*latin->text(), "caf\xC3\xA9");
+}
+
 TEST_F(HttpClientTest, RedirectsAreNotFollowedAndPathsAreSentAsGiven) {
     server.route(kHost, "/moved", {Reply::status(302, "gone").header("Location", "/elsewhere")});
     auto client = make();
