@@ -906,7 +906,7 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
             if (!has) {
                 for (std::size_t j = i; j < rec.members.size(); ++j) {
                     if (rec.members[j].required) {
-                        ok = r.fail_pending(invalid_length(i, rec.expected_len));
+                        ok = r.fail_pending(invalid_length(j, rec.expected_len));
                         break;
                     }
                 }
@@ -1084,7 +1084,7 @@ bool read_doc_record(const Record& rec, const Document& d, void* dst, std::strin
             if (i >= arr.size()) {
                 for (std::size_t j = i; j < rec.members.size(); ++j) {
                     if (rec.members[j].required) {
-                        msg = invalid_length(i, rec.expected_len);
+                        msg = invalid_length(j, rec.expected_len);
                         return false;
                     }
                 }

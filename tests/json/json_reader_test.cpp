@@ -16,6 +16,8 @@ TAVRIX_JSON_DEFINE(Sample, "Sample", json::required<&Sample::name>("name"), json
                    json::member<&Sample::list>("list"), json::member<&Sample::by_name>("byName"),
                    json::member<&Sample::inner>("inner"), json::member<&Sample::raw>("raw"))
 TAVRIX_JSON_DEFINE(Single, "Single", json::required<&Single::only>("only"))
+TAVRIX_JSON_DEFINE(Gapped, "Gapped", json::required<&Gapped::first>("first"), json::member<&Gapped::middle>("middle"),
+                   json::required<&Gapped::last>("last"))
 
 namespace {
 
@@ -153,6 +155,12 @@ TEST(JsonReader, AbsentValuesAndArrayForm) {
 
     EXPECT_EQ(from_text<Single>("[]").error().to_string(),
               "invalid length 0, expected struct Single with 1 element at line 1 column 2");
+    // the position of the first missing required member, not the array's length
+    EXPECT_EQ(from_text<Gapped>(R"(["a"])").error().to_string(),
+              "invalid length 2, expected struct Gapped with 3 elements at line 1 column 5");
+    EXPECT_EQ(from_text_as_document<Gapped>(R"(["a"])").error().to_string(),
+              "invalid length 2, expected struct Gapped with 3 elements");
+    EXPECT_TRUE(from_text<Gapped>(R"(["a",1,"b"])"));
 }
 
 TEST(JsonReader, SampleErrors) {

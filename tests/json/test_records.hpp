@@ -38,6 +38,14 @@ struct Sample {
     TAVRIX_JSON_RECORD(Sample)
 };
 
+// A defaulted member between required ones: a short array names the first missing required member.
+struct Gapped {
+    std::string first;
+    std::int32_t middle = 0;
+    std::string last;
+    TAVRIX_JSON_RECORD(Gapped)
+};
+
 struct Single {
     std::string only;
     TAVRIX_JSON_RECORD(Single)
