@@ -141,7 +141,7 @@ TEST(LeagueRecords, EntriesReadAndWrite) {
             {"duplicate leagueId", R"([{"leagueId":"a","leagueId":"b","rank":"I","leaguePoints":1,"wins":1,"losses":2}])",
              "err:duplicate field `leagueId`..."},
             {"array form too short", R"([[null,null,null,null,"RANKED_SOLO_5x5"]])",
-             "err:invalid length ..., expected struct LeagueEntryDto with 15 elements at line 1 column ..."},
+             "err:invalid length 6, expected struct LeagueEntryDto with 15 elements at line 1 column ..."},
             {"array form of ten", R"([[null,null,null,"p","Q","GOLD","II",10,3,4]])",
              R"(ok:[{"leagueId":null,"summonerId":null,"summonerName":null,"puuid":"p","queueType":"Q",)"
              R"("tier":"GOLD","rank":"II","leaguePoints":10,"wins":3,"losses":4,"hotStreak":false,)"
@@ -158,7 +158,7 @@ TEST(LeagueRecords, LeagueListReadAndWrite) {
              R"(ok:{"leagueId":null,"tier":"CHALLENGER","name":null,"queue":"RANKED_SOLO_5x5","entries":[]})"},
             {"entries null", R"({"tier":"C","queue":"Q","entries":null})", "err:invalid type: null..."},
             {"queue missing", R"({"tier":"C"})", "err:missing field `queue`..."},
-            {"array of two", R"(["id","C"])", "err:invalid length ..., expected struct LeagueListDto with 5 elements..."},
+            {"array of two", R"(["id","C"])", "err:invalid length 3, expected struct LeagueListDto with 5 elements..."},
             {"with an entry",
              R"({"leagueId":"L","tier":"C","name":"N","queue":"Q","entries":[{"rank":"I","leaguePoints":900,"wins":1,"losses":0,"miniSeries":{"losses":0,"progress":"WN","target":2,"wins":1}}]})",
              R"(ok:{"leagueId":"L","tier":"C","name":"N","queue":"Q","entries":[{"leagueId":null,"summonerId":null,)"
