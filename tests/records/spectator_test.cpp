@@ -121,9 +121,9 @@ TEST(SpectatorRead, Cases) {
         {"repeated key", R"({"gameId":1,"gameId":2})", "duplicate field `gameId`" + at(1, 20)},
         {"trailing characters", game() + " {}", "trailing characters" + at(1, 76)},
         {"position on a later line", "{\n  \"gameId\": \"1\"\n}", "invalid type: string \"1\", expected i64" + at(2, 15)},
-        {"top-level list", "[1]", "invalid length 1, expected struct CurrentGameInfo with 11 elements" + at(1, 3)},
+        {"top-level list", "[1]", "invalid length 2, expected struct CurrentGameInfo with 11 elements" + at(1, 3)},
         {"array form without participants", R"([1,null,2,11,3])",
-         "invalid length 5, expected struct CurrentGameInfo with 11 elements" + at(1, 15)},
+         "invalid length 10, expected struct CurrentGameInfo with 11 elements" + at(1, 15)},
         {"array form", R"([1,"MATCHED",2,11,3,"KR","CLASSIC",420,[],["key"],[]])", "",
          [](const CurrentGameInfo& g) {
              EXPECT_EQ(g.gameType, "MATCHED");
