@@ -877,6 +877,11 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
                 continue;
             }
             set.set(static_cast<std::size_t>(idx));
+            if (m.null_is_absent && r.peek_ws() == 'n') {
+                r.eat();
+                if (!r.ident("ull")) return false;
+                continue;
+            }
             if (!read_text_value(*m.codec, r, m.get(dst))) return false;
         }
         r.leave();
@@ -913,6 +918,11 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
                 break;
             }
             const Member& m = rec.members[i];
+            if (m.null_is_absent && r.peek_ws() == 'n') {
+                r.eat();
+                if (!r.ident("ull")) return false;
+                continue;
+            }
             if (!read_text_value(*m.codec, r, m.get(dst))) return false;
         }
         r.leave();
@@ -1068,6 +1078,7 @@ bool read_doc_record(const Record& rec, const Document& d, void* dst, std::strin
             if (idx < 0) continue;
             const Member& m = rec.members[static_cast<std::size_t>(idx)];
             set[static_cast<std::size_t>(idx)] = true;
+            if (m.null_is_absent && v.is_null()) continue;
             if (!read_doc_value(*m.codec, v, m.get(dst), msg)) return false;
         }
         for (std::size_t i = 0; i < rec.members.size(); ++i) {
@@ -1091,6 +1102,7 @@ bool read_doc_record(const Record& rec, const Document& d, void* dst, std::strin
                 break;
             }
             const Member& m = rec.members[i];
+            if (m.null_is_absent && arr[i].is_null()) continue;
             if (!read_doc_value(*m.codec, arr[i], m.get(dst), msg)) return false;
         }
         if (arr.size() > rec.members.size()) {

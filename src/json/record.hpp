@@ -17,7 +17,8 @@
 // Member kinds follow the C++ type: std::string, bool, signed and unsigned integers, float/double,
 // std::optional<T> (null reads as none), std::vector<T>, std::map<std::string|std::int64_t, T>, Document (any
 // value, kept as parsed) and nested records. `required` members fail the read when their key is missing;
-// `member` ones keep their initializer.
+// `member` ones keep their initializer; `required_null_is_absent` ones fail on a missing key but read null as
+// their initializer.
 //
 // Roads (see docs/ARCHITECTURE.md): from_text reads straight from text (duplicate keys fail, positions in
 // messages); from_document reads a parsed document (later duplicate wins, keys visited in byte order, no
@@ -80,6 +81,8 @@ struct Member {
     void* (*get)(void*);
     const void* (*cget)(const void*);
     bool required;
+    // JSON null reads as the member's absent value (its initializer) instead of failing.
+    bool null_is_absent = false;
 };
 
 struct Record {
@@ -238,14 +241,21 @@ struct CodecOf<R> {
 template <auto M>
 Member required(std::string_view key) {
     using T = typename detail::MemberPtr<decltype(M)>::Type;
-    return Member{key, CodecOf<T>::get(), &detail::get_member<M>, &detail::cget_member<M>, true};
+    return Member{key, CodecOf<T>::get(), &detail::get_member<M>, &detail::cget_member<M>, true, false};
+}
+
+// A required member whose JSON null reads as its absent value; a missing key still fails.
+template <auto M>
+Member required_null_is_absent(std::string_view key) {
+    using T = typename detail::MemberPtr<decltype(M)>::Type;
+    return Member{key, CodecOf<T>::get(), &detail::get_member<M>, &detail::cget_member<M>, true, true};
 }
 
 // A member whose missing key leaves its initializer (its absent value).
 template <auto M>
 Member member(std::string_view key) {
     using T = typename detail::MemberPtr<decltype(M)>::Type;
-    return Member{key, CodecOf<T>::get(), &detail::get_member<M>, &detail::cget_member<M>, false};
+    return Member{key, CodecOf<T>::get(), &detail::get_member<M>, &detail::cget_member<M>, false, false};
 }
 
 template <class R>

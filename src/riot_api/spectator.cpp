@@ -18,7 +18,8 @@ TAVRIX_JSON_DEFINE(GameCustomizationObject, "GameCustomizationObject",
     REQUIRED(GameCustomizationObject, content))
 
 TAVRIX_JSON_DEFINE(CurrentGameParticipant, "CurrentGameParticipant",
-    REQUIRED(CurrentGameParticipant, puuid),
+    // anonymous players come with "puuid": null
+    json::required_null_is_absent<&CurrentGameParticipant::puuid>("puuid"),
     REQUIRED(CurrentGameParticipant, championId),
     REQUIRED(CurrentGameParticipant, profileIconId),
     REQUIRED(CurrentGameParticipant, bot),

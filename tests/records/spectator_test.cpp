@@ -175,6 +175,15 @@ TEST(SpectatorRead, AnonymousPlayerWithNullPuuidReadsAsEmpty) {
     auto arr = read_current_game(game("", R"([[null,1,2,false,100,4,14]])"));
     ASSERT_TRUE(arr) << message(arr);
     EXPECT_EQ(arr->participants.at(0).puuid, "");
+
+    // the same on the document road, object and array forms
+    for (const std::string& text : {anonymous, game("", R"([[null,1,2,false,100,4,14]])")}) {
+        auto doc = json::from_text_as_document<CurrentGameInfo>(text);
+        ASSERT_TRUE(doc) << message(doc);
+        EXPECT_EQ(doc->participants.at(0).puuid, "");
+        EXPECT_EQ(doc->participants.at(0).spell2Id, 14);
+    }
+    EXPECT_EQ(message(json::from_text_as_document<CurrentGameInfo>(no_puuid)), "missing field `puuid`");
 }
 
 TEST(SpectatorWrite, EveryKeyInOrder) {
