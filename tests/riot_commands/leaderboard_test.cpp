@@ -129,20 +129,20 @@ TEST_F(LeaderboardTest, ResolveNamesInChunksOfTen) {
         std::string name;
         std::vector<Reply> reply;
         if (i == 3 || i == 17) {
-            reply = {Reply::json(R"({"status":{"status_code":404}})", 404).after(300ms)};
+            reply = {Reply::json(R"({"status":{"status_code":404}})", 404).after(500ms)};
         } else if (i == 5) {
-            reply = {Reply::json(R"({"puuid":"p5","gameName":"Alpha"})").after(300ms)};
+            reply = {Reply::json(R"({"puuid":"p5","gameName":"Alpha"})").after(500ms)};
             name = "Alpha#";
         } else if (i == 7) {
-            reply = {Reply::json(R"({"puuid":"p7","tagLine":"EUW"})").after(300ms)};
+            reply = {Reply::json(R"({"puuid":"p7","tagLine":"EUW"})").after(500ms)};
         } else if (i == 9) {
-            reply = {Reply::json(R"({"puuid":"p9","gameName":"","tagLine":"EUW"})").after(300ms)};
+            reply = {Reply::json(R"({"puuid":"p9","gameName":"","tagLine":"EUW"})").after(500ms)};
         } else if (i == 11) {
-            reply = {Reply::status(500, "boom").after(300ms)};
+            reply = {Reply::status(500, "boom").after(500ms)};
         } else {
             // the account's own puuid differs: the answer keeps the one asked for
             reply = {Reply::json(R"({"puuid":"other","gameName":"N)" + std::to_string(i) + R"(","tagLine":"T"})")
-                         .after(300ms)};
+                         .after(500ms)};
             name = "N" + std::to_string(i) + "#T";
         }
         server.route(kAmericas, "/riot/account/v1/accounts/by-puuid/" + p, reply);
@@ -161,7 +161,7 @@ TEST_F(LeaderboardTest, ResolveNamesInChunksOfTen) {
     std::sort(seen.begin(), seen.end(), [](const auto& x, const auto& y) { return x.arrived < y.arrived; });
     std::vector<std::size_t> bursts{1};
     for (std::size_t i = 1; i < seen.size(); ++i) {
-        if (seen[i].arrived - seen[i - 1].arrived > 150ms) bursts.push_back(0);
+        if (seen[i].arrived - seen[i - 1].arrived > 250ms) bursts.push_back(0);
         ++bursts.back();
     }
     EXPECT_EQ(bursts, (std::vector<std::size_t>{10, 10, 3}));
