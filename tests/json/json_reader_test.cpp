@@ -16,6 +16,8 @@ TAVRIX_JSON_DEFINE(Sample, "Sample", json::required<&Sample::name>("name"), json
                    json::member<&Sample::list>("list"), json::member<&Sample::by_name>("byName"),
                    json::member<&Sample::inner>("inner"), json::member<&Sample::raw>("raw"))
 TAVRIX_JSON_DEFINE(Single, "Single", json::required<&Single::only>("only"))
+TAVRIX_JSON_DEFINE(NullableName, "NullableName", json::required_null_is_absent<&NullableName::name>("name"),
+                   json::member<&NullableName::n>("n"))
 TAVRIX_JSON_DEFINE(Gapped, "Gapped", json::required<&Gapped::first>("first"), json::member<&Gapped::middle>("middle"),
                    json::required<&Gapped::last>("last"))
 
@@ -191,6 +193,23 @@ TEST(JsonReader, SampleErrors) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(read_sample(c.road, c.input), c.error ? c.error : "") << c.name;
+    }
+}
+
+TEST(JsonReader, RequiredMemberWhoseNullIsAbsent) {
+    for (const Road road : {Road::Text, Road::Document}) {
+        auto read = [&](const std::string& in) {
+            return road == Road::Text ? from_text<NullableName>(in) : from_text_as_document<NullableName>(in);
+        };
+        auto null_name = read(R"({"name":null,"n":1})");
+        ASSERT_TRUE(null_name) << null_name.error().to_string();
+        EXPECT_EQ(null_name->name, "unset");
+        EXPECT_EQ(read(R"(["x",2])")->name, "x");
+        EXPECT_EQ(read(R"([null,2])")->name, "unset");
+        auto missing = read(R"({"n":1})");
+        ASSERT_FALSE(missing);
+        EXPECT_EQ(missing.error().message, "missing field `name`");
+        EXPECT_EQ(read(R"({"name":5})").error().message, "invalid type: integer `5`, expected a string");
     }
 }
 

@@ -46,6 +46,13 @@ struct Gapped {
     TAVRIX_JSON_RECORD(Gapped)
 };
 
+// A required member whose null reads as its initializer.
+struct NullableName {
+    std::string name = "unset";
+    std::int32_t n = 0;
+    TAVRIX_JSON_RECORD(NullableName)
+};
+
 struct Single {
     std::string only;
     TAVRIX_JSON_RECORD(Single)
