@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "desktop/csp.hpp"
+#include "base/base64.hpp"
 #include "json/document.hpp"
 #include "json/writer.hpp"
 #include "logging/log.hpp"
@@ -135,7 +136,7 @@ void Bridge::handle(const Sender& sender, std::string_view message, FrameworkOps
     std::string payload;
     if (bytes) {
         if (!msg["bytes"].is_string()) return fail(reply, "invalid bridge message: bytes are not Base64 text");
-        auto decoded = base64_decode(msg["bytes"].get<std::string>());
+        auto decoded = base::base64_decode(msg["bytes"].get<std::string>());
         if (!decoded) return fail(reply, "invalid bridge message: bytes are not Base64 text");
         payload = std::move(*decoded);
     } else if (msg.contains("payload")) {
@@ -164,39 +165,5 @@ void Bridge::handle(const Sender& sender, std::string_view message, FrameworkOps
     if (!commands_ || !commands_(std::move(inv))) once->answer(false, json_string(command_not_found(cmd)));
 }
 
-std::optional<std::string> base64_decode(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int v[4];
-        int pad = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = text[i + static_cast<std::size_t>(k)];
-            if (c == '=' && last && k >= 2) {
-                v[k] = 0;
-                ++pad;
-                continue;
-            }
-            if (pad) return std::nullopt;  // data after padding
-            v[k] = value(c);
-            if (v[k] < 0) return std::nullopt;
-        }
-        std::uint32_t n = (std::uint32_t(v[0]) << 18) | (std::uint32_t(v[1]) << 12) | (std::uint32_t(v[2]) << 6) | std::uint32_t(v[3]);
-        out.push_back(static_cast<char>(n >> 16));
-        if (pad < 2) out.push_back(static_cast<char>((n >> 8) & 0xff));
-        if (pad < 1) out.push_back(static_cast<char>(n & 0xff));
-    }
-    return out;
-}
 
 }  // namespace tavrix::desktop

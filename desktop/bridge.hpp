@@ -65,7 +65,5 @@ private:
     CommandHandler commands_;
 };
 
-// Standard Base64 with padding; nothing for text that is not.
-std::optional<std::string> base64_decode(std::string_view text);
 
 }  // namespace tavrix::desktop

@@ -61,15 +61,12 @@ Result<Unit, std::string> validate_header_value(std::string_view value);
 
 // "Basic " + base64("user:password").
 std::string basic_authorization(std::string_view user, std::string_view password);
-std::string base64_encode(std::string_view bytes);
 
 // The standard reason phrase of a status code, or empty when the code has none.
 std::string_view reason_phrase(std::uint16_t status);
 // "200 OK", or "599 <unknown status code>".
 std::string status_text(std::uint16_t status);
 
-// UTF-8 with every ill-formed sequence replaced by U+FFFD (one per maximal invalid subpart).
-std::string decode_utf8_lossy(std::string_view bytes);
 // Decodes a body by the charset of its content type (UTF-8 when none is named or the name is unknown).
 std::string decode_text(std::string_view bytes, std::string_view content_type);
 

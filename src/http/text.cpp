@@ -8,6 +8,9 @@
 
 #include "http/client.hpp"
 
+#include "base/base64.hpp"
+#include "base/utf8.hpp"
+
 namespace tavrix::http {
 
 std::string_view method_name(Method m) {
@@ -63,36 +66,11 @@ Result<Unit, std::string> validate_header_value(std::string_view value) {
     return Unit{};
 }
 
-std::string base64_encode(std::string_view in) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((in.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= in.size(); i += 3) {
-        const std::uint32_t v = (static_cast<unsigned char>(in[i]) << 16) |
-                                (static_cast<unsigned char>(in[i + 1]) << 8) | static_cast<unsigned char>(in[i + 2]);
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
-    }
-    const std::size_t rest = in.size() - i;
-    if (rest > 0) {
-        std::uint32_t v = static_cast<unsigned char>(in[i]) << 16;
-        if (rest == 2) v |= static_cast<unsigned char>(in[i + 1]) << 8;
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
 std::string basic_authorization(std::string_view user, std::string_view password) {
     std::string raw;
     raw.reserve(user.size() + 1 + password.size());
     raw.append(user).append(":").append(password);
-    return "Basic " + base64_encode(raw);
+    return "Basic " + base::base64_encode(raw);
 }
 
 std::string_view reason_phrase(std::uint16_t status) {
@@ -167,67 +145,6 @@ std::string status_text(std::uint16_t status) {
     return std::to_string(status) + " " + (reason.empty() ? std::string("<unknown status code>") : std::string(reason));
 }
 
-std::string decode_utf8_lossy(std::string_view s) {
-    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(s.size());
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            // Copy a run of ASCII at once.
-            std::size_t j = i + 1;
-            while (j < n && static_cast<unsigned char>(s[j]) < 0x80) ++j;
-            out.append(s.substr(i, j - i));
-            i = j;
-            continue;
-        }
-        int need = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-        } else if (b == 0xE0) {
-            need = 2, lo = 0xA0;
-        } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
-            need = 2;
-        } else if (b == 0xED) {
-            need = 2, hi = 0x9F;
-        } else if (b == 0xF0) {
-            need = 3, lo = 0x90;
-        } else if (b >= 0xF1 && b <= 0xF3) {
-            need = 3;
-        } else if (b == 0xF4) {
-            need = 3, hi = 0x8F;
-        } else {
-            out.append(kReplacement);
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        bool ok = true;
-        for (int k = 0; k < need; ++k, ++j) {
-            if (j >= n) {
-                ok = false;
-                break;
-            }
-            const auto c = static_cast<unsigned char>(s[j]);
-            if (c < lo || c > hi) {
-                ok = false;
-                break;
-            }
-            lo = 0x80, hi = 0xBF;
-        }
-        if (ok) {
-            out.append(s.substr(i, j - i));
-        } else {
-            out.append(kReplacement);
-        }
-        i = j;
-    }
-    return out;
-}
-
 namespace {
 std::string charset_of(std::string_view content_type) {
     // media-type *( ";" parameter ), parameter names case-insensitive, value maybe quoted.
@@ -257,10 +174,10 @@ std::string charset_of(std::string_view content_type) {
 std::string decode_text(std::string_view bytes, std::string_view content_type) {
     const std::string charset = charset_of(content_type);
     if (charset.empty() || charset == "utf-8" || charset == "utf8" || charset == "unicode-1-1-utf-8")
-        return decode_utf8_lossy(bytes);
+        return base::decode_utf8_lossy(bytes);
     UErrorCode status = U_ZERO_ERROR;
     UConverter* conv = ucnv_open(charset.c_str(), &status);
-    if (U_FAILURE(status) || conv == nullptr) return decode_utf8_lossy(bytes);
+    if (U_FAILURE(status) || conv == nullptr) return base::decode_utf8_lossy(bytes);
     ucnv_close(conv);
     icu::UnicodeString u(bytes.data(), static_cast<int32_t>(bytes.size()), charset.c_str());
     std::string out;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/utf8.hpp"
 #include "json/document.hpp"
 #include "json/record.hpp"
 
@@ -372,24 +373,6 @@ void append_utf8(std::string& s, std::uint32_t cp) {
     }
 }
 
-// Length of a valid UTF-8 sequence starting at p (lead byte >= 0x80), or 0.
-std::size_t utf8_len(const unsigned char* p, const unsigned char* end) {
-    const unsigned char c = p[0];
-    std::size_t n;
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; }
-    else return 0;
-    if (static_cast<std::size_t>(end - p) < n) return 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-        return 0;
-    return n;
-}
 
 bool TextReader::string(std::string_view& out) {
     const char* start = p_;
@@ -423,7 +406,7 @@ bool TextReader::string(std::string_view& out) {
             return true;
         }
         if (c >= 0x80) {
-            const std::size_t n = utf8_len(reinterpret_cast<const unsigned char*>(p_), reinterpret_cast<const unsigned char*>(end_));
+            const std::size_t n = base::utf8_sequence_length(reinterpret_cast<const unsigned char*>(p_), reinterpret_cast<const unsigned char*>(end_));
             if (n == 0) {
                 ++p_;
                 return fail("invalid unicode code point");

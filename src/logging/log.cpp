@@ -1,5 +1,7 @@
 #include "logging/log.hpp"
 
+#include "base/utf8.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <atomic>
@@ -66,30 +68,6 @@ bool target_matches(std::string_view prefix, std::string_view target) {
     return target.size() == prefix.size() || target.substr(prefix.size()).starts_with("::");
 }
 
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) { ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07; }
-        else return false;
-        if (i + n >= s.size()) return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
-}
 
 std::string_view level_name(Level l) {
     switch (l) {
@@ -309,12 +287,12 @@ Level Filter::lowest() const {
 }
 
 Filter filter_from_env(const char* value) {
-    if (!value || !valid_utf8(value)) return Filter::default_filter();
+    if (!value || !base::is_valid_utf8(value)) return Filter::default_filter();
     auto f = Filter::parse(value);
     return f ? std::move(*f) : Filter::default_filter();
 }
 
-bool color_from_env(const char* no_color) { return !(no_color && *no_color && valid_utf8(no_color)); }
+bool color_from_env(const char* no_color) { return !(no_color && *no_color && base::is_valid_utf8(no_color)); }
 
 Options options_from_env(Output output) {
     Options o;

@@ -1,5 +1,7 @@
 #include "state/config.hpp"
 
+#include "base/utf8.hpp"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -57,33 +59,6 @@ TAVRIX_JSON_DEFINE(AppConfig, "AppConfig",
 
 namespace {
 
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t n;
-        std::uint32_t cp;
-        if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07; }
-        else return false;
-        if (i + n >= s.size()) return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
-}
 
 riot::ApiError internal(std::string_view what, std::string_view detail) {
     std::string text(what);
@@ -135,7 +110,7 @@ AppConfig load_config(const std::filesystem::path& app_data_dir) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return default_app_config();
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !valid_utf8(text)) return default_app_config();
+    if (in.bad() || !base::is_valid_utf8(text)) return default_app_config();
     auto read = json::from_text<AppConfig>(text);
     if (!read) return default_app_config();
     return std::move(*read);

@@ -11,6 +11,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "http/client.hpp"
+#include "base/utf8.hpp"
 #include "logging/log.hpp"
 #include "riot_api/client.hpp"
 #include "tavrix/build_config.hpp"
@@ -153,7 +154,7 @@ namespace {
 // The body of a failure status as text; empty when it did not arrive.
 std::string failure_body(const http::Response& res) {
     if (res.body_error) return {};
-    return http::decode_utf8_lossy(res.body);
+    return base::decode_utf8_lossy(res.body);
 }
 
 bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
@@ -177,7 +178,7 @@ Task<ApiResult<Body>> WorkersClient::fetch(const std::string& url) {
         log::error(kLogTarget, "Failed to read Workers API response body", {{"url", url}, {"error", *res->body_error}});
         co_return Err{ApiError::http("Failed to read response body: " + *res->body_error)};
     }
-    co_return std::make_shared<const std::string>(http::decode_utf8_lossy(res->body));
+    co_return std::make_shared<const std::string>(base::decode_utf8_lossy(res->body));
 }
 
 Task<ApiResult<Body>> WorkersClient::get_cached(std::string url) {
@@ -299,7 +300,7 @@ Task<ApiResult<std::vector<json::Document>>> WorkersClient::get_stored_matches(s
                    {{"url", url}, {"error", *res->body_error}});
         co_return Err{ApiError::http("Failed to read response body: " + *res->body_error)};
     }
-    auto read = json::from_text<std::vector<json::Document>>(http::decode_utf8_lossy(res->body));
+    auto read = json::from_text<std::vector<json::Document>>(base::decode_utf8_lossy(res->body));
     if (!read) co_return Err{riot::json_error(std::move(read.error()))};
     co_return std::move(*read);
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "desktop/bridge.hpp"
+#include "base/base64.hpp"
 #include "json/document.hpp"
 
 namespace tavrix::desktop {
@@ -209,11 +210,11 @@ TEST_F(BridgeTest, MalformedMessagesAreAnsweredWithTheirFault) {
 
 TEST(BridgeTextTest, EnvelopeEscapingAndBase64) {
     EXPECT_EQ(reply_envelope(false, json_string("a \"b\"\n")), R"([false,"a \"b\"\n"])");
-    EXPECT_EQ(base64_decode(""), "");
-    EXPECT_EQ(base64_decode("Zg=="), "f");
-    EXPECT_EQ(base64_decode("Zm8="), "fo");
-    EXPECT_EQ(base64_decode("Zm9v"), "foo");
-    for (const char* bad : {"Zg", "Z===", "Zg=a", "Zm9v!A==", "=Zm9"}) EXPECT_FALSE(base64_decode(bad)) << bad;
+    EXPECT_EQ(base::base64_decode(""), "");
+    EXPECT_EQ(base::base64_decode("Zg=="), "f");
+    EXPECT_EQ(base::base64_decode("Zm8="), "fo");
+    EXPECT_EQ(base::base64_decode("Zm9v"), "foo");
+    for (const char* bad : {"Zg", "Z===", "Zg=a", "Zm9v!A==", "=Zm9"}) EXPECT_FALSE(base::base64_decode(bad)) << bad;
     EXPECT_TRUE(is_app_page("tavrix://app/index.html"));
     EXPECT_FALSE(is_app_page("tavrix://app"));
 }

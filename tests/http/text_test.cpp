@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "http/client.hpp"
+#include "base/base64.hpp"
+#include "base/utf8.hpp"
 
 using namespace tavrix;
 
@@ -28,7 +30,7 @@ TEST(HttpText, LossyUtf8ReplacesEachMaximalInvalidSubpart) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(http::decode_utf8_lossy(c.in), c.out);
+        EXPECT_EQ(base::decode_utf8_lossy(c.in), c.out);
     }
 }
 
@@ -67,7 +69,7 @@ TEST(HttpText, StatusTextsHeadersAndAuthorization) {
         std::string in, out;
     };
     for (const auto& c : std::vector<B64>{{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}})
-        EXPECT_EQ(http::base64_encode(c.in), c.out) << c.in;
+        EXPECT_EQ(base::base64_encode(c.in), c.out) << c.in;
     EXPECT_EQ(http::basic_authorization("riot", "pa:ss"), "Basic cmlvdDpwYTpzcw==");
 
     for (std::string ok : {"RGAPI-0000", "a\tb", "~ !"}) EXPECT_TRUE(http::validate_header_value(ok).ok()) << ok;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "commands/update.hpp"
+#include "base/base64.hpp"
 #include "state/state.hpp"
 #include "test_key.hpp"
 #include "update_support.hpp"
@@ -245,7 +246,7 @@ TEST_F(InstallUpdateTest, UnverifiedInstallersAreDeletedAndNeverStarted) {
         {"signature cut short", installer, Reply::status(200, key.sign(installer)).cut(),
          refused + "the signature could not be downloaded: ", true},
         {"signature unanswered", installer, Reply::dropped(), refused + "the signature could not be downloaded: ", true},
-        {"signature as text", installer, Reply::status(200, http::base64_encode(key.sign(installer))),
+        {"signature as text", installer, Reply::status(200, base::base64_encode(key.sign(installer))),
          refused + "the signature is not 64 bytes", false},
     };
     for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include <openssl/x509.h>
 
 #include "http/client.hpp"
+#include "base/base64.hpp"
 
 namespace tavrix::test {
 
@@ -15,7 +16,7 @@ TestSigningKey::TestSigningKey(const char* kind) {
     unsigned char* der = nullptr;
     const int len = i2d_PUBKEY(key_, &der);
     if (len <= 0) throw std::runtime_error("public key export failed");
-    public_key_ = http::base64_encode(std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(len)));
+    public_key_ = base::base64_encode(std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(len)));
     OPENSSL_free(der);
 }
 
