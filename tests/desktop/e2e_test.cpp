@@ -185,6 +185,8 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     Display* display = XOpenDisplay(nullptr);
     if (!display) GTEST_SKIP() << "cannot open the X display";
+    // Windows of other clients may go away while the tree is walked: such errors are not the test's.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
     const fs::path artifacts = TAVRIX_ARTIFACTS_DIR;
     fs::create_directories(artifacts);
@@ -195,6 +197,15 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     const std::string x_display = std::getenv("DISPLAY");
     GTestDBus* dbus = g_test_dbus_new(G_TEST_DBUS_NONE);
     g_test_dbus_up(dbus);
+    // A failed assertion must not leave the private bus or the program running.
+    bool bus_down = false;
+    struct BusGuard {
+        GTestDBus* dbus;
+        bool& down;
+        ~BusGuard() {
+            if (!down) g_test_dbus_down(dbus);
+        }
+    } bus_guard{dbus, bus_down};
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     ASSERT_NE(bus, nullptr) << (error ? error->message : "");
@@ -250,6 +261,16 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
         if (!reaped && waitpid(pid, &status, WNOHANG) == pid) reaped = true;
         return reaped;
     };
+    struct ChildGuard {
+        pid_t pid;
+        bool& reaped;
+        ~ChildGuard() {
+            if (!reaped) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } child_guard{pid, reaped};
 
     // The main window.
     std::optional<MappedWindow> main;
@@ -352,6 +373,7 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
+        reaped = true;
     }
     EXPECT_TRUE(ended) << read_file(log);
     EXPECT_TRUE(WIFEXITED(status)) << status;
@@ -361,6 +383,7 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     g_dbus_node_info_unref(info);
     g_object_unref(bus);
     g_test_dbus_down(dbus);
+    bus_down = true;
     g_object_unref(dbus);
     XCloseDisplay(display);
     std::error_code ec;
