@@ -9,24 +9,14 @@
 #include "logging/log.hpp"
 #include "state/config.hpp"
 #include "state/state.hpp"
+#include "support/null_app.hpp"
+
+using tavrix::test::NullApp;
 
 namespace {
 
 using namespace tavrix;
 namespace fs = std::filesystem;
-
-class NullApp final : public host::AppHandle {
-public:
-    void emit(std::string_view, std::string) override {}
-    void open_window(std::string_view) override {}
-    void close_window(std::string_view) override {}
-    void show_window(std::string_view) override {}
-    void hide_window(std::string_view) override {}
-    void focus_window(std::string_view) override {}
-    void set_window_position(std::string_view, host::Position) override {}
-    void set_window_size(std::string_view, host::Size) override {}
-    void exit(int) override {}
-};
 
 fs::path temp_dir() {
     char tmpl[] = "/tmp/tavrix-bench-shell-XXXXXX";

@@ -13,6 +13,11 @@
 
 #include "support/fake_server.hpp"
 #include "tavrix/build_config.hpp"
+#include "support/files.hpp"
+
+using tavrix::test::read_file;
+using tavrix::test::TempDir;
+using tavrix::test::write_file;
 
 namespace {
 
@@ -69,35 +74,6 @@ constexpr std::string_view kSavedPretty = R"({
   "theme": "light"
 })";
 
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/tavrix-cli-test-XXXXXX";
-        path_ = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, std::string_view text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
-
 struct CliRun {
     int code = -1;
     std::string out;
@@ -106,7 +82,7 @@ struct CliRun {
 
 // Runs tavrix-cli with the arguments and stdin text; NO_COLOR keeps the log plain.
 CliRun run_cli(const std::vector<std::string>& args, std::string_view input = {}) {
-    TempDir io;
+    TempDir io{"tavrix-cli-test"};
     write_file(io.path() / "in", input);
     std::vector<std::string> argv_s = {TAVRIX_CLI_PATH};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
@@ -144,7 +120,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(CliInvoke, GetSettingsOnAnEmptyDataDirectory) {
-    TempDir dir;
+    TempDir dir{"tavrix-cli-test"};
     const fs::path data = dir.path() / "data";
     const CliRun r = run_cli({"--data-dir", data.string(), "invoke", "get_settings", "{}"});
     EXPECT_EQ(r.code, 0) << r.err;
@@ -157,7 +133,7 @@ TEST(CliInvoke, GetSettingsOnAnEmptyDataDirectory) {
 }
 
 TEST(CliInvoke, SaveSettingsWritesTheIndentedFile) {
-    TempDir dir;
+    TempDir dir{"tavrix-cli-test"};
     const fs::path data = dir.path() / "data";
     const std::string config =
         R"({"config":{"overlayX":-50,"searchHistory":[{"gameName":"Faker","tagLine":"KR1","platform":"KR"}],"theme":"light"}})";
@@ -173,7 +149,7 @@ TEST(CliInvoke, SaveSettingsWritesTheIndentedFile) {
 }
 
 TEST(CliInvoke, ErrorsAndUsage) {
-    TempDir dir;
+    TempDir dir{"tavrix-cli-test"};
     const std::string data = (dir.path() / "data").string();
     struct Case {
         std::vector<std::string> args;
@@ -207,7 +183,7 @@ TEST(CliInvoke, ErrorsAndUsage) {
 }
 
 TEST(CliRun, AnswersEveryLineByItsId) {
-    TempDir dir;
+    TempDir dir{"tavrix-cli-test"};
     const std::string data = (dir.path() / "data").string();
     const std::string input =
         R"({"id":1,"cmd":"get_settings","args":{}})" "\n"
@@ -234,7 +210,7 @@ TEST(CliRun, AnswersEveryLineByItsId) {
 }
 
 TEST(CliRun, ManySavesInFlightLeaveOneConsistentFile) {
-    TempDir dir;
+    TempDir dir{"tavrix-cli-test"};
     const fs::path data = dir.path() / "data";
     std::string input;
     for (int i = 0; i < 20; ++i)
@@ -256,7 +232,7 @@ TEST(CliRun, ManySavesInFlightLeaveOneConsistentFile) {
 }
 
 TEST(CliSetup, MigratesTheFormerDirectoryAndLogsToStderr) {
-    TempDir dir;
+    TempDir dir{"tavrix-cli-test"};
     const fs::path data = dir.path() / tavrix::build::kAppIdentifier;
     write_file(dir.path() / tavrix::build::kFormerIdentifier / "config.json", R"({"theme":"migrated"})");
     const CliRun r = run_cli({"--data-dir", data.string(), "invoke", "get_settings"});
@@ -290,7 +266,7 @@ TEST(CliHooks, ConnectToAndCaFileReachEveryClient) {
     tavrix::test::FakeServer server;
     const std::string ddragon = host_of(tavrix::build::kDdragonBase);
     server.route(ddragon, "/api/versions.json", {Reply::json(R"(["14.3.1","14.2.1"])")});
-    TempDir dir;
+    TempDir dir{"tavrix-cli-test"};
     std::vector<std::string> args = hook_args(server, {ddragon});
     args.insert(args.end(), {"--data-dir", (dir.path() / "data").string(), "invoke", "get_ddragon_version"});
     const CliRun ok = run_cli(args);
@@ -314,7 +290,7 @@ TEST(CliRun, AnswersArriveAsCallsFinish) {
     const std::string backend = host_of(tavrix::build::kBackendBase);
     server.route(backend, "/api/v1/health",
                  {Reply::json(R"({"status":"ok","patch":"14.3","lastSync":"now"})").after(std::chrono::milliseconds(800))});
-    TempDir dir;
+    TempDir dir{"tavrix-cli-test"};
     std::vector<std::string> args = hook_args(server, {backend});
     args.insert(args.end(), {"--data-dir", (dir.path() / "data").string(), "run"});
     const CliRun r = run_cli(args, R"({"id":1,"cmd":"get_workers_health"})" "\n"

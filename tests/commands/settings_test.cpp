@@ -8,48 +8,18 @@
 
 #include "dispatch/command_table.hpp"
 #include "dispatch/dispatcher.hpp"
+#include "support/files.hpp"
+#include "support/null_app.hpp"
+
+using tavrix::test::read_file;
+using tavrix::test::TempDir;
+using tavrix::test::NullApp;
 
 namespace tavrix::commands {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/tavrix-settings-XXXXXX";
-        path_ = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class NullApp final : public host::AppHandle {
-public:
-    void emit(std::string_view, std::string) override {}
-    void open_window(std::string_view) override {}
-    void close_window(std::string_view) override {}
-    void show_window(std::string_view) override {}
-    void hide_window(std::string_view) override {}
-    void focus_window(std::string_view) override {}
-    void set_window_position(std::string_view, host::Position) override {}
-    void set_window_size(std::string_view, host::Size) override {}
-    void exit(int) override {}
-};
 
 struct Answered {
     bool ok;
@@ -123,7 +93,7 @@ TEST(CommandTable, TheSixtyEightNamesInOrder) {
     ASSERT_EQ(table.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(table[i].name, names[i]) << i;
     // the dispatcher knows exactly the rows with a body
-    TempDir dir;
+    TempDir dir{"tavrix-settings"};
     Program p(dir.path());
     for (const auto& e : table) EXPECT_EQ(p.dispatcher.has(e.name), e.handler != nullptr) << e.name;
     EXPECT_TRUE(p.dispatcher.has("get_settings"));
@@ -132,7 +102,7 @@ TEST(CommandTable, TheSixtyEightNamesInOrder) {
 }
 
 TEST(SettingsCommands, GetAnswersTheLiveRecord) {
-    TempDir dir;
+    TempDir dir{"tavrix-settings"};
     Program p(dir.path());
     EXPECT_EQ(p.call("get_settings", "{}"), (Answered{true, kDefaultCompact}));
     EXPECT_EQ(p.call("get_settings", R"({"ignored":1})"), (Answered{true, kDefaultCompact}));
@@ -140,7 +110,7 @@ TEST(SettingsCommands, GetAnswersTheLiveRecord) {
 }
 
 TEST(SettingsCommands, SaveReplacesTheWholeRecord) {
-    TempDir dir;
+    TempDir dir{"tavrix-settings"};
     Program p(dir.path());
     // a record with a history and a moved overlay, then one that holds only the theme
     state::AppConfig full;
@@ -162,7 +132,7 @@ TEST(SettingsCommands, SaveReplacesTheWholeRecord) {
 }
 
 TEST(SettingsCommands, UnreadableArgumentChangesNothing) {
-    TempDir dir;
+    TempDir dir{"tavrix-settings"};
     Program p(dir.path());
     struct Case {
         std::string payload;
@@ -184,7 +154,7 @@ TEST(SettingsCommands, UnreadableArgumentChangesNothing) {
 }
 
 TEST(SettingsCommands, FailedWriteKeepsTheOldRecord) {
-    TempDir dir;
+    TempDir dir{"tavrix-settings"};
     Program p(dir.path());
     ASSERT_EQ(p.call("save_settings", R"({"config":{"theme":"before"}})"), (Answered{true, "null"}));
     // config.json replaced by a directory that cannot be renamed over
@@ -199,7 +169,7 @@ TEST(SettingsCommands, FailedWriteKeepsTheOldRecord) {
 }
 
 TEST(SettingsCommands, SavesInFlightTogetherKeepFileAndRecordAlike) {
-    TempDir dir;
+    TempDir dir{"tavrix-settings"};
     Program p(dir.path());
     std::vector<std::future<Answered>> calls;
     for (int i = 0; i < 16; ++i) {
@@ -223,7 +193,7 @@ TEST(SettingsCommands, SavesInFlightTogetherKeepFileAndRecordAlike) {
 }
 
 TEST(SettingsCommands, BeforeTheStateIsManaged) {
-    TempDir dir;
+    TempDir dir{"tavrix-settings"};
     Program p(dir.path(), false);
     EXPECT_EQ(p.call("get_settings", "{}"),
               (Answered{false, jstr("state not managed for field `state` on command `get_settings`. You must call "

@@ -23,6 +23,9 @@
 #include <vector>
 
 #include "tavrix/build_config.hpp"
+#include "support/files.hpp"
+
+using tavrix::test::read_file;
 
 extern char** environ;
 
@@ -77,13 +80,6 @@ GVariant* watcher_property(GDBusConnection*, const gchar*, const gchar*, const g
     g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
     if (!w->item_bus.empty()) g_variant_builder_add(&b, "s", (w->item_bus + w->item_path).c_str());
     return g_variant_builder_end(&b);
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 // Serves the bus while waiting for `done`.

@@ -5,18 +5,14 @@
 #include <sstream>
 
 #include "json/document.hpp"
+#include "support/files.hpp"
+
+using tavrix::test::read_file;
 
 namespace tavrix::json {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // Every real document reads into a document, writes out and reads back to the same document.
 TEST(JsonFixtures, RealDocumentsRoundTrip) {
@@ -25,7 +21,7 @@ TEST(JsonFixtures, RealDocumentsRoundTrip) {
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.path().extension() != ".json") continue;
-        const std::string text = slurp(entry.path());
+        const std::string text = read_file(entry.path());
         auto doc = parse(text);
         ASSERT_TRUE(doc) << entry.path() << ": " << doc.error().to_string();
         for (const std::string& out : {to_compact_text(*doc), to_pretty_text(*doc)}) {

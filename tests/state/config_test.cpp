@@ -10,6 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "json/document.hpp"
+#include "support/files.hpp"
+
+using tavrix::test::read_file;
+using tavrix::test::TempDir;
+using tavrix::test::write_file;
 
 namespace tavrix::state {
 namespace {
@@ -51,34 +56,6 @@ constexpr std::string_view kDefaultPretty = R"({
   "loadingInsightsEnabled": false,
   "theme": "dark-cyber"
 })";
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/tavrix-config-XXXXXX";
-        path_ = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-void write_file(const fs::path& p, std::string_view text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string history_array(int n) {
     std::string s = "[";
@@ -159,7 +136,7 @@ TEST(LoadConfig, FileVariants) {
         {"128 levels", "{\"x\":" + std::string(127, '[') + std::string(127, ']') + "}", defaults},
     };
     for (const auto& c : cases) {
-        TempDir dir;
+        TempDir dir{"tavrix-config"};
         write_file(dir.path() / "config.json", c.text);
         EXPECT_EQ(load_config(dir.path()), c.expected) << c.name;
         // the file is never touched by a load
@@ -168,7 +145,7 @@ TEST(LoadConfig, FileVariants) {
 }
 
 TEST(LoadConfig, MissingOrUnreadablePlaces) {
-    TempDir dir;
+    TempDir dir{"tavrix-config"};
     EXPECT_EQ(load_config(dir.path()), AppConfig{});
     EXPECT_EQ(load_config(dir.path() / "does" / "not" / "exist"), AppConfig{});
     fs::create_directory(dir.path() / "config.json");
@@ -180,7 +157,7 @@ TEST(LoadConfig, MissingOrUnreadablePlaces) {
 }
 
 TEST(SaveConfig, DefaultRecordExactText) {
-    TempDir dir;
+    TempDir dir{"tavrix-config"};
     const fs::path target = dir.path() / "a" / "b";
     ASSERT_TRUE(save_config(AppConfig{}, target).ok());
     const std::string text = read_file(target / "config.json");
@@ -194,7 +171,7 @@ TEST(SaveConfig, DefaultRecordExactText) {
 }
 
 TEST(SaveConfig, HistoryTextsAndRoundTrip) {
-    TempDir dir;
+    TempDir dir{"tavrix-config"};
     AppConfig c;
     c.searchHistory = {{"Faker", "KR1", "KR"}, {"Ünïcödé \"q\"\\", "t\x01\n", "EUW"}};
     c.overlayX = -2147483648;
@@ -224,7 +201,7 @@ TEST(SaveConfig, HistoryTextsAndRoundTrip) {
 }
 
 TEST(SaveConfig, ReplacesTheOldFile) {
-    TempDir dir;
+    TempDir dir{"tavrix-config"};
     write_file(dir.path() / "config.json", std::string(5000, 'x'));
     AppConfig c;
     c.theme = "light";
@@ -236,7 +213,7 @@ TEST(SaveConfig, ReplacesTheOldFile) {
 TEST(SaveConfig, FailuresLeaveTheOldFileAndNameTheStep) {
     {
         // config.json is a directory that cannot be replaced: the write fails, the old entry stays
-        TempDir dir;
+        TempDir dir{"tavrix-config"};
         fs::create_directories(dir.path() / "config.json" / "keep");
         const auto r = save_config(AppConfig{}, dir.path());
         ASSERT_FALSE(r.ok());
@@ -248,7 +225,7 @@ TEST(SaveConfig, FailuresLeaveTheOldFileAndNameTheStep) {
     }
     {
         // a file stands where the directory belongs
-        TempDir dir;
+        TempDir dir{"tavrix-config"};
         write_file(dir.path() / "file", "old");
         const auto r = save_config(AppConfig{}, dir.path() / "file" / "sub");
         ASSERT_FALSE(r.ok());
@@ -258,7 +235,7 @@ TEST(SaveConfig, FailuresLeaveTheOldFileAndNameTheStep) {
     }
     {
         // the file system refuses the bytes part-way (a full disk): the old file stays whole
-        TempDir dir;
+        TempDir dir{"tavrix-config"};
         write_file(dir.path() / "config.json", R"({"theme":"old"})");
         rlimit old_limit{};
         ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);

@@ -10,40 +10,18 @@
 #include "logging/log.hpp"
 #include "state/app_dir.hpp"
 #include "tavrix/build_config.hpp"
+#include "support/files.hpp"
+#include "support/null_app.hpp"
+
+using tavrix::test::read_file;
+using tavrix::test::TempDir;
+using tavrix::test::write_file;
+using tavrix::test::NullApp;
 
 namespace tavrix::state {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/tavrix-setup-XXXXXX";
-        path_ = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-void write_file(const fs::path& p, std::string_view text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Sets (or unsets, with nullptr) an environment variable for the scope.
 class ScopedEnv {
@@ -61,19 +39,6 @@ public:
 private:
     const char* name_;
     std::optional<std::string> old_;
-};
-
-class NullApp final : public host::AppHandle {
-public:
-    void emit(std::string_view, std::string) override {}
-    void open_window(std::string_view) override {}
-    void close_window(std::string_view) override {}
-    void show_window(std::string_view) override {}
-    void hide_window(std::string_view) override {}
-    void focus_window(std::string_view) override {}
-    void set_window_position(std::string_view, host::Position) override {}
-    void set_window_size(std::string_view, host::Size) override {}
-    void exit(int) override {}
 };
 
 struct Started {
@@ -96,7 +61,7 @@ Task<AppConfig> read_config(AppState& st) {
 }
 
 TEST(Setup, FirstStartEverCreatesNothing) {
-    TempDir root;
+    TempDir root{"tavrix-setup"};
     rt::Runtime runtime(2);
     Managed managed;
     const fs::path dir = root.path() / build::kAppIdentifier;
@@ -113,7 +78,7 @@ TEST(Setup, FirstStartEverCreatesNothing) {
 }
 
 TEST(Setup, AKeyThatIsNoHeaderValueEndsStartUp) {
-    TempDir root;
+    TempDir root{"tavrix-setup"};
     rt::Runtime runtime(2);
     Managed managed;
     auto r = setup(runtime, std::make_shared<NullApp>(), managed,
@@ -126,7 +91,7 @@ TEST(Setup, AKeyThatIsNoHeaderValueEndsStartUp) {
 }
 
 TEST(Setup, MigratesTheFormerDirectoryOnce) {
-    TempDir root;
+    TempDir root{"tavrix-setup"};
     const fs::path dir = root.path() / build::kAppIdentifier;
     const fs::path former = root.path() / build::kFormerIdentifier;
     write_file(former / "config.json", R"({"theme":"light","minimizeToTray":false})");
@@ -167,7 +132,7 @@ TEST(Setup, NoMigrationWhenTheDirectoryStandsAlready) {
         {"a file in its place", [](const fs::path& dir) { write_file(dir, "not a directory"); }},
     };
     for (const auto& c : cases) {
-        TempDir root;
+        TempDir root{"tavrix-setup"};
         const fs::path dir = root.path() / build::kAppIdentifier;
         write_file(root.path() / build::kFormerIdentifier / "config.json", R"({"theme":"light"})");
         c.prepare(dir);
@@ -181,7 +146,7 @@ TEST(Setup, NoMigrationWhenTheDirectoryStandsAlready) {
 }
 
 TEST(Setup, FormerDirectoryThroughALinkCounts) {
-    TempDir root;
+    TempDir root{"tavrix-setup"};
     write_file(root.path() / "elsewhere" / "config.json", R"({"theme":"linked"})");
     fs::create_directory_symlink(root.path() / "elsewhere", root.path() / build::kFormerIdentifier);
     rt::Runtime runtime(2);
@@ -192,7 +157,7 @@ TEST(Setup, FormerDirectoryThroughALinkCounts) {
 }
 
 TEST(Setup, FailedCopyWarnsKeepsWhatWasCopiedAndIsNotRetried) {
-    TempDir root;
+    TempDir root{"tavrix-setup"};
     const fs::path dir = root.path() / build::kAppIdentifier;
     const fs::path former = root.path() / build::kFormerIdentifier;
     write_file(former / "config.json", R"({"theme":"light"})");
@@ -213,7 +178,7 @@ TEST(Setup, FailedCopyWarnsKeepsWhatWasCopiedAndIsNotRetried) {
 }
 
 TEST(Setup, AnEarlierRegistrationStays) {
-    TempDir root;
+    TempDir root{"tavrix-setup"};
     rt::Runtime runtime(2);
     Managed managed;
     auto first = std::make_shared<AppState>(root.path() / "first", AppConfig{});
@@ -281,7 +246,7 @@ TEST(RiotApiKey, FromTheVariableOrAPrivateFile) {
         {"no file", nullptr, std::nullopt, 0600, "", false},
     };
     for (const auto& c : cases) {
-        TempDir dir;
+        TempDir dir{"tavrix-setup"};
         if (c.file) {
             write_file(dir.path() / kRiotKeyFileName, *c.file);
             ::chmod((dir.path() / kRiotKeyFileName).c_str(), c.mode);

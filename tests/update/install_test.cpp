@@ -17,16 +17,12 @@
 #include "state/state.hpp"
 #include "test_key.hpp"
 #include "update_support.hpp"
+#include "support/files.hpp"
+
+using tavrix::test::read_file;
 
 namespace tavrix::test {
 namespace {
-
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class InstallUpdateTest : public UpdateServerTest {
 protected:

@@ -16,6 +16,9 @@
 #include "support/fake_server.hpp"
 #include "support/test_ca.hpp"
 #include "tavrix/build_config.hpp"
+#include "support/files.hpp"
+
+using tavrix::test::read_file;
 
 using namespace tavrix;
 using test::Reply;
@@ -31,13 +34,6 @@ struct CliResult {
     std::string out;
     std::string err;
 };
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class CliCommands : public ::testing::Test {
 protected:
@@ -75,7 +71,7 @@ protected:
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
     }
 
     std::vector<std::string> targets() const {
