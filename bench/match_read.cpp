@@ -3,9 +3,6 @@
 // Throughput is bytes/second over all documents of a kind.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,56 +12,16 @@
 #endif
 
 #include "json/document.hpp"
+#include "real_documents.hpp"
 #include "riot_api/match_v5.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::vector<std::string> load(const char* prefix) {
-    std::vector<std::string> out;
-    const fs::path dir = TAVRIX_FIXTURES_DIR;
-    if (!fs::is_directory(dir)) return out;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        if (e.path().filename().string().rfind(prefix, 0) != 0) continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        out.push_back(ss.str());
-    }
-    return out;
-}
-
-// Argument 0: matches, 1: timelines.
-const std::vector<std::string>& docs(benchmark::State& state) {
-    static const std::vector<std::string> matches = load("match-v5.match.");
-    static const std::vector<std::string> timelines = load("match-v5.timeline.");
-    return state.range(0) == 0 ? matches : timelines;
-}
-
-template <class F>
-void run(benchmark::State& state, F&& f) {
-    const auto& v = docs(state);
-    if (v.empty()) {
-        state.SkipWithError("no real documents");
-        return;
-    }
-    std::size_t bytes = 0;
-    for (const auto& s : v) bytes += s.size();
-    for (auto _ : state) {
-        for (const auto& s : v) {
-            if (!f(s)) {
-                state.SkipWithError("a document did not read");
-                return;
-            }
-        }
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-}
+using tavrix::bench::run_over_documents;
 
 void BM_TypedRead(benchmark::State& state) {
     const bool matches = state.range(0) == 0;
-    run(state, [matches](const std::string& s) {
+    run_over_documents(state, [matches](const std::string& s) {
         if (matches) {
             auto m = tavrix::riot::read_match_body(s);
             benchmark::DoNotOptimize(m);
@@ -79,7 +36,7 @@ void BM_TypedRead(benchmark::State& state) {
 // The same result the slow way: our parse into a document, remove_null_members, then the document read.
 void BM_TypedReadThroughDocument(benchmark::State& state) {
     const bool matches = state.range(0) == 0;
-    run(state, [matches](const std::string& s) {
+    run_over_documents(state, [matches](const std::string& s) {
         auto d = tavrix::json::parse(s);
         if (!d) return false;
         tavrix::json::remove_null_members(*d);
@@ -95,7 +52,7 @@ void BM_TypedReadThroughDocument(benchmark::State& state) {
 }
 
 void BM_NlohmannParse(benchmark::State& state) {
-    run(state, [](const std::string& s) {
+    run_over_documents(state, [](const std::string& s) {
         auto d = nlohmann::json::parse(s);
         benchmark::DoNotOptimize(d);
         return !d.is_discarded();
@@ -105,7 +62,7 @@ void BM_NlohmannParse(benchmark::State& state) {
 #ifdef TAVRIX_HAVE_SIMDJSON
 void BM_SimdjsonDom(benchmark::State& state) {
     simdjson::dom::parser parser;
-    run(state, [&](const std::string& s) {
+    run_over_documents(state, [&](const std::string& s) {
         simdjson::dom::element e;
         auto err = parser.parse(s).get(e);
         benchmark::DoNotOptimize(e);
