@@ -63,6 +63,15 @@ TEST(ChallengesRead, PlayerData) {
         {"undeclared members skipped", R"({"x":{"y":[null,1.5]},"preferences":{"prestigeCrestBorderLevel":3}})", "",
          [](const PlayerChallengesDto& d) { EXPECT_EQ(d.preferences, PlayerChallengePreferences{}); }},
         {"top-level list", R"([null,{},[]])", "", [](const PlayerChallengesDto& d) { EXPECT_EQ(d, PlayerChallengesDto{}); }},
+        {"top-level list too long", R"([null,{},[],null,1])", "trailing characters" + at(18)},
+        {"entry achievedTime null", R"({"challenges":[{"achievedTime":null,"level":"GOLD"}]})", "",
+         [](const PlayerChallengesDto& d) {
+             EXPECT_EQ(d.challenges, (std::vector<ChallengeEntryDto>{{0, 0.0, "GOLD", 0.0, std::nullopt}}));
+         }},
+        {"preferences text nulls", R"({"preferences":{"bannerAccent":null,"title":null,"challengeIds":[-1]}})", "",
+         [](const PlayerChallengesDto& d) {
+             EXPECT_EQ(d.preferences, (PlayerChallengePreferences{std::nullopt, std::nullopt, {-1}}));
+         }},
         {"top-level text", R"("x")", "invalid type: string \"x\", expected struct PlayerChallengesDto" + at(3)},
         {"trailing characters", "{} {}", "trailing characters" + at(4)},
     };
@@ -87,6 +96,11 @@ TEST(ChallengesRead, Configs) {
         {"only id", R"([{"id":1}])", "",
          [](const auto& l) { EXPECT_EQ(l, (std::vector<ChallengeConfigDto>{{1, {}, std::nullopt, {}}})); }},
         {"without id", R"([{"id":1},{"state":"ENABLED"}])", "missing field `id`" + at(29)},
+        {"array form", R"([[4,{"en_US":{}},"ENABLED",{"IRON":[1.5]}]])", "",
+         [](const auto& l) {
+             EXPECT_EQ(l, (std::vector<ChallengeConfigDto>{{4, {{"en_US", {}}}, "ENABLED", {{"IRON", {1.5}}}}}));
+         }},
+        {"array form too long", R"([[1,{},null,{},5]])", "trailing characters" + at(16)},
         {"empty array form", R"([[]])", "invalid length 0, expected struct ChallengeConfigDto with 4 elements" + at(3)},
         {"object instead of list", R"({"id":1})", "invalid type: map, expected a sequence" + at(0)},
         {"threshold object", R"([{"id":1,"thresholds":{"GOLD":{"value":5}}}])", "",

@@ -82,23 +82,24 @@ TEST_F(FetchTest, ActiveGameAnswers) {
         Reply reply;
         std::string error;      // display text
         bool not_in_game;
+        std::uint16_t api_status;  // of an ApiError::Api, else 0
         const char* log_level;  // of this operation's own line after the request line, or "" for none
         std::string log_text;
     };
     const std::vector<Case> cases = {
-        {"404", Reply::json(R"({"status":{"status_code":404}})", 404), "Player is not currently in a game", true,
+        {"404", Reply::json(R"({"status":{"status_code":404}})", 404), "Player is not currently in a game", true, 0,
          "DEBUG", "Spectator API: player not in active game"},
         {"403", Reply::json(R"({"status":{"status_code":403}})", 403),
-         "Riot API returned 403: API key is invalid or expired", false, "WARN",
+         "Riot API returned 403: API key is invalid or expired", false, 403, "WARN",
          "Spectator API error error=Riot API returned 403: API key is invalid or expired"},
-        {"500", Reply::status(500, "boom"), "Riot API returned 500: boom", false, "WARN",
+        {"500", Reply::status(500, "boom"), "Riot API returned 500: boom", false, 500, "WARN",
          "Spectator API error error=Riot API returned 500: boom"},
-        {"empty object", Reply::json("{}"), "JSON parsing failed: missing field `gameId` at line 1 column 2", false,
+        {"empty object", Reply::json("{}"), "JSON parsing failed: missing field `gameId` at line 1 column 2", false, 0,
          "", ""},
         {"repeated key", Reply::json(R"({"gameId":1,"gameId":1})"),
-         "JSON parsing failed: duplicate field `gameId` at line 1 column 20", false, "", ""},
+         "JSON parsing failed: duplicate field `gameId` at line 1 column 20", false, 0, "", ""},
         {"trailing text", Reply::json(kGame + "x"),
-         "JSON parsing failed: trailing characters at line 1 column " + std::to_string(kGame.size() + 1), false, "",
+         "JSON parsing failed: trailing characters at line 1 column " + std::to_string(kGame.size() + 1), false, 0, "",
          ""},
     };
     for (const auto& c : cases) {
@@ -111,6 +112,8 @@ TEST_F(FetchTest, ActiveGameAnswers) {
         EXPECT_EQ(g.error().to_string(), c.error);
         EXPECT_EQ(g.error().is<ApiError::NotInGame>(), c.not_in_game);
         EXPECT_FALSE(g.error().is<ApiError::NotFound>());
+        const auto* api = g.error().get_if<ApiError::Api>();
+        EXPECT_EQ(api ? api->status : 0, c.api_status);
         const auto lines = capture.lines();
         if (*c.log_level) {
             EXPECT_TRUE(has_line(lines, c.log_level, c.log_text)) << capture.text();

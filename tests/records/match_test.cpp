@@ -68,6 +68,8 @@ std::vector<Case> cases() {
         {"undeclared members skipped", Road::Both,
          R"({"extra":{"a":[1,null]},"metadata":{"x":[{}],"matchId":"M"},"info":{"challenges":{"k":1.5},"endOfGameResult":"GameComplete"}})",
          "", [](const MatchDto& m) { EXPECT_EQ(m.metadata.matchId, "M"); }},
+        {"info is read before metadata", Road::Both, R"({"metadata":5,"info":{"gameId":"x"}})",
+         "invalid type: string \"x\", expected i64"},
         {"repeated key keeps the later value", Road::Both, with_info(R"({"gameId":1,"gameId":2})"), "",
          [](const MatchDto& m) { EXPECT_EQ(m.info.gameId, 2); }},
         // MatchMetadata
@@ -226,6 +228,10 @@ std::vector<Case> cases() {
              EXPECT_EQ(first_style(m).style, 8100);
              EXPECT_TRUE(first_style(m).selections.empty());
          }},
+        {"style without selections", Road::Both, with_perks(R"({"styles":[{"style":8100}]})"), "",
+         [](const MatchDto& m) { EXPECT_EQ(first_style(m), (PerkStyle{"", 8100, {}})); }},
+        {"selections null stored", Road::Stored, with_perks(R"({"styles":[{"selections":null}]})"),
+         "invalid type: null, expected a sequence"},
         {"perks array form", Road::Both, with_perks(R"([[1,2,3],[["primaryStyle",8000,[]]]])"), "",
          [](const MatchDto& m) {
              EXPECT_EQ(first_participant(m).perks->statPerks, (StatPerks{1, 2, 3}));
@@ -359,6 +365,11 @@ TEST(MatchWrite, PerksAndTeamsCompact) {
                         R"("objectives":{"baron":{"first":true,"kills":1},"champion":null,"dragon":null,)"
                         R"("inhibitor":null,"riftHerald":null,"tower":{"first":false,"kills":4}}},)"
                         R"({"teamId":0,"win":false,"bans":[],"objectives":null}]})");
+
+    // a style without selections and stat perks that are none
+    json::Writer sw;
+    sw.value(std::optional<ParticipantPerks>(ParticipantPerks{std::nullopt, {PerkStyle{"", 8100, {}}}}));
+    EXPECT_EQ(sw.str(), R"({"statPerks":null,"styles":[{"description":"","style":8100,"selections":[]}]})");
 }
 
 TEST(MatchWrite, PrettyExportForm) {

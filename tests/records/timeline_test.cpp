@@ -87,6 +87,8 @@ TEST(TimelineRead, Cases) {
          [](const MatchTimelineDto& t) { EXPECT_EQ(t.metadata.matchId, "A"); }},
         {"timeline array of one", "[{}]", "invalid length 1, expected struct MatchTimelineDto with 2 elements"},
         {"timeline array of three", "[{},{},{}]", "invalid length 3, expected fewer elements in array"},
+        {"info is read before metadata", R"({"metadata":5,"info":"i"})",
+         "invalid type: string \"i\", expected struct TimelineInfoDto"},
         {"timeline number", "7", "invalid type: integer `7`, expected struct MatchTimelineDto"},
         {"repeated key keeps the later value", with_participant_frame(R"({"level":1,"level":4})"), "",
          [](const MatchTimelineDto& t) { EXPECT_EQ(frame_of(t, "1").level, 4); }},
