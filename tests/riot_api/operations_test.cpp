@@ -54,6 +54,13 @@ TEST_F(RiotOperationsTest, EachOperationSendsItsPathAndReadsItsRecord) {
                                write_account);
          },
          R"(ok:{"puuid":"p","gameName":"Zoë Blue","tagLine":"A/B#1"})"},
+        {"account by Riot ID, plain tag line", "europe.api.riotgames.com",
+         "/riot/account/v1/accounts/by-riot-id/Zo%C3%AB%20Blue/EUW1", R"({"puuid":"p","gameName":"Zoë Blue","tagLine":"EUW1"})",
+         [](RiotClient& c) -> Task<std::string> {
+             co_return summary(co_await fetch_account_by_riot_id(c, RegionalRoute::EUROPE, "Zo\xC3\xAB Blue", "EUW1"),
+                               write_account);
+         },
+         R"(ok:{"puuid":"p","gameName":"Zoë Blue","tagLine":"EUW1"})"},
         {"account by puuid '..' cannot climb", "americas.api.riotgames.com",
          "/riot/account/v1/accounts/by-puuid/%2E%2E", R"({"puuid":".."})",
          [](RiotClient& c) -> Task<std::string> {
@@ -121,14 +128,14 @@ TEST_F(RiotOperationsTest, EachOperationSendsItsPathAndReadsItsRecord) {
              co_return summary(co_await fetch_mastery_score(c, Platform::TR1, "q"),
                                [](std::int32_t v) { return std::to_string(v); });
          },
-         "err:JSON parsing failed: invalid value: ..."},
+         "err:JSON parsing failed: invalid value: integer `2147483648`, expected i32 at line 1 column 10"},
         {"mastery score with a fraction", "tr1.api.riotgames.com", "/lol/champion-mastery/v4/scores/by-puuid/r",
          "12.0",
          [](RiotClient& c) -> Task<std::string> {
              co_return summary(co_await fetch_mastery_score(c, Platform::TR1, "r"),
                                [](std::int32_t v) { return std::to_string(v); });
          },
-         "err:JSON parsing failed: invalid type: ..."},
+         "err:JSON parsing failed: invalid type: floating point `12.0`, expected i32 at line 1 column 4"},
         {"match ids, count clamped to 100", "asia.api.riotgames.com",
          "/lol/match/v5/matches/by-puuid/p/ids?start=20&count=100", R"(["KR_1","KR_2"])",
          [](RiotClient& c) -> Task<std::string> {
@@ -144,18 +151,14 @@ TEST_F(RiotOperationsTest, EachOperationSendsItsPathAndReadsItsRecord) {
          [](RiotClient& c) -> Task<std::string> {
              co_return summary(co_await fetch_account_by_puuid(c, RegionalRoute::EUROPE, "x"), write_account);
          },
-         "err:JSON parsing failed: missing field `puuid` at line 1 column ..."},
+         "err:JSON parsing failed: missing field `puuid` at line 1 column 16"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.clear_requests();
         server.route(c.host, c.target, {Reply::json(c.body)});
         const std::string got = run(c.call(*client));
-        if (c.expected.ends_with("...")) {
-            EXPECT_TRUE(got.starts_with(c.expected.substr(0, c.expected.size() - 3))) << got;
-        } else {
-            EXPECT_EQ(got, c.expected);
-        }
+        EXPECT_EQ(got, c.expected);
         auto seen = server.requests();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].host, c.host);

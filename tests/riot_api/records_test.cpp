@@ -23,35 +23,14 @@ std::string round_trip(std::string_view body, Read read, Write write) {
 struct Case {
     const char* name;
     std::string body;
-    std::string expected;  // exact, or fragments that must appear in order, separated by "..."
+    std::string expected;  // exact
 };
-
-bool matches(const std::string& got, const std::string& pattern) {
-    if (pattern.find("...") == std::string::npos) return got == pattern;
-    std::size_t at = 0, from = 0;
-    bool first = true;
-    for (;;) {
-        const std::size_t dots = pattern.find("...", from);
-        const std::string part = pattern.substr(from, dots == std::string::npos ? std::string::npos : dots - from);
-        if (first) {
-            if (!got.starts_with(part)) return false;
-            at = part.size();
-            first = false;
-        } else if (!part.empty()) {
-            const std::size_t found = got.find(part, at);
-            if (found == std::string::npos) return false;
-            at = found + part.size();
-        }
-        if (dots == std::string::npos) return dots == std::string::npos && (part.empty() || got.ends_with(part));
-        from = dots + 3;
-    }
-}
 
 void check(const std::vector<Case>& cases, const std::function<std::string(std::string_view)>& f) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string got = f(c.body);
-        EXPECT_TRUE(matches(got, c.expected)) << got << "\n  expected: " << c.expected;
+        EXPECT_EQ(got, c.expected);
     }
 }
 }  // namespace
@@ -63,11 +42,11 @@ TEST(AccountRecord, ReadAndWrite) {
              "ok:{\"puuid\":\"p\",\"gameName\":\"Zo\xC3\xAB\",\"tagLine\":\"EUW\"}"},
             {"names missing write as null", R"({"puuid":"p","oldId":"x"})",
              R"(ok:{"puuid":"p","gameName":null,"tagLine":null})"},
-            {"puuid missing", R"({"gameName":"a"})", "err:missing field `puuid` at line 1 column ..."},
-            {"puuid null", R"({"puuid":null})", "err:invalid type: null, expected ..."},
+            {"puuid missing", R"({"gameName":"a"})", "err:missing field `puuid` at line 1 column 16"},
+            {"puuid null", R"({"puuid":null})", "err:invalid type: null, expected a string at line 1 column 13"},
             {"array form", R"(["p","a"])", R"(ok:{"puuid":"p","gameName":"a","tagLine":null})"},
-            {"empty array", "[]", "err:invalid length 0, expected struct AccountDto with 3 elements..."},
-            {"duplicate", R"({"puuid":"p","puuid":"q"})", "err:duplicate field `puuid`..."},
+            {"empty array", "[]", "err:invalid length 0, expected struct AccountDto with 3 elements at line 1 column 2"},
+            {"duplicate", R"({"puuid":"p","puuid":"q"})", "err:duplicate field `puuid` at line 1 column 20"},
             {"html", "<html></html>", "err:expected value at line 1 column 1"},
         },
         [](std::string_view b) { return round_trip<AccountDto>(b, read_account, write_account); });
@@ -79,10 +58,10 @@ TEST(SummonerRecord, ReadAndWrite) {
             {"full", R"({"puuid":"p","profileIconId":7,"revisionDate":1700000000000,"summonerLevel":5000000000,"id":"old"})",
              R"(ok:{"puuid":"p","profileIconId":7,"revisionDate":1700000000000,"summonerLevel":5000000000})"},
             {"revisionDate missing", R"({"puuid":"p","profileIconId":7,"summonerLevel":1})",
-             "err:missing field `revisionDate`..."},
-            {"short array", R"(["p",1,2])", "err:invalid length 3, expected struct SummonerDto with 4 elements..."},
+             "err:missing field `revisionDate` at line 1 column 49"},
+            {"short array", R"(["p",1,2])", "err:invalid length 3, expected struct SummonerDto with 4 elements at line 1 column 9"},
             {"icon as text", R"({"puuid":"p","profileIconId":"7","revisionDate":1,"summonerLevel":1})",
-             "err:invalid type: ..."},
+             "err:invalid type: string \"7\", expected i32 at line 1 column 32"},
         },
         [](std::string_view b) { return round_trip<SummonerDto>(b, read_summoner, write_summoner); });
 }
@@ -96,9 +75,9 @@ TEST(ChampionMasteryRecord, ReadAndWrite) {
              R"("championPointsSinceLastLevel":0,"championPointsUntilNextLevel":0,"tokensEarned":0,)"
              R"("chestGranted":false,"markRequiredForNextLevel":0,"milestonesPassed":0}])"},
             {"level outside 32 bits", R"({"puuid":"p","championLevel":3000000000})",
-             "err:invalid value: integer `3000000000`..."},
-            {"puuid missing", R"({"championId":1})", "err:missing field `puuid`..."},
-            {"long array", R"(["p",1,2,3,4,5,6,7,true,8,9,10])", "err:trailing characters..."},
+             "err:invalid value: integer `3000000000`, expected i32 at line 1 column 39"},
+            {"puuid missing", R"({"championId":1})", "err:missing field `puuid` at line 1 column 16"},
+            {"long array", R"(["p",1,2,3,4,5,6,7,true,8,9,10])", "err:trailing characters at line 1 column 29"},
         },
         [&](std::string_view b) { return round_trip<ChampionMasteryDto>(b, read_champion_mastery, write_one); });
     EXPECT_EQ(write_champion_masteries({}), "[]");
@@ -118,35 +97,37 @@ TEST(LeagueRecords, EntriesReadAndWrite) {
         {
             {"minimal entry", R"([{"rank":"I","leaguePoints":-5,"wins":1,"losses":2}])", minimal_written},
             {"empty list", "[]", "ok:[]"},
-            {"rank missing", R"([{"leaguePoints":1,"wins":1,"losses":2}])", "err:missing field `rank`..."},
-            {"wins and losses missing", R"([{"rank":"I","leaguePoints":1}])", "err:missing field `wins`..."},
+            {"rank missing", R"([{"leaguePoints":1,"wins":1,"losses":2}])", "err:missing field `rank` at line 1 column 39"},
+            {"wins and losses missing", R"([{"rank":"I","leaguePoints":1}])", "err:missing field `wins` at line 1 column 30"},
             {"points above 32 bits", R"([{"rank":"I","leaguePoints":2147483648,"wins":1,"losses":2}])",
-             "err:invalid value: ..."},
+             "err:invalid value: integer `2147483648`, expected i32 at line 1 column 38"},
             {"points with a fraction", R"([{"rank":"I","leaguePoints":75.0,"wins":1,"losses":2}])",
-             "err:invalid type: ..."},
+             "err:invalid type: floating point `75.0`, expected i32 at line 1 column 32"},
             {"hotStreak 1", R"([{"rank":"I","leaguePoints":1,"wins":1,"losses":2,"hotStreak":1}])",
-             "err:invalid type: ..."},
+             "err:invalid type: integer `1`, expected a boolean at line 1 column 63"},
+            {"hotStreak as text", R"([{"rank":"I","leaguePoints":1,"wins":1,"losses":2,"hotStreak":"true"}])",
+             "err:invalid type: string \"true\", expected a boolean at line 1 column 68"},
             {"hotStreak null", R"([{"rank":"I","leaguePoints":1,"wins":1,"losses":2,"hotStreak":null}])",
-             "err:invalid type: null..."},
+             "err:invalid type: null, expected a boolean at line 1 column 66"},
             {"queueType null", R"([{"rank":"I","leaguePoints":1,"wins":1,"losses":2,"queueType":null}])",
-             "err:invalid type: null..."},
+             "err:invalid type: null, expected a string at line 1 column 66"},
             {"miniSeries null", R"([{"rank":"I","leaguePoints":-5,"wins":1,"losses":2,"miniSeries":null}])",
              minimal_written},
             {"miniSeries without progress",
              R"([{"rank":"I","leaguePoints":1,"wins":1,"losses":2,"miniSeries":{"losses":0,"target":3,"wins":1}}])",
-             "err:missing field `progress`..."},
+             "err:missing field `progress` at line 1 column 95"},
             {"unknown keys skipped",
-             R"([{"x":{"a":[1,null]},"rank":"I","leaguePoints":-5,"y":null,"wins":1,"losses":2,"z":[]}])",
+             R"([{"x":{"a":[1,null]},"rank":"I","leaguePoints":-5,"y":null,"wins":1,"n":-2.5e3,"losses":2,"z":[]}])",
              minimal_written},
             {"duplicate leagueId", R"([{"leagueId":"a","leagueId":"b","rank":"I","leaguePoints":1,"wins":1,"losses":2}])",
-             "err:duplicate field `leagueId`..."},
+             "err:duplicate field `leagueId` at line 1 column 27"},
             {"array form too short", R"([[null,null,null,null,"RANKED_SOLO_5x5"]])",
-             "err:invalid length 6, expected struct LeagueEntryDto with 15 elements at line 1 column ..."},
+             "err:invalid length 6, expected struct LeagueEntryDto with 15 elements at line 1 column 40"},
             {"array form of ten", R"([[null,null,null,"p","Q","GOLD","II",10,3,4]])",
              R"(ok:[{"leagueId":null,"summonerId":null,"summonerName":null,"puuid":"p","queueType":"Q",)"
              R"("tier":"GOLD","rank":"II","leaguePoints":10,"wins":3,"losses":4,"hotStreak":false,)"
              R"("veteran":false,"freshBlood":false,"inactive":false,"miniSeries":null}])"},
-            {"not a list", R"({"rank":"I"})", "err:invalid type: map, expected a sequence..."},
+            {"not a list", R"({"rank":"I"})", "err:invalid type: map, expected a sequence at line 1 column 0"},
         },
         [&](std::string_view b) { return round_trip<std::vector<LeagueEntryDto>>(b, read_league_entries, write); });
 }
@@ -156,9 +137,9 @@ TEST(LeagueRecords, LeagueListReadAndWrite) {
         {
             {"without entries", R"({"tier":"CHALLENGER","queue":"RANKED_SOLO_5x5"})",
              R"(ok:{"leagueId":null,"tier":"CHALLENGER","name":null,"queue":"RANKED_SOLO_5x5","entries":[]})"},
-            {"entries null", R"({"tier":"C","queue":"Q","entries":null})", "err:invalid type: null..."},
-            {"queue missing", R"({"tier":"C"})", "err:missing field `queue`..."},
-            {"array of two", R"(["id","C"])", "err:invalid length 3, expected struct LeagueListDto with 5 elements..."},
+            {"entries null", R"({"tier":"C","queue":"Q","entries":null})", "err:invalid type: null, expected a sequence at line 1 column 38"},
+            {"queue missing", R"({"tier":"C"})", "err:missing field `queue` at line 1 column 12"},
+            {"array of two", R"(["id","C"])", "err:invalid length 3, expected struct LeagueListDto with 5 elements at line 1 column 10"},
             {"with an entry",
              R"({"leagueId":"L","tier":"C","name":"N","queue":"Q","entries":[{"rank":"I","leaguePoints":900,"wins":1,"losses":0,"miniSeries":{"losses":0,"progress":"WN","target":2,"wins":1}}]})",
              R"(ok:{"leagueId":"L","tier":"C","name":"N","queue":"Q","entries":[{"leagueId":null,"summonerId":null,)"
