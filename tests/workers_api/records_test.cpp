@@ -25,16 +25,12 @@ struct Case {
     std::string name;
     std::function<std::string(const std::string&)> read;
     std::string body;
-    std::string expected;  // the written record, or the start of the error text
+    std::string expected;  // the written record, or "error: " and the reader's message
 };
 
 void run_cases(const std::vector<Case>& cases) {
     for (const auto& c : cases) {
-        const std::string got = c.read(c.body);
-        if (c.expected.starts_with("error: "))
-            EXPECT_TRUE(got.starts_with(c.expected)) << c.name << "\n got: " << got << "\n want: " << c.expected;
-        else
-            EXPECT_EQ(got, c.expected) << c.name;
+        EXPECT_EQ(c.read(c.body), c.expected) << c.name;
     }
 }
 
@@ -71,6 +67,8 @@ TEST(BackendRecords, TierList) {
     int_rate.replace(int_rate.find("0.515"), 5, "1");
     std::string negative_id = tier_row("");
     negative_id.replace(negative_id.find("103"), 3, "-5");
+    std::string huge_matches = tier_row("");
+    huge_matches.replace(huge_matches.find("1200"), 4, "9223372036854775808");
     std::string null_tier = tier_row("");
     null_tier.replace(null_tier.find("\"S\""), 3, "null");
 
@@ -80,15 +78,16 @@ TEST(BackendRecords, TierList) {
         {"empty array", tier_list, " [ ] \n", "[]"},
         {"rows keep their order", tier_list, "[" + negative_id + "," + tier_row("") + "]",
          "[" + std::string(kTierRowOut).replace(14, 3, "-5") + "," + kTierRowOut + "]"},
-        {"missing counters", tier_list, "[" + no_counters + "]", "error: missing field `counters`"},
-        {"integer written with a fraction", tier_list, "[" + fraction_matches + "]", "error: invalid type: floating point"},
+        {"missing counters", tier_list, "[" + no_counters + "]", "error: missing field `counters` at line 1 column 193"},
+        {"integer written with a fraction", tier_list, "[" + fraction_matches + "]", "error: invalid type: floating point `1200.0`, expected i64 at line 1 column 172"},
         {"integer accepted as float", tier_list, "[" + int_rate + "]",
          "[" + std::string(kTierRowOut).replace(std::string(kTierRowOut).find("0.515"), 5, "1.0") + "]"},
-        {"null text", tier_list, "[" + null_tier + "]", "error: invalid type: null"},
-        {"duplicate key", tier_list, "[" + tier_row(R"(,"tier":"A")") + "]", "error: duplicate field `tier`"},
-        {"object instead of array", tier_list, R"({"rows":[]})", "error: invalid type: map"},
-        {"trailing characters", tier_list, "[]x", "error: trailing characters"},
-        {"empty body", tier_list, "", "error: EOF while parsing a value"},
+        {"integer outside 64 bits", tier_list, "[" + huge_matches + "]", "error: invalid value: integer `9223372036854775808`, expected i64 at line 1 column 185"},
+        {"null text", tier_list, "[" + null_tier + "]", "error: invalid type: null, expected a string at line 1 column 97"},
+        {"duplicate key", tier_list, "[" + tier_row(R"(,"tier":"A")") + "]", "error: duplicate field `tier` at line 1 column 304"},
+        {"object instead of array", tier_list, R"({"rows":[]})", "error: invalid type: map, expected a sequence at line 1 column 0"},
+        {"trailing characters", tier_list, "[]x", "error: trailing characters at line 1 column 3"},
+        {"empty body", tier_list, "", "error: EOF while parsing a value at line 1 column 0"},
     });
 }
 
@@ -97,19 +96,19 @@ TEST(BackendRecords, RuneCatalogue) {
         {"defaults of a rune", runes, R"([{"treeId":8100,"slots":{"0":[{"id":8112,"name":"Electrocute"}]}}])",
          R"([{"treeId":8100,"slots":{"0":[{"id":8112,"runeKey":"","name":"Electrocute","iconUrl":"","description":""}]}}])"},
         {"null description", runes, R"([{"treeId":1,"slots":{"0":[{"id":1,"name":"x","description":null}]}}])",
-         "error: invalid type: null"},
-        {"missing name", runes, R"([{"treeId":1,"slots":{"0":[{"id":1}]}}])", "error: missing field `name`"},
-        {"missing slots", runes, R"([{"treeId":1}])", "error: missing field `slots`"},
+         "error: invalid type: null, expected a string at line 1 column 64"},
+        {"missing name", runes, R"([{"treeId":1,"slots":{"0":[{"id":1}]}}])", "error: missing field `name` at line 1 column 35"},
+        {"missing slots", runes, R"([{"treeId":1}])", "error: missing field `slots` at line 1 column 13"},
         {"empty slots", runes, R"([{"treeId":1,"slots":{}}])", R"([{"treeId":1,"slots":{}}])"},
         {"repeated slot key keeps the later list", runes,
          R"([{"treeId":1,"slots":{"a":[{"id":1,"name":"x"}],"a":[{"id":2,"name":"y"}]}}])",
          R"([{"treeId":1,"slots":{"a":[{"id":2,"runeKey":"","name":"y","iconUrl":"","description":""}]}}])"},
-        {"repeated tree key fails", runes, R"([{"treeId":1,"treeId":2,"slots":{}}])", "error: duplicate field `treeId`"},
+        {"repeated tree key fails", runes, R"([{"treeId":1,"treeId":2,"slots":{}}])", "error: duplicate field `treeId` at line 1 column 21"},
         {"undeclared tree key dropped", runes, R"([{"treeId":1,"name":"Domination","slots":{}}])",
          R"([{"treeId":1,"slots":{}}])"},
         {"same tree twice kept", runes, R"([{"treeId":1,"slots":{}},{"treeId":1,"slots":{}}])",
          R"([{"treeId":1,"slots":{}},{"treeId":1,"slots":{}}])"},
-        {"slot that is not a list", runes, R"([{"treeId":1,"slots":{"0":{}}}])", "error: invalid type: map"},
+        {"slot that is not a list", runes, R"([{"treeId":1,"slots":{"0":{}}}])", "error: invalid type: map, expected a sequence at line 1 column 26"},
         {"empty array", runes, "[]", "[]"},
     });
 }
@@ -132,28 +131,28 @@ TEST(BackendRecords, ChampionDetail) {
     run_cases({
         {"only required members", detail, minimal, minimal_out},
         {"followed by white space", detail, minimal + " \r\n\t", minimal_out},
-        {"followed by another character", detail, minimal + " x", "error: trailing characters"},
-        {"builds null", detail, with(R"("builds":null)"), "error: invalid type: null"},
-        {"spell pair without spell2", detail, with(R"("spells":[{"spell1":"Flash"}])"), "error: missing field `spell2`"},
+        {"followed by another character", detail, minimal + " x", "error: trailing characters at line 1 column 168"},
+        {"builds null", detail, with(R"("builds":null)"), "error: invalid type: null, expected a sequence at line 1 column 179"},
+        {"spell pair without spell2", detail, with(R"("spells":[{"spell1":"Flash"}])"), "error: missing field `spell2` at line 1 column 194"},
         {"matchup without games", detail, with(R"("counters":[{"championId":7,"winRate":0.4}])"),
          with_out(R"("counters":[])",
                   R"("counters":[{"championId":7,"championKey":"","name":"","imageUrl":"","games":0,"winRate":0.4}])")},
         {"matchup without winRate", detail, with(R"("strongCounters":[{"championId":7}])"),
-         "error: missing field `winRate`"},
+         "error: missing field `winRate` at line 1 column 200"},
         {"empty rune page", detail, with(R"("runes":[{}])"),
          with_out(R"("runes":[])",
                   R"("runes":[{"keystoneId":0,"primaryTree":0,"primaryRunes":[],"secondaryTree":0,)"
                   R"("secondaryRunes":[],"statShards":[],"games":0,"winRate":0.0,"pickRate":0.0}])")},
-        {"integer given as 3.0", detail, with(R"("builds":[{"games":3.0}])"), "error: invalid type: floating point"},
+        {"integer given as 3.0", detail, with(R"("builds":[{"games":3.0}])"), "error: invalid type: floating point `3.0`, expected i64 at line 1 column 188"},
         {"undeclared keys at any depth", detail,
          with(R"("extra":1,"skillOrders":[{"skillOrder":["Q","W"],"maxOrder":"Q > W","deep":{"x":[]}}])"),
          with_out(R"("skillOrders":[])",
                   R"("skillOrders":[{"skillOrder":["Q","W"],"maxOrder":"Q > W","games":0,"winRate":0.0}])")},
-        {"declared key twice", detail, with(R"("champion":{})"), "error: duplicate field `champion`"},
+        {"declared key twice", detail, with(R"("champion":{})"), "error: duplicate field `champion` at line 1 column 176"},
         {"nested declared key twice", detail,
          "{" + champion.substr(0, champion.size() - 1) + R"(,"name":"B"},)" + stats + "}",
-         "error: duplicate field `name`"},
-        {"missing stats", detail, "{" + champion + "}", "error: missing field `stats`"},
+         "error: duplicate field `name` at line 1 column 82"},
+        {"missing stats", detail, "{" + champion + "}", "error: missing field `stats` at line 1 column 77"},
     });
 }
 
@@ -161,21 +160,21 @@ TEST(BackendRecords, ItemsSkillsBenchmarksHealth) {
     run_cases({
         {"item defaults", items, R"([{"id":3031,"name":"Infinity Edge","extra":true}])",
          R"([{"id":3031,"itemKey":"","name":"Infinity Edge","description":"","imageUrl":"","gold":0,"patch":""}])"},
-        {"item without id", items, R"([{"name":"x"}])", "error: missing field `id`"},
-        {"item without name", items, R"([{"id":1}])", "error: missing field `name`"},
-        {"item gold 10.5", items, R"([{"id":1,"name":"x","gold":10.5}])", "error: invalid type: floating point"},
-        {"item name null", items, R"([{"id":1,"name":null}])", "error: invalid type: null"},
-        {"items as object", items, R"({"id":1,"name":"x"})", "error: invalid type: map"},
+        {"item without id", items, R"([{"name":"x"}])", "error: missing field `id` at line 1 column 13"},
+        {"item without name", items, R"([{"id":1}])", "error: missing field `name` at line 1 column 9"},
+        {"item gold 10.5", items, R"([{"id":1,"name":"x","gold":10.5}])", "error: invalid type: floating point `10.5`, expected i64 at line 1 column 31"},
+        {"item name null", items, R"([{"id":1,"name":null}])", "error: invalid type: null, expected a string at line 1 column 20"},
+        {"items as object", items, R"({"id":1,"name":"x"})", "error: invalid type: map, expected a sequence at line 1 column 0"},
         {"items empty", items, "[]", "[]"},
 
         {"skills only championId", skills, R"({"championId":103})",
          R"({"championId":103,"skillOrder":[],"maxOrder":"","currentLevel":0,"nextSkill":""})"},
-        {"skills without championId", skills, R"({"skillOrder":[]})", "error: missing field `championId`"},
+        {"skills without championId", skills, R"({"skillOrder":[]})", "error: missing field `championId` at line 1 column 17"},
         {"currentLevel above i32", skills, R"({"championId":1,"currentLevel":2147483648})",
-         "error: invalid value: integer `2147483648`, expected i32"},
-        {"currentLevel 2.5", skills, R"({"championId":1,"currentLevel":2.5})", "error: invalid type: floating point"},
-        {"maxOrder null", skills, R"({"championId":1,"maxOrder":null})", "error: invalid type: null"},
-        {"number inside skillOrder", skills, R"({"championId":1,"skillOrder":["Q",2]})", "error: invalid type: integer"},
+         "error: invalid value: integer `2147483648`, expected i32 at line 1 column 41"},
+        {"currentLevel 2.5", skills, R"({"championId":1,"currentLevel":2.5})", "error: invalid type: floating point `2.5`, expected i32 at line 1 column 34"},
+        {"maxOrder null", skills, R"({"championId":1,"maxOrder":null})", "error: invalid type: null, expected a string at line 1 column 31"},
+        {"number inside skillOrder", skills, R"({"championId":1,"skillOrder":["Q",2]})", "error: invalid type: integer `2`, expected a string at line 1 column 35"},
         {"skills undeclared key dropped", skills, R"({"championId":-1,"currentLevel":-3,"x":[1]})",
          R"({"championId":-1,"skillOrder":[],"maxOrder":"","currentLevel":-3,"nextSkill":""})"},
 
@@ -183,12 +182,12 @@ TEST(BackendRecords, ItemsSkillsBenchmarksHealth) {
          R"({"csPerMin":0.0,"goldPerMin":0.0,"kda":0.0,"avgCsPerMin":0.0,"avgGoldPerMin":0.0,"avgKda":0.0})"},
         {"benchmarks integer kda", benchmarks, R"({"kda":3,"other":"x"})",
          R"({"csPerMin":0.0,"goldPerMin":0.0,"kda":3.0,"avgCsPerMin":0.0,"avgGoldPerMin":0.0,"avgKda":0.0})"},
-        {"benchmarks kda null", benchmarks, R"({"kda":null})", "error: invalid type: null"},
+        {"benchmarks kda null", benchmarks, R"({"kda":null})", "error: invalid type: null, expected f64 at line 1 column 11"},
 
         {"health only status", health, R"({"status":"ok"})", R"({"status":"ok","patch":"","lastSync":""})"},
         {"health undeclared keys", health, R"({"lastSync":"t","status":"","db":{"up":true},"patch":"14.10"})",
          R"({"status":"","patch":"14.10","lastSync":"t"})"},
-        {"health without status", health, R"({"patch":"14.10"})", "error: missing field `status`"},
-        {"health lastSync number", health, R"({"status":"ok","lastSync":5})", "error: invalid type: integer"},
+        {"health without status", health, R"({"patch":"14.10"})", "error: missing field `status` at line 1 column 17"},
+        {"health lastSync number", health, R"({"status":"ok","lastSync":5})", "error: invalid type: integer `5`, expected a string at line 1 column 27"},
     });
 }
