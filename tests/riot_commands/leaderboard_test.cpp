@@ -71,6 +71,8 @@ TEST_F(LeaderboardTest, QueueIsOneEncodedSegment) {
     server.route(kNa, "/lol/league/v4/masterleagues/by-queue/RANKED%2F..%3Fx", {Reply::json(league({}))});
     auto a = call("get_master_league", R"({"platform":"na1","queue":"RANKED/..?x"})");
     ASSERT_TRUE(a.ok) << a.error;
+    // an empty entries list comes back unchanged
+    EXPECT_EQ(a.value, R"({"leagueId":"L","tier":"CHALLENGER","name":"N","queue":"RANKED_SOLO_5x5","entries":[]})");
     EXPECT_EQ(targets(), (std::vector<std::string>{kNa + "/lol/league/v4/masterleagues/by-queue/RANKED%2F..%3Fx"}));
 }
 
