@@ -10,13 +10,20 @@ namespace tavrix::riot {
 
 namespace {
 constexpr std::string_view kTarget = "tavrix::riot_api::client";
+constexpr std::string_view kKeyMask = "[redacted]";
 
 bool ascii_iequals(std::string_view a, std::string_view b) { return http::iequals(a, b); }
 
-// The body as text, or empty when it cannot be read.
-std::string body_or_empty(const http::Response& res) {
+// The body as text (empty when it cannot be read), with every copy of the key masked: an answer that echoes the
+// key must not carry it into a log line or an error message.
+std::string body_or_empty(const http::Response& res, std::string_view key) {
     auto text = res.text();
-    return text.ok() ? std::move(*text) : std::string();
+    if (!text.ok()) return {};
+    std::string body = std::move(*text);
+    if (key.empty()) return body;
+    for (auto at = body.find(key); at != std::string::npos; at = body.find(key, at + kKeyMask.size()))
+        body.replace(at, key.size(), kKeyMask);
+    return body;
 }
 
 // The host of an "https://host/..." URL; empty for any other form (other schemes, user info, ports).
@@ -125,12 +132,12 @@ Task<ApiResult<std::string>> RiotClient::request(std::string url) {
             }
             case 401:
             case 403: {
-                const std::string body = body_or_empty(res);
+                const std::string body = body_or_empty(res, api_key_);
                 log::warn(kTarget, "Riot API error response", {{"status", status}, {"body", body}});
                 co_return Err{ApiError::api(res.status, "API key is invalid or expired")};
             }
             case 404: {
-                const std::string body = body_or_empty(res);
+                const std::string body = body_or_empty(res, api_key_);
                 log::debug(kTarget, "Riot API 404 Not Found", {{"body", body}});
                 co_return Err{ApiError::not_found()};
             }
@@ -142,7 +149,7 @@ Task<ApiResult<std::string>> RiotClient::request(std::string url) {
                 continue;
             }
             default: {
-                std::string body = body_or_empty(res);
+                std::string body = body_or_empty(res, api_key_);
                 log::warn(kTarget, "Riot API error response", {{"status", status}, {"body", body}});
                 co_return Err{ApiError::api(res.status, std::move(body))};
             }

@@ -197,36 +197,48 @@ TEST_F(RiotClientTest, KeyOnlyToRiotHostsUserAgentEverywhere) {
     }
 }
 
-TEST_F(RiotClientTest, LogEventsNeverCarryTheKey) {
+TEST_F(RiotClientTest, LogEventsExactlyAndNeverTheKey) {
     auto filter = log::Filter::parse("tavrix=debug");
     ASSERT_TRUE(filter.has_value());
     log::Capture capture(*filter);
+    const std::string key = test::kApiKey;
     server.route(kEuw, "/a", {Reply::status(429).header("Retry-After", "1"), Reply::json("{}")});
-    server.route(kEuw, "/b", {Reply::status(403, "key " + std::string(test::kApiKey) + " expired")});
+    server.route(kEuw, "/b", {Reply::status(403, "key " + key + " expired, not " + key)});
     server.route(kEuw, "/c", {Reply::json("{}", 404)});
-    server.route(kEuw, "/d", {Reply::status(503, "maintenance")});
+    server.route(kEuw, "/d", {Reply::status(503, "maintenance for " + key)});
     server.route(kEuw, "/e", {Reply::status(599, "odd")});
     (void)run(client->get_platform(Platform::EUW1, "/a"));
     auto forbidden = run(client->get_platform(Platform::EUW1, "/b"));
     (void)run(client->get_platform(Platform::EUW1, "/c"));
-    (void)run(client->get_platform(Platform::EUW1, "/d"));
+    auto unavailable = run(client->get_platform(Platform::EUW1, "/d"));
     auto odd = run(client->get_platform(Platform::EUW1, "/e"));
+    EXPECT_EQ(outcome(forbidden), "err:Riot API returned 403: API key is invalid or expired");
+    EXPECT_EQ(outcome(unavailable), "err:Riot API returned 503: maintenance for [redacted]");
     EXPECT_EQ(outcome(odd), "err:Riot API returned 599: odd");
-    const std::string text = capture.text();
-    for (const char* expected :
-         {"Riot API request", "url=https://euw1.api.riotgames.com/a", "attempt=2", "max=3", "Riot API response",
-          "status=429 Too Many Requests", "status=200 OK", "Riot API 404 Not Found", "Riot API error response",
-          "status=403 Forbidden", "status=503 Service Unavailable", "body=maintenance", "status=599 <unknown status code>",
-          "tavrix::riot_api::client"}) {
-        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
-    }
-    // The 403 body is logged by the server's words, but the caller only sees the fixed message.
-    ASSERT_FALSE(forbidden.ok());
-    EXPECT_EQ(forbidden.error().to_string().find(test::kApiKey), std::string::npos);
-    for (const auto& line : capture.lines()) {
-        if (line.find("403") != std::string::npos && line.find("body=") != std::string::npos) continue;
-        EXPECT_EQ(line.find(test::kApiKey), std::string::npos) << line;
-    }
+    const std::string c = "tavrix::riot_api::client: ";
+    const std::string u = "url=https://euw1.api.riotgames.com";
+    const std::vector<std::string> expected = {
+        "DEBUG " + c + "Riot API request " + u + "/a attempt=1 max=3",
+        "DEBUG " + c + "Riot API response status=429 Too Many Requests",
+        "DEBUG " + c + "Riot API request " + u + "/a attempt=2 max=3",
+        "DEBUG " + c + "Riot API response status=200 OK",
+        "DEBUG " + c + "Riot API request " + u + "/b attempt=1 max=3",
+        "DEBUG " + c + "Riot API response status=403 Forbidden",
+        " WARN " + c + "Riot API error response status=403 Forbidden body=key [redacted] expired, not [redacted]",
+        "DEBUG " + c + "Riot API request " + u + "/c attempt=1 max=3",
+        "DEBUG " + c + "Riot API response status=404 Not Found",
+        "DEBUG " + c + "Riot API 404 Not Found body={}",
+        "DEBUG " + c + "Riot API request " + u + "/d attempt=1 max=3",
+        "DEBUG " + c + "Riot API response status=503 Service Unavailable",
+        " WARN " + c + "Riot API error response status=503 Service Unavailable body=maintenance for [redacted]",
+        "DEBUG " + c + "Riot API request " + u + "/e attempt=1 max=3",
+        "DEBUG " + c + "Riot API response status=599 <unknown status code>",
+        " WARN " + c + "Riot API error response status=599 <unknown status code> body=odd",
+    };
+    std::vector<std::string> lines;
+    for (const auto& line : capture.lines()) lines.push_back(line.substr(28));  // past the time stamp
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(capture.text().find(key), std::string::npos);
 }
 
 TEST_F(RiotClientTest, CachedFormsHitExpireAndNeverStoreErrors) {
