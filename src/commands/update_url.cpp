@@ -45,13 +45,41 @@ std::optional<Origin> origin_of(CURLU* u) {
     return Origin{lower(*scheme), lower(*host), *port};
 }
 
-Url parse(std::string_view text) {
+Url parse_once(const std::string& text) {
     Url u(curl_url());
     if (!u) return nullptr;
-    const std::string s(text);
     // Blanks and other bytes that need it are percent-encoded; dot segments are removed.
-    if (curl_url_set(u.get(), CURLUPART_URL, s.c_str(), CURLU_URLENCODE) != CURLUE_OK) return nullptr;
+    if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), CURLU_URLENCODE) != CURLUE_OK) return nullptr;
     return u;
+}
+
+// A "%2E" in the path is a plain dot: decoded, then the address is parsed once more so that dot segments written
+// with it ("%2e%2e") are removed like literal ones.
+Url parse(std::string_view text) {
+    Url u = parse_once(std::string(text));
+    if (!u) return nullptr;
+    char* out = nullptr;
+    if (curl_url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK || out == nullptr) return nullptr;
+    std::string url(out);
+    curl_free(out);
+    const auto scheme_end = url.find("://");
+    const auto path_start = scheme_end == std::string::npos ? std::string::npos : url.find('/', scheme_end + 3);
+    if (path_start == std::string::npos) return u;
+    const auto path_end = std::min(url.find_first_of("?#", path_start), url.size());
+    std::string decoded = url.substr(0, path_start);
+    bool changed = false;
+    for (std::size_t i = path_start; i < path_end; ++i) {
+        if (url[i] == '%' && i + 2 < path_end && url[i + 1] == '2' && (url[i + 2] == 'e' || url[i + 2] == 'E')) {
+            decoded += '.';
+            i += 2;
+            changed = true;
+        } else {
+            decoded += url[i];
+        }
+    }
+    if (!changed) return u;
+    decoded += url.substr(path_end);
+    return parse_once(decoded);
 }
 
 int hex_value(char c) {

@@ -32,6 +32,11 @@ TEST(ResolveDownload, AcceptsOnlyTheServersOriginBelowDownloads) {
          "https://updates.example.com/downloads/.sig", "tavrix-update.exe"},
         {"https://updates.example.com/downloads/sub/b.exe", "https://updates.example.com/downloads/sub/b.exe",
          "https://updates.example.com/downloads/sub/b.exe.sig", "b.exe"},
+        // A percent-encoded dot is a dot: its dot segments are removed like literal ones.
+        {"https://updates.example.com/downloads/sub/%2E%2e/a.exe", "https://updates.example.com/downloads/a.exe",
+         "https://updates.example.com/downloads/a.exe.sig", "a.exe"},
+        {"https://updates.example.com/downloads/Tavrix%2e0.14.exe?v=%2e%2e", "https://updates.example.com/downloads/Tavrix.0.14.exe?v=%2e%2e",
+         "https://updates.example.com/downloads/Tavrix.0.14.exe.sig?v=%2e%2e", "Tavrix.0.14.exe"},
         // Refused: another host, user info that hides another host, a path that leaves /downloads/, another
         // scheme or port, no absolute address.
         {"https://updates.example.com.evil/downloads/a.exe", nullptr, nullptr, nullptr},
@@ -39,6 +44,11 @@ TEST(ResolveDownload, AcceptsOnlyTheServersOriginBelowDownloads) {
         {"https://updates.example.com\\@evil.example/downloads/a.exe", nullptr, nullptr, nullptr},
         {"https://updates.example.com/downloads/../a.exe", nullptr, nullptr, nullptr},
         {"https://updates.example.com/downloads/sub/../../a.exe", nullptr, nullptr, nullptr},
+        {"https://updates.example.com/downloads/%2e%2e/a.exe", nullptr, nullptr, nullptr},
+        {"https://updates.example.com/downloads/%2E%2E/a.exe", nullptr, nullptr, nullptr},
+        {"https://updates.example.com/downloads/.%2e/a.exe", nullptr, nullptr, nullptr},
+        {"https://updates.example.com/downloads/sub/%2e%2e/%2e%2e/a.exe", nullptr, nullptr, nullptr},
+        {"https://updates.example.com/downloads/%2e%2e", nullptr, nullptr, nullptr},
         {"https://updates.example.com/downloads", nullptr, nullptr, nullptr},
         {"https://updates.example.com/downloadsx/a.exe", nullptr, nullptr, nullptr},
         {"https://updates.example.com/Downloads/a.exe", nullptr, nullptr, nullptr},

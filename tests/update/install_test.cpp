@@ -143,6 +143,8 @@ TEST_F(InstallUpdateTest, RefusedAddressesMakeNoRequestAndNoFile) {
         "http://" + host + "/downloads/Tavrix.exe",
         base + "/downloads/../Tavrix.exe",
         base + "/downloads/sub/../../etc/Tavrix.exe",
+        base + "/downloads/%2e%2e/Tavrix.exe",
+        base + "/downloads/.%2E/Tavrix.exe",
         base + "/Tavrix.exe",
         base + "/downloadsTavrix.exe",
         "https://evil.example/downloads/Tavrix.exe",
