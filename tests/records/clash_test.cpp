@@ -48,6 +48,7 @@ TEST(ClashRead, Players) {
              [](const Players& l) { EXPECT_EQ(l, (Players{{"p", "t1", "TOP", "CAPTAIN"}})); }},
             {"without puuid", R"([{"puuid":"p"},{"teamId":"t"}])", "missing field `puuid`" + at(29)},
             {"puuid null", R"([{"puuid":null}])", "invalid type: null, expected a string" + at(14)},
+            {"teamId as number", R"([{"puuid":"p","teamId":5}])", "invalid type: integer `5`, expected a string" + at(24)},
             {"object instead of list", R"({"puuid":"p"})", "invalid type: map, expected a sequence" + at(0)},
             {"element text", R"(["p"])", "invalid type: string \"p\", expected struct ClashPlayerDto" + at(4)},
             {"repeated key", R"([{"puuid":"a","puuid":"b"}])", "duplicate field `puuid`" + at(21)},
