@@ -192,13 +192,13 @@ TEST_F(DdragonTest, VersionFailuresAreNotKept) {
                  {Reply::json("[]"), Reply::json(R"(["14.10.1",5])"), Reply::status(404), Reply::json(R"(["15.4.1"])")});
     const std::vector<std::string> want = {
         "Internal error: Data Dragon versions list is empty",
-        "JSON parsing failed: invalid type: integer",
+        "JSON parsing failed: invalid type: integer `5`, expected a string at line 1 column 12",
         "Player not found",
     };
     for (const auto& w : want) {
         auto r = run(service.get_latest_version(*client));
         ASSERT_FALSE(r);
-        EXPECT_TRUE(r.error().to_string().starts_with(w)) << r.error().to_string();
+        EXPECT_EQ(r.error().to_string(), w);
     }
     auto ok = run(service.get_latest_version(*client));
     ASSERT_TRUE(ok);

@@ -244,14 +244,23 @@ TEST_F(WorkersClientTest, LogEvents) {
     };
     const auto lines = cap.lines();
     ASSERT_EQ(lines.size(), want.size()) << cap.text();
-    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NE(lines[i].find(want[i]), std::string::npos) << lines[i];
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        // each line ends with its fields; an error field holds the HTTP client's own text
+        const auto at = lines[i].find(want[i]);
+        ASSERT_NE(at, std::string::npos) << lines[i];
+        const std::string rest = lines[i].substr(at + want[i].size());
+        if (want[i].ends_with(" error="))
+            EXPECT_FALSE(rest.empty()) << lines[i];
+        else
+            EXPECT_EQ(rest, "") << lines[i];
+    }
 }
 
 TEST_F(WorkersClientTest, TypedReadKeepsOnlyBodiesThatRead) {
     server.route(kHost, "/api/v1/tierlist", {Reply::json(R"({"not":"a list"})"), Reply::json("[]")});
     auto bad = run(client->get_tier_list(std::nullopt, std::nullopt));
     ASSERT_FALSE(bad);
-    EXPECT_TRUE(bad.error().to_string().starts_with("JSON parsing failed: invalid type: map")) << bad.error().to_string();
+    EXPECT_EQ(bad.error().to_string(), "JSON parsing failed: invalid type: map, expected a sequence at line 1 column 0");
     EXPECT_EQ(outcome(run(client->get_tier_list(std::nullopt, std::nullopt))), "ok:[]");
     EXPECT_EQ(outcome(run(client->get_tier_list(std::nullopt, std::nullopt))), "ok:[]");
     EXPECT_EQ(server.request_count(), 2u);
