@@ -85,10 +85,26 @@ TEST(RiotPaths, OnlyRiotApiHostsGetTheKey) {
 }
 
 TEST(RiotClientCreate, KeyMustBeAHeaderValue) {
-    auto bad = riot::RiotClient::create("RGAPI-\n-injected");
-    ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.error().to_string(), "Internal error: Invalid header value: failed to parse header value");
-    EXPECT_TRUE(riot::RiotClient::create(test::kApiKey).ok());
+    struct Case {
+        std::string key;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {test::kApiKey, true},
+        {"RGAPI-a\tb c~", true},
+        {"RGAPI-\n-injected", false},
+        {"RGAPI-\r", false},
+        {std::string("RGAPI-\0x", 8), false},
+        {"RGAPI-\x7f", false},
+        {"RGAPI-Zo\xC3\xAB", false},
+    };
+    for (const auto& c : cases) {
+        auto made = riot::RiotClient::create(c.key);
+        EXPECT_EQ(made.ok(), c.valid) << c.key;
+        if (!c.valid && !made.ok()) {
+            EXPECT_EQ(made.error().to_string(), "Internal error: Invalid header value: failed to parse header value");
+        }
+    }
 }
 
 TEST_F(RiotClientTest, StatusAndRetryRules) {
@@ -162,8 +178,12 @@ TEST_F(RiotClientTest, ThreeSendFailuresPauseHalfASecondThenASecond) {
     auto res = run(client->get_platform(Platform::EUW1, "/down"));
     ASSERT_FALSE(res.ok());
     ASSERT_TRUE(res.error().is<riot::ApiError::Http>());
-    EXPECT_FALSE(res.error().get_if<riot::ApiError::Http>()->text.empty());
-    EXPECT_EQ(server.request_count(), 3u);
+    // The HTTP client's own text for the same failure, unwrapped.
+    auto direct = run(client->http().get("https://" + kEuw + "/down"));
+    ASSERT_FALSE(direct.ok());
+    EXPECT_FALSE(direct.error().empty());
+    EXPECT_EQ(res.error().to_string(), "HTTP request failed: " + direct.error());
+    EXPECT_EQ(server.request_count(), 4u);
     EXPECT_EQ(clock->sleeps(), (Sleeps{500ms, 1000ms}));
     EXPECT_EQ(elapsed(), 1500ms);
 }
@@ -254,6 +274,10 @@ TEST_F(RiotClientTest, CachedFormsHitExpireAndNeverStoreErrors) {
     EXPECT_NE(capture.text().find("Cache hit (api)"), std::string::npos);
     EXPECT_NE(capture.text().find("key=euw1.api.riotgames.com/lol/league/v4/entries/by-puuid/p1"), std::string::npos);
     clock->advance(301s);
+    EXPECT_EQ(outcome(run(client->get_platform_cached(Platform::EUW1, path))), "ok:[2]");
+    EXPECT_EQ(server.request_count(), 2u);
+    // The entry was replaced: the new body is served, with a lifetime of its own.
+    clock->advance(299s);
     EXPECT_EQ(outcome(run(client->get_platform_cached(Platform::EUW1, path))), "ok:[2]");
     EXPECT_EQ(server.request_count(), 2u);
 

@@ -124,11 +124,11 @@ TEST(RateLimiter, WaitIsLoggedInWholeMillisecondsTruncated) {
     b.acquire(limiter, 20);
     b.clock->advance(100us);
     b.acquire(limiter);
-    const auto text = capture.text();
-    EXPECT_NE(text.find("tavrix::rate_limiter"), std::string::npos) << text;
-    EXPECT_NE(text.find("Rate limiter: waiting for token"), std::string::npos) << text;
-    EXPECT_NE(text.find("wait_ms=999"), std::string::npos) << text;
-    EXPECT_EQ(capture.lines().size(), 1u) << text;  // acquires with tokens log nothing
+    // Acquires with tokens log nothing; the one wait of 999.9 ms is logged as 999.
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u) << capture.text();
+    EXPECT_EQ(lines[0].substr(28), "DEBUG tavrix::rate_limiter: Rate limiter: waiting for token wait_ms=999");
+    EXPECT_EQ(b.clock->sleeps(), (std::vector<rt::Clock::duration>{1s - 100us}));
 }
 
 TEST(RateLimiter, ConcurrentTasksCountEveryToken) {
