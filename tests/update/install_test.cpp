@@ -306,7 +306,7 @@ TEST_F(InstallUpdateTest, UnwritableTemporaryDirectoryFailsBeforeTheSignature) {
     ::setenv("TMPDIR", tmp.path().c_str(), 1);
     ASSERT_FALSE(r);
     const std::string text = r.error().to_string();
-    EXPECT_TRUE(text.starts_with("Internal error: Failed to write installer: ")) << text;
+    EXPECT_EQ(text, "Internal error: Failed to write installer: Not a directory");
     EXPECT_EQ(request_paths(), std::vector<std::string>{path});
     EXPECT_EQ(tmp.entries(), std::vector<std::string>{"plain-file"});
 }
