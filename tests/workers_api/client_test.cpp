@@ -132,6 +132,39 @@ TEST_F(WorkersClientTest, CachedWithinTheLifetimeAndAskedAgainAfterIt) {
     EXPECT_EQ(server.request_count(), 2u);
 }
 
+TEST_F(WorkersClientTest, CacheHoldsAtMost256Bodies) {
+    server.route(kHost, "/api/v1/tierlist", [](const test::RecordedRequest& r) { return Reply::json(r.target); });
+    for (int i = 0; i <= 256; ++i) ASSERT_TRUE(get("/api/v1/tierlist?role=" + std::to_string(i)));
+    EXPECT_EQ(client->cache().size(), 256u);
+    EXPECT_EQ(server.request_count(), 257u);
+    // the newest entry stays
+    EXPECT_EQ(outcome(get("/api/v1/tierlist?role=256")), "ok:/api/v1/tierlist?role=256");
+    EXPECT_EQ(server.request_count(), 257u);
+}
+
+TEST(WorkersCache, ExpiredEntriesGiveWayFirst) {
+    auto clock = std::make_shared<rt::ManualClock>();
+    workers_api::BodyCache cache(3, std::chrono::seconds(600), clock);
+    auto body = [](std::string s) { return std::make_shared<const std::string>(std::move(s)); };
+    cache.insert("a", body("1"));
+    cache.insert("b", body("2"));
+    cache.insert("c", body("3"));
+    clock->advance(100s);
+    cache.insert("a", body("4"));  // a replacement starts a new lifetime and is the newest insertion
+    clock->advance(500s);          // b and c have expired, a has not
+    cache.insert("d", body("5"));
+    EXPECT_EQ(cache.size(), 2u);
+    ASSERT_TRUE(cache.get("a"));
+    EXPECT_EQ(*cache.get("a"), "4");
+    EXPECT_FALSE(cache.get("b"));
+    EXPECT_FALSE(cache.get("c"));
+    cache.insert("e", body("6"));
+    cache.insert("f", body("7"));  // full with nothing expired: the oldest insertion goes
+    EXPECT_EQ(cache.size(), 3u);
+    EXPECT_FALSE(cache.get("a"));
+    for (const char* k : {"d", "e", "f"}) EXPECT_TRUE(cache.get(k)) << k;
+}
+
 TEST_F(WorkersClientTest, HitSharesTheCachedBody) {
     server.route(kHost, "/api/v1/runes", {Reply::json("[]")});
     auto a = get("/api/v1/runes");
