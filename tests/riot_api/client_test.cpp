@@ -271,8 +271,14 @@ TEST_F(RiotClientTest, CachedFormsHitExpireAndNeverStoreErrors) {
     EXPECT_EQ(outcome(run(client->get_platform_cached(Platform::EUW1, path))), "ok:[1]");
     EXPECT_EQ(outcome(run(client->get_platform_cached(Platform::EUW1, path))), "ok:[1]");
     EXPECT_EQ(server.request_count(), 1u);
-    EXPECT_NE(capture.text().find("Cache hit (api)"), std::string::npos);
-    EXPECT_NE(capture.text().find("key=euw1.api.riotgames.com/lol/league/v4/entries/by-puuid/p1"), std::string::npos);
+    auto has_line = [&](const std::string& expected) {
+        for (const auto& line : capture.lines())
+            if (line.substr(28) == expected) return true;
+        return false;
+    };
+    EXPECT_TRUE(has_line("DEBUG tavrix::riot_api::client: Cache hit (api) "
+                         "key=euw1.api.riotgames.com/lol/league/v4/entries/by-puuid/p1"))
+        << capture.text();
     clock->advance(301s);
     EXPECT_EQ(outcome(run(client->get_platform_cached(Platform::EUW1, path))), "ok:[2]");
     EXPECT_EQ(server.request_count(), 2u);
@@ -300,7 +306,9 @@ TEST_F(RiotClientTest, CachedFormsHitExpireAndNeverStoreErrors) {
     EXPECT_EQ(outcome(run(client->get_regional_cached(RegionalRoute::EUROPE, match + "/timeline"))), "ok:{\"t\":1}");
     clock->advance(86399s);
     EXPECT_EQ(outcome(run(client->get_regional_cached(RegionalRoute::EUROPE, match))), "ok:{\"m\":1}");
-    EXPECT_NE(capture.text().find("Cache hit (match)"), std::string::npos);
+    EXPECT_TRUE(has_line("DEBUG tavrix::riot_api::client: Cache hit (match) "
+                         "key=europe.api.riotgames.com/lol/match/v5/matches/EUW1_1"))
+        << capture.text();
     clock->advance(2s);
     EXPECT_EQ(outcome(run(client->get_regional_cached(RegionalRoute::EUROPE, match))), "ok:{\"m\":2}");
     EXPECT_EQ(server.request_count(), 8u);

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,4 +149,37 @@ TEST(LeagueRecords, LeagueListReadAndWrite) {
              R"("miniSeries":{"losses":0,"progress":"WN","target":2,"wins":1}}]})"},
         },
         [](std::string_view b) { return round_trip<LeagueListDto>(b, read_league_list, write_league_list); });
+}
+
+TEST(RiotRecords, ExpectationNamesOfEachRecord) {
+    struct NameCase {
+        const char* name;
+        std::function<std::string(std::string_view)> read;
+        std::string body;
+        std::string message;
+    };
+    auto message = [](auto r) { return r.ok() ? std::string("ok") : r.error().to_string(); };
+    const std::vector<NameCase> cases = {
+        {"account not an object", [&](std::string_view b) { return message(read_account(b)); }, "5",
+         "invalid type: integer `5`, expected struct AccountDto at line 1 column 1"},
+        {"summoner not an object", [&](std::string_view b) { return message(read_summoner(b)); }, R"("p")",
+         "invalid type: string \"p\", expected struct SummonerDto at line 1 column 3"},
+        {"mastery not an object", [&](std::string_view b) { return message(read_champion_mastery(b)); }, "true",
+         "invalid type: boolean `true`, expected struct ChampionMasteryDto at line 1 column 4"},
+        {"mastery empty array", [&](std::string_view b) { return message(read_champion_mastery(b)); }, "[]",
+         "invalid length 0, expected struct ChampionMasteryDto with 11 elements at line 1 column 2"},
+        {"entry not an object", [&](std::string_view b) { return message(read_league_entries(b)); }, "[7]",
+         "invalid type: integer `7`, expected struct LeagueEntryDto at line 1 column 2"},
+        {"mini series not an object",
+         [&](std::string_view b) { return message(read_league_entries(b)); },
+         R"([{"rank":"I","leaguePoints":1,"wins":1,"losses":2,"miniSeries":"WL"}])",
+         "invalid type: string \"WL\", expected struct MiniSeriesDto at line 1 column 67"},
+        {"mini series short array",
+         [&](std::string_view b) { return message(read_league_entries(b)); },
+         R"([{"rank":"I","leaguePoints":1,"wins":1,"losses":2,"miniSeries":[0,"WL"]}])",
+         "invalid length 2, expected struct MiniSeriesDto with 4 elements at line 1 column 71"},
+        {"league list not an object", [&](std::string_view b) { return message(read_league_list(b)); }, "null",
+         "invalid type: null, expected struct LeagueListDto at line 1 column 4"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.read(c.body), c.message) << c.name;
 }
