@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "json/document.hpp"
+#include "logging/log.hpp"
 #include "support/files.hpp"
 
 using tavrix::test::read_file;
@@ -77,6 +78,15 @@ std::string array_form(std::string_view first, bool extra) {
     return s + "]";
 }
 
+// `levels` objects, each the value of the one key of the one around it.
+std::string nested_objects(int levels) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += "{\"a\":";
+    s += "1";
+    s += std::string(static_cast<std::size_t>(levels), '}');
+    return s;
+}
+
 AppConfig with(auto change) {
     AppConfig c;
     change(c);
@@ -131,14 +141,28 @@ TEST(LoadConfig, FileVariants) {
                  c.searchHistory.push_back({name, "T", "EUW"});
              }
          })},
+        // the record is the first level: 127 levels in all are read, the 128th is not
         {"127 levels of unknown nesting",
-         "{\"x\":" + std::string(126, '[') + std::string(126, ']') + "}", defaults},
-        {"128 levels", "{\"x\":" + std::string(127, '[') + std::string(127, ']') + "}", defaults},
+         "{\"theme\":\"light\",\"x\":" + std::string(126, '[') + std::string(126, ']') + "}",
+         with([](AppConfig& c) { c.theme = "light"; })},
+        {"128 levels", "{\"theme\":\"light\",\"x\":" + std::string(127, '[') + std::string(127, ']') + "}",
+         defaults},
+        {"127 levels of objects", "{\"theme\":\"light\",\"x\":" + nested_objects(126) + "}",
+         with([](AppConfig& c) { c.theme = "light"; })},
+        {"128 levels of objects", "{\"theme\":\"light\",\"x\":" + nested_objects(127) + "}", defaults},
+        {"escaped key", R"({"the\u006de":"light"})", with([](AppConfig& c) { c.theme = "light"; })},
+        {"key in another letter case", R"({"Theme":"light"})", defaults},
+        {"malformed unknown value", R"({"x":[1,],"theme":"light"})", defaults},
+        {"history entry with a key twice",
+         R"({"searchHistory":[{"gameName":"a","gameName":"b","tagLine":"c","platform":"d"}]})", defaults},
+        {"empty file", "", defaults},
     };
     for (const auto& c : cases) {
         TempDir dir{"tavrix-config"};
         write_file(dir.path() / "config.json", c.text);
+        log::Capture cap(*log::Filter::parse("trace"));
         EXPECT_EQ(load_config(dir.path()), c.expected) << c.name;
+        EXPECT_EQ(cap.text(), "") << c.name << ": a load never logs";
         // the file is never touched by a load
         EXPECT_EQ(read_file(dir.path() / "config.json"), c.text) << c.name;
     }
@@ -200,6 +224,18 @@ TEST(SaveConfig, HistoryTextsAndRoundTrip) {
     EXPECT_EQ(load_config(dir.path()), c);
 }
 
+TEST(SaveConfig, AWholeNumberForAFloatIsWrittenBackAsAFloat) {
+    TempDir dir{"tavrix-config"};
+    write_file(dir.path() / "config.json", R"({"baseFlashCdSec":300,"cosmicInsightHaste":-2,"overlayOpacity":1})");
+    const AppConfig read = load_config(dir.path());
+    EXPECT_EQ(read.baseFlashCdSec, 300.0);
+    ASSERT_TRUE(save_config(read, dir.path()).ok());
+    std::string expected(kDefaultPretty);
+    expected.replace(expected.find("18.0"), 4, "-2.0");
+    expected.replace(expected.find("0.85"), 4, "1.0");
+    EXPECT_EQ(read_file(dir.path() / "config.json"), expected);
+}
+
 TEST(SaveConfig, ReplacesTheOldFile) {
     TempDir dir{"tavrix-config"};
     write_file(dir.path() / "config.json", std::string(5000, 'x'));
@@ -229,8 +265,7 @@ TEST(SaveConfig, FailuresLeaveTheOldFileAndNameTheStep) {
         write_file(dir.path() / "file", "old");
         const auto r = save_config(AppConfig{}, dir.path() / "file" / "sub");
         ASSERT_FALSE(r.ok());
-        EXPECT_TRUE(r.error().to_string().starts_with("Internal error: Failed to create config directory: "))
-            << r.error().to_string();
+        EXPECT_EQ(r.error().to_string(), "Internal error: Failed to create config directory: Not a directory");
         EXPECT_EQ(read_file(dir.path() / "file"), "old");
     }
     {
@@ -282,12 +317,18 @@ TEST(SettingDurations, ClampedBeforeConversion) {
 }
 
 TEST(AppConfigJson, CompactFormAndValueRoad) {
-    const std::string compact = json::to_compact(AppConfig{});
-    EXPECT_TRUE(compact.starts_with(R"({"baseFlashCdSec":300.0,"cosmicInsightHaste":18.0,"overlayX":100,)"));
-    EXPECT_NE(compact.find(R"("searchHistory":[],)"), std::string::npos);
-    EXPECT_TRUE(compact.ends_with(R"("theme":"dark-cyber"})"));
-    EXPECT_EQ(compact.find(' '), std::string::npos);
-    EXPECT_EQ(compact.find('\n'), std::string::npos);
+    // the same members and value texts as the file, without any whitespace (no default text holds a blank)
+    std::string expected;
+    for (const char ch : kDefaultPretty)
+        if (ch != ' ' && ch != '\n') expected += ch;
+    EXPECT_EQ(json::to_compact(AppConfig{}), expected);
+    AppConfig two;
+    two.searchHistory = {{"a", "b", "KR"}, {"c", "d", "EUW"}};
+    const std::string compact = json::to_compact(two);
+    EXPECT_NE(compact.find(R"(,"searchHistory":[{"gameName":"a","tagLine":"b","platform":"KR"},)"
+                           R"({"gameName":"c","tagLine":"d","platform":"EUW"}],"skillOverlayEnabled":)"),
+              std::string::npos)
+        << compact;
 
     struct Case {
         std::string text;

@@ -195,7 +195,8 @@ TEST(Setup, UnresolvableDataDirectoryEndsStartUp) {
     Managed managed;
     auto r = setup(runtime, std::make_shared<NullApp>(), managed, {});
     ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(r.error().starts_with("Failed to resolve app data directory: ")) << r.error();
+    EXPECT_EQ(r.error(), "Failed to resolve app data directory: no home directory: neither XDG_DATA_HOME nor HOME is "
+                         "an absolute path");
     EXPECT_FALSE(managed.get());
 }
 
@@ -254,7 +255,16 @@ TEST(RiotApiKey, FromTheVariableOrAPrivateFile) {
         log::Capture cap(log::Filter::default_filter());
         EXPECT_EQ(resolve_riot_api_key(dir.path(), c.env), c.expected) << c.name;
         const std::string logged = cap.text();
-        EXPECT_EQ(logged.find("WARN") != std::string::npos, c.warns) << c.name << ": " << logged;
+        const auto lines = cap.lines();
+        if (c.warns) {
+            ASSERT_EQ(lines.size(), 1u) << c.name << ": " << logged;
+            EXPECT_EQ(lines[0].substr(lines[0].find(' ') + 1),
+                      " WARN tavrix::state: Riot API key file is readable by other users; not using it (chmod 600 "
+                      "it) path=" + (dir.path() / kRiotKeyFileName).string())
+                << c.name;
+        } else {
+            EXPECT_EQ(logged, "") << c.name;
+        }
         EXPECT_EQ(logged.find("RGAPI"), std::string::npos) << "the key is never logged";
     }
 }
