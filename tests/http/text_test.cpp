@@ -53,9 +53,16 @@ TEST(HttpText, DecodesByCharsetOfTheContentType) {
 }
 
 TEST(HttpText, StatusTextsHeadersAndAuthorization) {
-    EXPECT_EQ(http::status_text(200), "200 OK");
-    EXPECT_EQ(http::status_text(429), "429 Too Many Requests");
-    EXPECT_EQ(http::status_text(599), "599 <unknown status code>");
+    for (const auto& [code, text] : std::vector<std::pair<std::uint16_t, std::string>>{
+             {200, "200 OK"},
+             {203, "203 Non-Authoritative Information"},
+             {404, "404 Not Found"},
+             {429, "429 Too Many Requests"},
+             {503, "503 Service Unavailable"},
+             {599, "599 <unknown status code>"},
+             {0, "0 <unknown status code>"}}) {
+        EXPECT_EQ(http::status_text(code), text);
+    }
 
     http::Headers h{{"Content-Type", "a"}, {"set-cookie", "1"}, {"Set-Cookie", "2"}};
     EXPECT_EQ(h.get("content-type"), "a");
