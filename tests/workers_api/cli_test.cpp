@@ -111,13 +111,18 @@ TEST_F(CliCommands, TierList) {
         {R"({})", 0, "[]\n"},
         {R"({"role":null,"patch":"14.10"})", 0, "[]\n"},
         {R"({"role":""})", 0, "[]\n"},
-        {R"({"role":"top","patch":"14.10"})", 1, "JSON parsing failed: invalid type: map"},
+        {R"({"role":"top","patch":"14.10"})", 1,
+         "JSON parsing failed: invalid type: map, expected a sequence at line 1 column 0\n"},
+        // the dispatcher's own reason follows
         {R"({"role":5})", 1, "invalid args `role` for command `get_tier_list`: "},
     };
     for (const auto& c : cases) {
         const auto r = invoke("get_tier_list", c.args);
         EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.err;
-        EXPECT_TRUE(r.out.starts_with(c.out)) << c.args << "\n got: " << r.out;
+        if (c.out.ends_with('\n'))
+            EXPECT_EQ(r.out, c.out) << c.args;
+        else
+            EXPECT_TRUE(r.out.starts_with(c.out)) << c.args << "\n got: " << r.out;
     }
     EXPECT_EQ(targets(), (std::vector<std::string>{"/api/v1/tierlist?role=mid", "/api/v1/tierlist",
                                                    "/api/v1/tierlist?patch=14.10", "/api/v1/tierlist?role=",
