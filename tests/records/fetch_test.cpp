@@ -49,10 +49,13 @@ protected:
     std::shared_ptr<RiotClient> client;
 };
 
+// A line of the given level whose target, message and fields are exactly `text` (nothing after it).
 bool has_line(const std::vector<std::string>& lines, std::string_view level, std::string_view text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-        return l.find(level) != std::string::npos &&
-               l.find("tavrix::riot_api::spectator: " + std::string(text)) != std::string::npos;
+    const std::string tail = "tavrix::riot_api::spectator: " + std::string(text);
+    return std::any_of(lines.begin(), lines.end(), [&](std::string l) {
+        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+        return l.find(level) != std::string::npos && l.size() >= tail.size() &&
+               l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
     });
 }
 std::size_t spectator_lines(const std::vector<std::string>& lines) {
