@@ -87,6 +87,15 @@ std::string percent_decode(std::string_view text) {
     return out;
 }
 
+std::string request_path(std::string_view uri) {
+    std::size_t scheme = uri.find("://");
+    std::string_view rest = scheme == std::string_view::npos ? uri : uri.substr(scheme + 3);
+    std::size_t slash = rest.find_first_of("/?#");
+    if (slash == std::string_view::npos || rest[slash] != '/') return "";
+    rest = rest.substr(slash);
+    return std::string(rest.substr(0, rest.find_first_of("?#")));
+}
+
 std::string request_key(std::string_view path) {
     if (!path.empty() && path.back() == '/') path.remove_suffix(1);
     std::string decoded = percent_decode(path);

@@ -55,6 +55,9 @@ std::string_view content_type_for(std::string_view key);
 // Percent-decodes a URL path; a "%" not followed by two hexadecimal digits stays as it is.
 std::string percent_decode(std::string_view text);
 
+// The path of a request address: query and fragment dropped; "" for the bare origin.
+std::string request_path(std::string_view uri);
+
 // The key a request path asks for first: trailing "/" removed, percent-decoded, "" → "index.html", components
 // joined under "/". `path` excludes query and fragment.
 std::string request_key(std::string_view path);

@@ -97,15 +97,6 @@ gboolean run_posted(gpointer data) {
 }
 void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
-std::string uri_path(std::string_view uri) {
-    std::size_t scheme = uri.find("://");
-    std::string_view rest = scheme == std::string_view::npos ? uri : uri.substr(scheme + 3);
-    std::size_t slash = rest.find_first_of("/?#");
-    if (slash == std::string_view::npos || rest[slash] != '/') return "";
-    rest = rest.substr(slash);
-    return std::string(rest.substr(0, rest.find_first_of("?#")));
-}
-
 std::string uri_host(std::string_view uri) {
     std::size_t scheme = uri.find("://");
     if (scheme == std::string_view::npos) return "";
@@ -446,7 +437,7 @@ void GtkHost::serve(WebKitURISchemeRequest* request) {
         g_error_free(e);
         return;
     }
-    PageResponse r = serve_page(context_.assets, uri_path(u), kAppOrigin,
+    PageResponse r = serve_page(context_.assets, request_path(u), kAppOrigin,
                                 [this](const std::vector<std::string_view>& d) { return context_.policy_for(d); });
     const gsize size = r.body.size();
     GBytes* bytes = g_bytes_new(r.body.data(), size);

@@ -46,6 +46,30 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"/./main.js", "/main.js", "text/javascript"},
                       LookupCase{"/help%2Findex.html", "/help/index.html", "text/html"}));
 
+TEST(PageLookupByAddress, QueryAndFragmentAreNotPartOfThePath) {
+    struct Case {
+        const char* uri;
+        const char* path;
+        const char* key;
+    } cases[] = {
+        {"tavrix://app/postgame.html?matchId=EUW1_7123456789", "/postgame.html", "/postgame.html"},
+        {"tavrix://app/postgame.html#top", "/postgame.html", "/postgame.html"},
+        {"tavrix://app/about?x=/help/index.html", "/about", "/about.html"},
+        {"tavrix://app", "", "/index.html"},
+        {"tavrix://app/", "/", "/index.html"},
+        {"tavrix://app?matchId=1", "", "/index.html"},
+        {"tavrix://app/post%67ame.html?matchId=1", "/post%67ame.html", "/postgame.html"},
+    };
+    AssetProvider assets(test_assets::asset_table());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        EXPECT_EQ(request_path(c.uri), c.path);
+        PageResponse r = serve_page(assets, request_path(c.uri), "tavrix://app", no_policy);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.key, c.key);
+    }
+}
+
 TEST(PageResponseTest, HtmlCarriesThePolicyOfItsOwnDigestsAndOthersNone) {
     AssetProvider assets(test_assets::asset_table());
     std::vector<std::string_view> seen;
