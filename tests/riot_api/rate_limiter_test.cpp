@@ -1,4 +1,7 @@
 #include <chrono>
+#include <future>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -136,26 +139,32 @@ TEST(RateLimiter, ConcurrentTasksCountEveryToken) {
     auto clock = std::make_shared<rt::ManualClock>();
     const auto start = clock->now();
     RateLimiter limiter(clock);
+    std::mutex m;
+    std::map<rt::Clock::duration, int> granted;  // tokens by the time they were given
     std::vector<std::future<void>> done;
     for (int t = 0; t < 6; ++t) {
-        done.push_back(runtime.spawn_future([](RateLimiter& l) -> Task<void> {
-            for (int i = 0; i < 25; ++i) co_await l.acquire();
-        }(limiter)));
+        done.push_back(runtime.spawn_future([&]() -> Task<void> {
+            for (int i = 0; i < 25; ++i) {
+                co_await limiter.acquire();
+                std::lock_guard lk(m);
+                ++granted[clock->now() - start];
+            }
+        }()));
     }
-    // Drive the clock like time: always to the earliest sleeper's deadline.
-    auto all_done = [&] {
-        for (auto& f : done)
-            if (f.wait_for(0s) != std::future_status::ready) return false;
-        return true;
-    };
-    while (!all_done()) {
-        if (clock->wait_for_sleepers(1, 5ms)) clock->advance_to_next();
+    // Drive the clock like time, once every unfinished task sleeps: to the earliest sleeper's deadline.
+    for (;;) {
+        std::size_t unfinished = 0;
+        for (auto& f : done) unfinished += f.wait_for(0s) != std::future_status::ready;
+        if (unfinished == 0) break;
+        if (clock->wait_for_sleepers(unfinished, 5ms)) clock->advance_to_next();
     }
     for (auto& f : done) f.get();
-    // 150 tokens need a second two-minute window; the current one gave at most the 50 beyond the first 100.
-    EXPECT_GE(clock->now() - start, 120s);
+    // 20 a second until the two-minute window's 100 are spent, then nothing until it restarts at 120 s.
+    const std::map<rt::Clock::duration, int> expected = {{0s, 20},   {1s, 20},   {2s, 20},  {3s, 20},
+                                                         {4s, 20},   {120s, 20}, {121s, 20}, {122s, 10}};
+    EXPECT_EQ(granted, expected);
     auto [sec, two] = runtime.block_on(limiter.windows());
-    EXPECT_GE(two.remaining, 50u);
-    EXPECT_LT(two.remaining, 100u);
-    EXPECT_LE(sec.remaining, 20u);
+    EXPECT_EQ(two.remaining, 50u);
+    EXPECT_EQ(two.window_start, start + 120s);
+    EXPECT_EQ(sec.remaining, 10u);
 }
