@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -80,8 +81,11 @@ struct CliRun {
     std::string err;
 };
 
-// Runs tavrix-cli with the arguments and stdin text; NO_COLOR keeps the log plain.
-CliRun run_cli(const std::vector<std::string>& args, std::string_view input = {}) {
+// Environment changes for one run: a value, or nullopt to unset the variable.
+using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// Runs tavrix-cli with the arguments and stdin text; NO_COLOR keeps the log plain unless `env` says otherwise.
+CliRun run_cli(const std::vector<std::string>& args, std::string_view input = {}, const EnvChanges& env = {}) {
     TempDir io{"tavrix-cli-test"};
     write_file(io.path() / "in", input);
     std::vector<std::string> argv_s = {TAVRIX_CLI_PATH};
@@ -100,6 +104,10 @@ CliRun run_cli(const std::vector<std::string>& args, std::string_view input = {}
         ::setenv("NO_COLOR", "1", 1);
         ::unsetenv("TAVRIX_LOG");
         ::unsetenv("TAVRIX_RIOT_API_KEY");
+        for (const auto& [name, value] : env) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -144,8 +152,12 @@ TEST(CliInvoke, SaveSettingsWritesTheIndentedFile) {
     // a later run reads it back
     const CliRun get = run_cli({"--data-dir", data.string(), "invoke", "get_settings"});
     EXPECT_EQ(get.code, 0);
-    EXPECT_NE(get.out.find(R"("overlayX":-50,)"), std::string::npos) << get.out;
-    EXPECT_NE(get.out.find(R"("theme":"light"})"), std::string::npos) << get.out;
+    std::string expected(kDefaultCompact);
+    expected.replace(expected.find(R"("overlayX":100)"), 14, R"("overlayX":-50)");
+    expected.replace(expected.find(R"("searchHistory":[])"), 18,
+                     R"("searchHistory":[{"gameName":"Faker","tagLine":"KR1","platform":"KR"}])");
+    expected.replace(expected.find(R"("theme":"dark-cyber")"), 20, R"("theme":"light")");
+    EXPECT_EQ(get.out, expected + "\n");
 }
 
 TEST(CliInvoke, ErrorsAndUsage) {
@@ -245,6 +257,45 @@ TEST(CliSetup, MigratesTheFormerDirectoryAndLogsToStderr) {
     EXPECT_EQ(r.out.find("Migrating"), std::string::npos) << "the log stays off stdout";
 }
 
+TEST(CliSetup, LogFilterAndColourFromTheEnvironment) {
+    struct Case {
+        std::optional<std::string> filter;
+        std::optional<std::string> no_color;
+        bool logged;
+        bool colored;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, std::nullopt, true, true},
+        {std::nullopt, "", true, true},
+        {std::nullopt, "1", true, false},
+        {"tavrix=debug", "1", true, false},
+        {"tavrix::state=warn", "1", false, false},
+        // one unreadable directive: the default filter, and no message about it
+        {"tavrix::state=warn,tavrix=nonsense", "1", true, false},
+        // set but empty: nothing at all
+        {"", std::nullopt, false, false},
+    };
+    for (const auto& c : cases) {
+        const std::string label =
+            "TAVRIX_LOG=" + c.filter.value_or("(unset)") + " NO_COLOR=" + c.no_color.value_or("(unset)");
+        TempDir dir{"tavrix-cli-test"};
+        const fs::path data = dir.path() / tavrix::build::kAppIdentifier;
+        write_file(dir.path() / tavrix::build::kFormerIdentifier / "config.json", "{}");
+        const CliRun r = run_cli({"--data-dir", data.string(), "invoke", "get_settings"}, {},
+                                 {{"TAVRIX_LOG", c.filter}, {"NO_COLOR", c.no_color}});
+        EXPECT_EQ(r.code, 0) << label << ": " << r.err;
+        EXPECT_EQ(r.out, std::string(kDefaultCompact) + "\n") << label;
+        const auto lines = lines_of(r.err);
+        if (c.logged) {
+            ASSERT_EQ(lines.size(), 1u) << label << ": " << r.err;
+            EXPECT_NE(lines[0].find("Migrating config from old app data directory"), std::string::npos) << label;
+            EXPECT_EQ(lines[0].find('\x1b') != std::string::npos, c.colored) << label << ": " << lines[0];
+        } else {
+            EXPECT_EQ(r.err, "") << label;
+        }
+    }
+}
+
 std::string host_of(std::string_view base) { return std::string(base.substr(base.find("://") + 3)); }
 
 std::vector<std::string> hook_args(const tavrix::test::FakeServer& server, const std::vector<std::string>& hosts,
@@ -298,7 +349,7 @@ TEST(CliRun, AnswersArriveAsCallsFinish) {
     EXPECT_EQ(r.code, 0) << r.err;
     const auto lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
-    EXPECT_TRUE(lines[0].starts_with(R"({"id":2,"ok":{"baseFlashCdSec":)")) << lines[0];
+    EXPECT_EQ(lines[0], R"({"id":2,"ok":)" + std::string(kDefaultCompact) + "}");
     EXPECT_TRUE(lines[1].starts_with(R"({"id":1,"ok":)")) << lines[1];
     EXPECT_NE(lines[1].find(R"("status":"ok")"), std::string::npos) << lines[1];
 }

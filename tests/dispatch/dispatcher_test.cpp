@@ -281,9 +281,9 @@ TEST(Dispatcher, BytesPayload) {
 TEST(Dispatcher, PayloadThatIsNotJson) {
     Harness h;
     h.manage();
-    const auto a = h.call("lookup", "{\"gameName\":");
-    EXPECT_FALSE(a.ok);
-    EXPECT_TRUE(a.json.starts_with("\"invalid args `gameName` for command `lookup`: ")) << a.json;
+    EXPECT_EQ(h.call("lookup", "{\"gameName\":"),
+              (Answered{false, jstr("invalid args `gameName` for command `lookup`: EOF while parsing a value at line 1 "
+                                    "column 12")}));
     EXPECT_EQ(h.call("needs_state", "{oops"), (Answered{true, "null"}));
 }
 

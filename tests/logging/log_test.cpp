@@ -1,5 +1,7 @@
 #include "logging/log.hpp"
 
+#include <cstdlib>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -87,6 +89,42 @@ TEST(LogColor, NoColorDecision) {
                                            {"\xc3\x28", true}}) {
         EXPECT_EQ(color_from_env(c.value), c.color) << (c.value ? c.value : "(unset)");
     }
+}
+
+TEST(LogOptions, ReadFromTheEnvironment) {
+    struct Case {
+        const char* filter;    // nullptr: unset
+        const char* no_color;  // nullptr: unset
+        std::vector<Directive> directives;
+        bool color;
+    };
+    const std::vector<Directive> defaults = {{"tavrix", Level::Info}, {"", Level::Warn}};
+    const std::vector<Case> cases = {
+        {nullptr, nullptr, defaults, true},
+        {"tavrix=debug", "1", {{"tavrix", Level::Debug}}, false},
+        {"tavrix=debug,tavrix::state=loud", "", defaults, true},
+        {"", "yes", {}, false},
+    };
+    const auto keep = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto old_filter = keep(kFilterVariable);
+    const auto old_color = keep("NO_COLOR");
+    const auto set = [](const char* name, const char* value) {
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    };
+    for (const auto& c : cases) {
+        set(kFilterVariable, c.filter);
+        set("NO_COLOR", c.no_color);
+        const Options o = options_from_env();
+        EXPECT_EQ(o.filter.directives(), c.directives) << (c.filter ? c.filter : "(unset)");
+        EXPECT_EQ(o.color, c.color) << (c.no_color ? c.no_color : "(unset)");
+        EXPECT_EQ(o.output, Output::Stdout);
+    }
+    set(kFilterVariable, old_filter ? old_filter->c_str() : nullptr);
+    set("NO_COLOR", old_color ? old_color->c_str() : nullptr);
 }
 
 TEST(LogOutput, LineLayoutWithFields) {
