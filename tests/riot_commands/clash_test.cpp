@@ -67,6 +67,10 @@ TEST_F(ClashCommandTest, TournamentsCachedAndFailures) {
     EXPECT_EQ(call("get_clash_team", R"({"teamId":"none","platform":"euw"})").error, "Player not found");
     EXPECT_EQ(call("get_clash_tournaments", R"({"platform":"atlantis"})").error,
               "Internal error: Unknown platform: atlantis");
+    EXPECT_EQ(call("get_clash_team", R"({"platform":"euw"})").error,
+              "invalid args `teamId` for command `get_clash_team`: command get_clash_team missing required key teamId");
+    EXPECT_EQ(call("get_clash_player", R"({"puuid":7,"platform":"euw"})").error,
+              "invalid args `puuid` for command `get_clash_player`: invalid type: integer `7`, expected a string");
 }
 
 }  // namespace

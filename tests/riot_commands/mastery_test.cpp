@@ -38,8 +38,22 @@ TEST_F(MasteryTest, TopMasteriesSendTheCountUnchanged) {
     }
     EXPECT_EQ(targets(), (std::vector<std::string>{kEuw + kBase + "p/top?count=3", kEuw + kBase + "p/top?count=0",
                                                    kEuw + kBase + "p/top?count=500"}));
-    auto negative = call("get_top_champion_masteries", R"({"puuid":"p","platform":"EUW1","count":-1})");
-    EXPECT_FALSE(negative.ok);
+    // a count that is no unsigned 32-bit integer never reaches the service
+    const std::vector<std::pair<std::string, std::string>> bad_counts = {
+        {"-1", "invalid value: integer `-1`, expected u32"},
+        {"4294967296", "invalid value: integer `4294967296`, expected u32"},
+        {"3.0", "invalid type: floating point `3.0`, expected u32"},
+        {"\"3\"", "invalid type: string \"3\", expected u32"},
+    };
+    for (const auto& [count, inner] : bad_counts) {
+        SCOPED_TRACE(count);
+        auto a = call("get_top_champion_masteries", R"({"puuid":"p","platform":"EUW1","count":)" + count + "}");
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.error, "invalid args `count` for command `get_top_champion_masteries`: " + inner);
+    }
+    EXPECT_EQ(call("get_top_champion_masteries", R"({"puuid":"p","platform":"EUW1"})").error,
+              "invalid args `count` for command `get_top_champion_masteries`: "
+              "command get_top_champion_masteries missing required key count");
     EXPECT_EQ(server.request_count(), 3u);
 }
 
