@@ -182,6 +182,10 @@ TEST_F(CliCommands, OtherBackendCommands) {
          R"([{"id":1001,"itemKey":"","name":"Boots","description":"","imageUrl":"","gold":300,"patch":""}])"},
         {"get_skill_recommendation", R"({"championId":-1})",
          R"({"championId":-1,"skillOrder":["Q"],"maxOrder":"","currentLevel":0,"nextSkill":""})"},
+        {"get_skill_recommendation", R"({"championId":-1,"role":null})",
+         R"({"championId":-1,"skillOrder":["Q"],"maxOrder":"","currentLevel":0,"nextSkill":""})"},
+        {"get_skill_recommendation", R"({"championId":-1,"role":""})",
+         R"({"championId":-1,"skillOrder":["Q"],"maxOrder":"","currentLevel":0,"nextSkill":""})"},
         {"get_benchmark_data", R"({"championId":103,"role":"mid"})",
          R"({"csPerMin":0.0,"goldPerMin":0.0,"kda":3.0,"avgCsPerMin":0.0,"avgGoldPerMin":0.0,"avgKda":0.0})"},
         {"get_workers_health", "{}", R"({"status":"ok","patch":"","lastSync":""})"},
@@ -191,7 +195,9 @@ TEST_F(CliCommands, OtherBackendCommands) {
         EXPECT_EQ(r.code, 0) << c.command << "\n" << r.err;
         EXPECT_EQ(r.out, c.out + "\n") << c.command;
     }
+    // a null role asks the same URL as none; the empty text adds an empty one
     EXPECT_EQ(targets(), (std::vector<std::string>{"/api/v1/items", "/api/v1/champion/-1/skills",
+                                                   "/api/v1/champion/-1/skills", "/api/v1/champion/-1/skills?role=",
                                                    "/api/v1/champion/103/benchmarks?role=mid", "/api/v1/health"}));
 }
 
