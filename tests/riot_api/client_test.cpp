@@ -107,6 +107,17 @@ TEST(RiotClientCreate, KeyMustBeAHeaderValue) {
     }
 }
 
+TEST(RiotClientCreate, UserAgentAndTenSecondsForEachRequest) {
+    auto made = riot::RiotClient::create(test::kApiKey);
+    ASSERT_TRUE(made.ok());
+    const auto& options = (*made)->http().options();
+    EXPECT_EQ(options.user_agent, "Tavrix/0.11.9");
+    EXPECT_EQ(options.timeout, std::chrono::milliseconds(10'000));
+    EXPECT_EQ(options.certificates, http::CertPolicy::Verify);
+    EXPECT_TRUE(options.connect_to.empty());
+    EXPECT_TRUE(options.extra_ca_file.empty());
+}
+
 TEST_F(RiotClientTest, StatusAndRetryRules) {
     struct Case {
         const char* name;
