@@ -1,6 +1,7 @@
 // The challenges commands through tavrix-cli.
 #include "commands_fixture.hpp"
 #include "json/document.hpp"
+#include "riot_api/challenges.hpp"
 
 namespace tavrix::test {
 namespace {
@@ -112,6 +113,10 @@ TEST_F(ChallengesCommandTest, RealPlayerData) {
         EXPECT_EQ((*doc)["challenges"].size(), (*source)["challenges"].size());
         EXPECT_EQ((*doc)["categoryPoints"].size(), (*source)["categoryPoints"].size());
         EXPECT_EQ((*doc)["totalPoints"]["current"], (*source)["totalPoints"]["current"]);
+        // the whole answer is the record as read from the body, written back
+        auto record = riot::read_player_challenges(*body);
+        ASSERT_TRUE(record) << record.error().to_string();
+        EXPECT_EQ(a.value, riot::write_player_challenges(*record));
     }
 }
 

@@ -1,6 +1,7 @@
 // The champion-mastery commands through tavrix-cli.
 #include "commands_fixture.hpp"
 #include "json/document.hpp"
+#include "riot_api/champion_mastery.hpp"
 
 namespace tavrix::test {
 namespace {
@@ -112,6 +113,9 @@ TEST_F(MasteryTest, RealMasteryList) {
         EXPECT_EQ((*doc)[i]["championId"], (*source)[i]["championId"]);
         EXPECT_EQ((*doc)[i]["championPoints"], (*source)[i]["championPoints"]);
     }
+    auto record = riot::read_champion_masteries(*body);
+    ASSERT_TRUE(record) << record.error().to_string();
+    EXPECT_EQ(a.value, riot::write_champion_masteries(*record));
 }
 
 }  // namespace
