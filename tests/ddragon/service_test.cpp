@@ -245,7 +245,7 @@ TEST_F(DdragonTest, TableFailuresAreNotKept) {
     EXPECT_TRUE(missing.error().is<riot::ApiError::NotFound>());
     auto broken = run(service.get_champion_map(*client));
     ASSERT_FALSE(broken);
-    EXPECT_TRUE(broken.error().to_string().starts_with("JSON parsing failed: ")) << broken.error().to_string();
+    EXPECT_EQ(broken.error().to_string(), "JSON parsing failed: EOF while parsing a value at line 1 column 8");
     auto ok = run(service.get_champion_map(*client));
     ASSERT_TRUE(ok);
     EXPECT_EQ(*ok, (ddragon::ChampionMap{{1, "A"}}));
