@@ -180,8 +180,47 @@ TEST_F(RiotOperationsTest, CachedFamiliesAreSentOnceAndAccountsEveryTime) {
 }
 
 TEST_F(RiotOperationsTest, ErrorsPassThroughUnchanged) {
-    server.route("", "/lol/summoner/v4/summoners/by-puuid/gone", {Reply::json("{}", 404)});
-    auto r = run(fetch_summoner_by_puuid(*client, Platform::EUW1, "gone"));
-    ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(r.error().is<ApiError::NotFound>());
+    struct ErrorCase {
+        const char* name;
+        std::vector<Reply> replies;
+        std::string expected;
+    };
+    const std::vector<ErrorCase> cases = {
+        {"404", {Reply::json("{}", 404)}, "Player not found"},
+        {"last 429", {Reply::status(429).header("Retry-After", "0")}, "Rate limited, retry after 0 seconds"},
+        {"500", {Reply::status(500, "down")}, "Riot API returned 500: down"},
+        {"403", {Reply::status(403, "no")}, "Riot API returned 403: API key is invalid or expired"},
+    };
+    using Call = std::function<Task<std::string>(RiotClient&)>;
+    auto error_of = [](const auto& r) { return r.ok() ? std::string("ok") : r.error().to_string(); };
+    struct Target {
+        std::string what, path;
+        Call call;
+    };
+    const std::vector<Target> calls = {
+        {"summoner", "/lol/summoner/v4/summoners/by-puuid/p", [&](RiotClient& c) -> Task<std::string> {
+             co_return error_of(co_await fetch_summoner_by_puuid(c, Platform::EUW1, "p"));
+         }},
+        {"account", "/riot/account/v1/accounts/by-riot-id/a/b", [&](RiotClient& c) -> Task<std::string> {
+             co_return error_of(co_await fetch_account_by_riot_id(c, RegionalRoute::EUROPE, "a", "b"));
+         }},
+        {"league entries (cached)", "/lol/league/v4/entries/by-puuid/p", [&](RiotClient& c) -> Task<std::string> {
+             co_return error_of(co_await fetch_league_entries(c, Platform::EUW1, "p"));
+         }},
+        {"mastery score (cached)", "/lol/champion-mastery/v4/scores/by-puuid/p", [&](RiotClient& c) -> Task<std::string> {
+             co_return error_of(co_await fetch_mastery_score(c, Platform::EUW1, "p"));
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [what, path, call] : calls) {
+            SCOPED_TRACE(std::string(c.name) + " / " + what);
+            server.clear_routes();
+            server.route("", path, c.replies);
+            EXPECT_EQ(run(call(*client)), c.expected);
+            // Nothing was cached: the same call asks again.
+            server.clear_requests();
+            EXPECT_EQ(run(call(*client)), c.expected);
+            EXPECT_EQ(server.request_count(), c.expected.starts_with("Rate") ? 3u : 1u);
+        }
+    }
 }
