@@ -15,6 +15,7 @@
 #include "commands/update.hpp"
 #include "base/base64.hpp"
 #include "state/state.hpp"
+#include "stalling_server.hpp"
 #include "test_key.hpp"
 #include "update_support.hpp"
 #include "support/files.hpp"
@@ -216,9 +217,30 @@ TEST_F(InstallUpdateTest, TimeLimitEndsASlowDownload) {
     auto r = runtime.block_on(
         commands::download_and_install_update_with(*slow_client, runtime, server_info, update_url(path)));
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().to_string().starts_with("Internal error: Failed to download update: "))
+    EXPECT_TRUE(r.error().to_string().starts_with("Internal error: Failed to download update: Timeout was reached"))
         << r.error().to_string();
     EXPECT_TRUE(tmp.entries().empty());
+}
+
+TEST_F(InstallUpdateTest, TimeLimitDuringTheTransferFailsReadingTheBytes) {
+    // The status and headers arrive, then the body stops short of its announced length.
+    StallingServer stalling("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                            std::to_string(installer.size()) + "\r\n\r\n" + installer.substr(0, 100));
+    http::ClientOptions options;
+    options.timeout = std::chrono::milliseconds(500);
+    options.connect_to = {"::127.0.0.1:" + std::to_string(stalling.port())};
+    options.extra_ca_file = test_certificate().ca_file;
+    auto limited = http::HttpClient::create(options);
+    ASSERT_TRUE(limited);
+    const std::string path = "/downloads/Tavrix_0.14.0.exe";
+    auto r = runtime.block_on(
+        commands::download_and_install_update_with(**limited, runtime, server_info, update_url(path)));
+    ASSERT_FALSE(r);
+    const std::string text = r.error().to_string();
+    EXPECT_TRUE(text.starts_with("Internal error: Failed to read update bytes: Timeout was reached")) << text;
+    EXPECT_EQ(stalling.requests(), 1);
+    EXPECT_TRUE(tmp.entries().empty());
+    EXPECT_FALSE(wait_for_marker(std::chrono::milliseconds(200)));
 }
 
 TEST_F(InstallUpdateTest, UnverifiedInstallersAreDeletedAndNeverStarted) {
