@@ -55,8 +55,10 @@ bool migrate_former_dir(const fs::path& app_data_dir) {
     std::error_code ec;
     const fs::file_status own = fs::status(app_data_dir, ec);
     if (!ec && own.type() != fs::file_type::not_found) return false;
-    const fs::path parent = app_data_dir.parent_path();
-    if (parent.empty() || parent == app_data_dir) return false;
+    // "a/b/" names the directory b, whose parent is a
+    const fs::path own_path = app_data_dir.has_filename() ? app_data_dir : app_data_dir.parent_path();
+    const fs::path parent = own_path.parent_path();
+    if (parent.empty() || parent == own_path) return false;
     const fs::path former = parent / build::kFormerIdentifier;
     if (!fs::is_directory(former, ec)) return false;
     log::info(kTarget, "Migrating config from old app data directory",

@@ -170,6 +170,7 @@ TEST(LoadConfig, FileVariants) {
 
 TEST(LoadConfig, MissingOrUnreadablePlaces) {
     TempDir dir{"tavrix-config"};
+    log::Capture cap(*log::Filter::parse("trace"));
     EXPECT_EQ(load_config(dir.path()), AppConfig{});
     EXPECT_EQ(load_config(dir.path() / "does" / "not" / "exist"), AppConfig{});
     fs::create_directory(dir.path() / "config.json");
@@ -178,6 +179,7 @@ TEST(LoadConfig, MissingOrUnreadablePlaces) {
     write_file(dir.path() / "file", "{}");
     EXPECT_EQ(load_config(dir.path() / "file"), AppConfig{});
     EXPECT_FALSE(fs::exists(dir.path() / "does"));
+    EXPECT_EQ(cap.text(), "");
 }
 
 TEST(SaveConfig, DefaultRecordExactText) {

@@ -122,6 +122,18 @@ TEST(Setup, MigratesTheFormerDirectoryOnce) {
     }
 }
 
+TEST(Setup, AGivenDirectoryWithATrailingSlashMigratesFromItsSibling) {
+    TempDir root{"tavrix-setup"};
+    write_file(root.path() / build::kFormerIdentifier / "config.json", R"({"theme":"light"})");
+    const fs::path dir = root.path() / build::kAppIdentifier / "";
+    rt::Runtime runtime(2);
+    Managed managed;
+    const auto s = start(runtime, managed, dir);
+    EXPECT_EQ(s.log.size(), 1u);
+    EXPECT_EQ(runtime.block_on(read_config(*s.state)).theme, "light");
+    EXPECT_FALSE(fs::exists(dir / build::kFormerIdentifier));
+}
+
 TEST(Setup, NoMigrationWhenTheDirectoryStandsAlready) {
     struct Case {
         std::string name;
