@@ -76,6 +76,12 @@ TEST(RiotPaths, RetryAfterSeconds) {
 }
 
 TEST(RiotPaths, OnlyRiotApiHostsGetTheKey) {
+    for (int i = 0; i < riot::kPlatformCount; ++i)
+        EXPECT_TRUE(riot::is_riot_api_host(riot::platform_host(static_cast<Platform>(i)))) << i;
+    for (int i = 0; i < riot::kRegionalRouteCount; ++i)
+        EXPECT_TRUE(riot::is_riot_api_host(riot::regional_host(static_cast<RegionalRoute>(i)))) << i;
+    EXPECT_FALSE(riot::is_riot_api_host("euw1.api.riotgames.com:443"));
+    EXPECT_FALSE(riot::is_riot_api_host("user@euw1.api.riotgames.com"));
     EXPECT_TRUE(riot::is_riot_api_host("euw1.api.riotgames.com"));
     EXPECT_TRUE(riot::is_riot_api_host("SEA.api.riotgames.com"));
     EXPECT_FALSE(riot::is_riot_api_host("ddragon.leagueoflegends.com"));
@@ -214,8 +220,12 @@ TEST_F(RiotClientTest, KeyOnlyToRiotHostsUserAgentEverywhere) {
     ASSERT_TRUE(run(client->get_regional(RegionalRoute::SEA, "/x")).ok());
     const std::string ddragon = std::string(build::kDdragonBase) + "/x";
     ASSERT_TRUE(run(client->get_url(ddragon)).ok()) << ddragon;
+    // A URL whose host text is not exactly a Riot API host gets no key, even when it reaches one.
+    ASSERT_TRUE(run(client->get_url("https://someone@euw1.api.riotgames.com/x")).ok());
     auto seen = server.requests();
-    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[3].host, "euw1.api.riotgames.com");
+    EXPECT_FALSE(seen[3].headers.contains("X-Riot-Token"));
     EXPECT_EQ(seen[0].host, "kr.api.riotgames.com");
     EXPECT_EQ(seen[1].host, "sea.api.riotgames.com");
     EXPECT_EQ(seen[2].host, test::host_of_url(build::kDdragonBase));
