@@ -113,6 +113,8 @@ struct MappedWindow {
     Window id;
     int width;
     int height;
+    int x;
+    int y;
 };
 
 std::optional<MappedWindow> find_mapped(Display* d, const std::string& title) {
@@ -123,7 +125,7 @@ std::optional<MappedWindow> find_mapped(Display* d, const std::string& title) {
     for (unsigned int i = 0; i < n && !found; ++i) {
         XWindowAttributes a;
         if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-        if (window_name(d, children[i]) == title) found = MappedWindow{children[i], a.width, a.height};
+        if (window_name(d, children[i]) == title) found = MappedWindow{children[i], a.width, a.height, a.x, a.y};
     }
     if (children) XFree(children);
     return found;
@@ -274,6 +276,32 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     ASSERT_TRUE(main) << read_file(log);
     EXPECT_EQ(main->width, 1400);
     EXPECT_EQ(main->height, 900);
+    // Centred on the screen, no smaller than 1024 by 700, without the system's frame.
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    EXPECT_EQ(main->x, (WidthOfScreen(screen) - 1400) / 2);
+    EXPECT_EQ(main->y, (HeightOfScreen(screen) - 900) / 2);
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(display, main->id, &hints, &supplied));
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_EQ(hints.min_width, 1024);
+    EXPECT_EQ(hints.min_height, 700);
+    {
+        Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+        Atom type;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        ASSERT_EQ(XGetWindowProperty(display, main->id, motif, 0, 5, False, AnyPropertyType, &type, &format, &n,
+                                     &after, &data),
+                  Success);
+        ASSERT_NE(data, nullptr) << "no decoration hints";
+        ASSERT_GE(n, 3u);
+        const auto* fields = reinterpret_cast<const unsigned long*>(data);
+        EXPECT_TRUE(fields[0] & 2u) << "decorations field not set";  // MWM_HINTS_DECORATIONS
+        EXPECT_EQ(fields[2], 0u);
+        XFree(data);
+    }
 
     // The page's get_settings call, answered through the bridge.
     EXPECT_TRUE(wait_for(
