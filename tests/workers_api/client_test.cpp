@@ -330,8 +330,10 @@ TEST_F(WorkersClientTest, TypedReadsAskTheirPaths) {
                              "GET /api/v1/runes",
                              "GET /api/v1/health",
                          }));
+    // no authorization and no headers of our own
     for (const auto& r : server.requests()) {
-        EXPECT_FALSE(r.headers.contains("Authorization"));
+        for (const char* h : {"Authorization", "X-Riot-Token", "User-Agent", "Content-Type"})
+            EXPECT_FALSE(r.headers.contains(h)) << h << " on " << r.target;
         EXPECT_EQ(r.host, kHost);
     }
 }
@@ -351,6 +353,8 @@ TEST_F(WorkersClientTest, StoreMatch) {
     EXPECT_EQ(seen[0].method, "POST");
     EXPECT_EQ(seen[0].target, "/api/v1/matches");
     EXPECT_EQ(seen[0].headers.get("Content-Type").value_or(""), "application/json");
+    EXPECT_FALSE(seen[0].headers.contains("User-Agent"));
+    EXPECT_FALSE(seen[0].headers.contains("Authorization"));
     EXPECT_EQ(seen[0].body, R"({"matchData":{"metadata":{"matchId":"EUW1_1"}},"puuid":"abc"})");
 }
 
