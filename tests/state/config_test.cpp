@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 
 #include <sys/resource.h>
 #include <sstream>
@@ -236,6 +237,21 @@ TEST(SaveConfig, AWholeNumberForAFloatIsWrittenBackAsAFloat) {
     expected.replace(expected.find("18.0"), 4, "-2.0");
     expected.replace(expected.find("0.85"), 4, "1.0");
     EXPECT_EQ(read_file(dir.path() / "config.json"), expected);
+}
+
+TEST(SaveConfig, FloatsThatAreNotFiniteAreWrittenAsNull) {
+    for (const double v : {std::nan(""), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()}) {
+        TempDir dir{"tavrix-config"};
+        AppConfig c;
+        c.overlayOpacity = v;
+        ASSERT_TRUE(save_config(c, dir.path()).ok());
+        std::string expected(kDefaultPretty);
+        expected.replace(expected.find("0.85"), 4, "null");
+        EXPECT_EQ(read_file(dir.path() / "config.json"), expected) << v;
+        // null fails the read of a float member: the next start has the defaults
+        EXPECT_EQ(load_config(dir.path()), AppConfig{}) << v;
+    }
 }
 
 TEST(SaveConfig, ReplacesTheOldFile) {
