@@ -79,6 +79,14 @@ TEST(ChampionMasteryRecord, ReadAndWrite) {
              "err:invalid value: integer `3000000000`, expected i32 at line 1 column 39"},
             {"puuid missing", R"({"championId":1})", "err:missing field `puuid` at line 1 column 16"},
             {"long array", R"(["p",1,2,3,4,5,6,7,true,8,9,10])", "err:trailing characters at line 1 column 29"},
+            {"array of the puuid alone", R"(["p"])",
+             R"(ok:[{"puuid":"p","championId":0,"championLevel":0,"championPoints":0,"lastPlayTime":0,)"
+             R"("championPointsSinceLastLevel":0,"championPointsUntilNextLevel":0,"tokensEarned":0,)"
+             R"("chestGranted":false,"markRequiredForNextLevel":0,"milestonesPassed":0}])"},
+            {"chestGranted null", R"({"puuid":"p","chestGranted":null})",
+             "err:invalid type: null, expected a boolean at line 1 column 32"},
+            {"points as a fraction", R"({"puuid":"p","championPoints":1.5})",
+             "err:invalid type: floating point `1.5`, expected i64 at line 1 column 33"},
         },
         [&](std::string_view b) { return round_trip<ChampionMasteryDto>(b, read_champion_mastery, write_one); });
     EXPECT_EQ(write_champion_masteries({}), "[]");
