@@ -76,7 +76,7 @@ TEST(OpenerTest, RefusedAndFailedStartsAreErrors) {
     EXPECT_EQ(refused.error(), "Not allowed to open url file:///etc/passwd");
     auto missing = open_url("https://example.com", (dir.path / "no-such-opener").string());
     ASSERT_FALSE(missing.ok());
-    EXPECT_TRUE(missing.error().starts_with("Failed to open https://example.com: ")) << missing.error();
+    EXPECT_EQ(missing.error(), "Failed to open https://example.com: No such file or directory");
 }
 
 TEST(AutostartTest, EnableWritesAnEntryThatDisableRemoves) {
@@ -104,7 +104,7 @@ TEST(AutostartTest, AnUnwritableFolderIsAnError) {
     Autostart a(dir.path / "autostart" / "x.desktop", "/usr/bin/tavrix");
     auto r = a.enable();
     ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(r.error().starts_with("Failed to create " + (dir.path / "autostart").string() + ": ")) << r.error();
+    EXPECT_EQ(r.error(), "Failed to create " + (dir.path / "autostart").string() + ": Not a directory");
     EXPECT_FALSE(a.is_enabled().ok() && a.is_enabled().value());
 }
 
