@@ -67,6 +67,10 @@ TEST(RiotPaths, RetryAfterSeconds) {
         {"18446744073709551616", 1},
         {"99999999999999999999999", 1},
         {"007", 7},
+        {"++5", 1},
+        {"\t5", 1},
+        {"5\x7f", 1},
+        {"1e3", 1},
     };
     for (const auto& c : cases) {
         std::optional<std::string_view> h;
