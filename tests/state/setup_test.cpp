@@ -189,6 +189,61 @@ TEST(Setup, FailedCopyWarnsKeepsWhatWasCopiedAndIsNotRetried) {
     EXPECT_TRUE(start(runtime, again, dir).log.empty());
 }
 
+TEST(CopyDirRecursive, CopiesTheTreeLinksAsWhatTheyPointTo) {
+    TempDir root{"tavrix-setup"};
+    const fs::path from = root.path() / "from";
+    write_file(from / "config.json", "{}");
+    write_file(from / "a" / "b" / "deep.json", "deep");
+    fs::create_directories(from / "empty");
+    write_file(root.path() / "outside.txt", "outside");
+    fs::create_symlink(root.path() / "outside.txt", from / "link.txt");
+    // the destination's parents are created; an existing file in it is overwritten
+    const fs::path to = root.path() / "x" / "y" / "to";
+    write_file(to / "config.json", "old and longer");
+    ASSERT_FALSE(copy_dir_recursive(from, to));
+    EXPECT_EQ(read_file(to / "config.json"), "{}");
+    EXPECT_EQ(read_file(to / "a" / "b" / "deep.json"), "deep");
+    EXPECT_TRUE(fs::is_directory(to / "empty"));
+    EXPECT_FALSE(fs::is_symlink(to / "link.txt"));
+    EXPECT_EQ(read_file(to / "link.txt"), "outside");
+    EXPECT_EQ(read_file(from / "config.json"), "{}");
+}
+
+TEST(CopyDirRecursive, FirstFailureEndsTheCopy) {
+    struct Case {
+        std::string name;
+        void (*prepare)(const fs::path& root);
+        std::error_code expected;
+    };
+    const std::vector<Case> cases = {
+        {"a link to a directory is copied as a file and fails",
+         [](const fs::path& root) {
+             fs::create_directories(root / "dir");
+             fs::create_directories(root / "from");
+             fs::create_directory_symlink(root / "dir", root / "from" / "dirlink");
+         },
+         std::make_error_code(std::errc::invalid_argument)},
+        {"no source directory", [](const fs::path& root) { fs::create_directories(root / "elsewhere"); },
+         std::make_error_code(std::errc::no_such_file_or_directory)},
+        {"a file where the destination belongs",
+         [](const fs::path& root) {
+             write_file(root / "from" / "f", "f");
+             write_file(root / "to", "not a directory");
+         },
+         std::make_error_code(std::errc::not_a_directory)},
+    };
+    for (const auto& c : cases) {
+        TempDir root{"tavrix-setup"};
+        c.prepare(root.path());
+        const std::error_code ec = copy_dir_recursive(root.path() / "from", root.path() / "to");
+        EXPECT_EQ(ec, c.expected) << c.name << ": " << ec.message();
+        if (c.expected != std::errc::not_a_directory) {
+            // the destination is made first and stays
+            EXPECT_TRUE(fs::is_directory(root.path() / "to")) << c.name;
+        }
+    }
+}
+
 TEST(Setup, AnEarlierRegistrationStays) {
     TempDir root{"tavrix-setup"};
     rt::Runtime runtime(2);
