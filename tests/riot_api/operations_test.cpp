@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "riot_api/champion_mastery.hpp"
 #include "riot_api/league.hpp"
 #include "riot_api/summoner.hpp"
+#include "support/files.hpp"
 #include "support/riot_fixture.hpp"
 
 using namespace tavrix;
@@ -223,4 +225,33 @@ TEST_F(RiotOperationsTest, ErrorsPassThroughUnchanged) {
             EXPECT_EQ(server.request_count(), c.expected.starts_with("Rate") ? 3u : 1u);
         }
     }
+}
+
+TEST_F(RiotOperationsTest, RealAnswersThroughTheWholeRoad) {
+    const std::filesystem::path dir = TAVRIX_FIXTURES_DIR;
+    const auto league_file = dir / "league-v4.challengerleague.KR_RANKED_SOLO_5x5_2022-05.json";
+    const auto summoner_file = dir / "summoner-v4.summoner.NA1_Gachuka_2022-10.json";
+    const auto mastery_file = dir / "champion-mastery-v4.by-summoner.NA1_ma5tery_2023-05-15.json";
+    for (const auto& f : {league_file, summoner_file, mastery_file})
+        if (!std::filesystem::exists(f)) GTEST_SKIP() << "fixture not present: " << f;
+    const std::string league = test::read_file(league_file);
+    const std::string summoner = test::read_file(summoner_file);
+    const std::string mastery = test::read_file(mastery_file);
+    server.route("kr.api.riotgames.com", "/lol/league/v4/challengerleagues/by-queue/RANKED_SOLO_5x5",
+                 {Reply::json(league)});
+    server.route("na1.api.riotgames.com", "/lol/summoner/v4/summoners/by-puuid/p", {Reply::json(summoner)});
+    server.route("na1.api.riotgames.com", "/lol/champion-mastery/v4/champion-masteries/by-puuid/p",
+                 {Reply::json(mastery)});
+
+    auto list = run(fetch_challenger_league(*client, Platform::KR, "RANKED_SOLO_5x5"));
+    ASSERT_TRUE(list.ok()) << list.error().to_string();
+    EXPECT_EQ(*list, *read_league_list(league));
+    EXPECT_EQ(list->entries.size(), 300u);
+    auto s = run(fetch_summoner_by_puuid(*client, Platform::NA1, "p"));
+    ASSERT_TRUE(s.ok()) << s.error().to_string();
+    EXPECT_EQ(*s, *read_summoner(summoner));
+    auto m = run(fetch_champion_masteries(*client, Platform::NA1, "p"));
+    ASSERT_TRUE(m.ok()) << m.error().to_string();
+    EXPECT_EQ(m->size(), 53u);
+    EXPECT_EQ(*m, *read_champion_masteries(mastery));
 }
