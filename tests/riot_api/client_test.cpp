@@ -169,6 +169,10 @@ TEST_F(RiotClientTest, StatusAndRetryRules) {
         {"302 is not followed", {Reply::status(302, "moved").header("Location", "/elsewhere")},
          "err:Riot API returned 302: moved", 1, {}},
         {"send failure then 200", {Reply::dropped(), Reply::json("{}")}, "ok:{}", 2, {500ms}},
+        {"500 with a cut body", {Reply::status(500, "partial answer").cut()}, "err:Riot API returned 500: ", 1, {}},
+        {"403 with a cut body", {Reply::status(403, "partial answer").cut()},
+         "err:Riot API returned 403: API key is invalid or expired", 1, {}},
+        {"404 with a cut body", {Reply::json("{\"status\":", 404).cut()}, "err:Player not found", 1, {}},
         {"cut body is not retried", {Reply::json(R"({"a":)").cut(), Reply::json("{}")}, "", 1, {}},
     };
     for (const auto& c : cases) {
