@@ -168,17 +168,70 @@ TEST_F(RiotOperationsTest, EachOperationSendsItsPathAndReadsItsRecord) {
     }
 }
 
-TEST_F(RiotOperationsTest, CachedFamiliesAreSentOnceAndAccountsEveryTime) {
-    server.route("euw1.api.riotgames.com", "/lol/league/v4/entries/by-puuid/p", {Reply::json("[]")});
-    server.route("europe.api.riotgames.com", "/riot/account/v1/accounts/by-riot-id/a/b", {Reply::json(R"({"puuid":"p"})")});
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(run(fetch_league_entries(*client, Platform::EUW1, "p")).ok());
-        ASSERT_TRUE(run(fetch_account_by_riot_id(*client, RegionalRoute::EUROPE, "a", "b")).ok());
+TEST_F(RiotOperationsTest, CachedFamiliesAreSentOnceTheOthersEveryTime) {
+    const std::string mastery = R"({"puuid":"p"})";
+    const std::string league = R"({"tier":"C","queue":"Q"})";
+    struct CacheCase {
+        const char* name;
+        std::string host, target, body;
+        std::function<Task<bool>(RiotClient&)> call;
+        std::size_t sent;  // requests for two calls
+    };
+    const std::vector<CacheCase> cases = {
+        {"account by Riot ID", "europe.api.riotgames.com", "/riot/account/v1/accounts/by-riot-id/a/b", mastery,
+         [](RiotClient& c) -> Task<bool> {
+             co_return (co_await fetch_account_by_riot_id(c, RegionalRoute::EUROPE, "a", "b")).ok();
+         },
+         2},
+        {"account by puuid", "europe.api.riotgames.com", "/riot/account/v1/accounts/by-puuid/p", mastery,
+         [](RiotClient& c) -> Task<bool> { co_return (co_await fetch_account_by_puuid(c, RegionalRoute::EUROPE, "p")).ok(); },
+         2},
+        {"summoner", "euw1.api.riotgames.com", "/lol/summoner/v4/summoners/by-puuid/p",
+         R"({"puuid":"p","profileIconId":1,"revisionDate":2,"summonerLevel":3})",
+         [](RiotClient& c) -> Task<bool> { co_return (co_await fetch_summoner_by_puuid(c, Platform::EUW1, "p")).ok(); },
+         2},
+        {"match ids", "europe.api.riotgames.com", "/lol/match/v5/matches/by-puuid/p/ids?start=0&count=20", "[]",
+         [](RiotClient& c) -> Task<bool> { co_return (co_await fetch_match_ids(c, RegionalRoute::EUROPE, "p", 0, 20)).ok(); },
+         2},
+        {"league entries", "euw1.api.riotgames.com", "/lol/league/v4/entries/by-puuid/p", "[]",
+         [](RiotClient& c) -> Task<bool> { co_return (co_await fetch_league_entries(c, Platform::EUW1, "p")).ok(); }, 1},
+        {"challenger", "euw1.api.riotgames.com", "/lol/league/v4/challengerleagues/by-queue/Q", league,
+         [](RiotClient& c) -> Task<bool> { co_return (co_await fetch_challenger_league(c, Platform::EUW1, "Q")).ok(); }, 1},
+        {"grandmaster", "euw1.api.riotgames.com", "/lol/league/v4/grandmasterleagues/by-queue/Q", league,
+         [](RiotClient& c) -> Task<bool> { co_return (co_await fetch_grandmaster_league(c, Platform::EUW1, "Q")).ok(); },
+         1},
+        {"master", "euw1.api.riotgames.com", "/lol/league/v4/masterleagues/by-queue/Q", league,
+         [](RiotClient& c) -> Task<bool> { co_return (co_await fetch_master_league(c, Platform::EUW1, "Q")).ok(); }, 1},
+        {"masteries", "euw1.api.riotgames.com", "/lol/champion-mastery/v4/champion-masteries/by-puuid/p",
+         "[" + mastery + "]",
+         [](RiotClient& c) -> Task<bool> { co_return (co_await fetch_champion_masteries(c, Platform::EUW1, "p")).ok(); },
+         1},
+        {"top masteries", "euw1.api.riotgames.com", "/lol/champion-mastery/v4/champion-masteries/by-puuid/p/top?count=3",
+         "[]",
+         [](RiotClient& c) -> Task<bool> {
+             co_return (co_await fetch_top_champion_masteries(c, Platform::EUW1, "p", 3)).ok();
+         },
+         1},
+        {"one mastery", "euw1.api.riotgames.com",
+         "/lol/champion-mastery/v4/champion-masteries/by-puuid/p/by-champion/7", mastery,
+         [](RiotClient& c) -> Task<bool> { co_return (co_await fetch_champion_mastery(c, Platform::EUW1, "p", 7)).ok(); },
+         1},
+        {"mastery score", "euw1.api.riotgames.com", "/lol/champion-mastery/v4/scores/by-puuid/p", "5",
+         [](RiotClient& c) -> Task<bool> { co_return (co_await fetch_mastery_score(c, Platform::EUW1, "p")).ok(); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clear_requests();
+        server.route(c.host, c.target, {Reply::json(c.body)});
+        EXPECT_TRUE(run(c.call(*client)));
+        EXPECT_TRUE(run(c.call(*client)));
+        EXPECT_EQ(server.request_count(), c.sent);
     }
-    std::size_t league = 0, account = 0;
-    for (const auto& r : server.requests()) (r.host.starts_with("euw1") ? league : account)++;
-    EXPECT_EQ(league, 1u);
-    EXPECT_EQ(account, 2u);
+    // A cached answer of one platform is not another platform's.
+    server.clear_requests();
+    server.route("kr.api.riotgames.com", "/lol/league/v4/entries/by-puuid/p", {Reply::json("[]")});
+    EXPECT_TRUE(run(fetch_league_entries(*client, Platform::KR, "p")).ok());
+    EXPECT_EQ(server.request_count(), 1u);
 }
 
 TEST_F(RiotOperationsTest, ErrorsPassThroughUnchanged) {
