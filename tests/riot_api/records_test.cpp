@@ -191,3 +191,24 @@ TEST(RiotRecords, ExpectationNamesOfEachRecord) {
     };
     for (const auto& c : cases) EXPECT_EQ(c.read(c.body), c.message) << c.name;
 }
+
+TEST(LeagueRecords, EntriesWrittenInsideALargerAnswer) {
+    auto entries = read_league_entries(
+        R"([{"queueType":"RANKED_SOLO_5x5","tier":"GOLD","rank":"IV","leaguePoints":0,"wins":0,"losses":0,)"
+        R"("summonerName":"a\"b/c\u0001"},{"rank":"I","leaguePoints":1,"wins":2,"losses":3,"inactive":true}])");
+    ASSERT_TRUE(entries.ok()) << entries.error().to_string();
+    json::Writer w;
+    w.begin_object();
+    w.key("ranked");
+    write_league_entries(*entries, w);
+    w.key("empty");
+    write_league_entries({}, w);
+    w.end_object();
+    EXPECT_EQ(w.str(),
+              R"({"ranked":[{"leagueId":null,"summonerId":null,"summonerName":"a\"b/c\u0001","puuid":null,)"
+              R"("queueType":"RANKED_SOLO_5x5","tier":"GOLD","rank":"IV","leaguePoints":0,"wins":0,"losses":0,)"
+              R"("hotStreak":false,"veteran":false,"freshBlood":false,"inactive":false,"miniSeries":null},)"
+              R"({"leagueId":null,"summonerId":null,"summonerName":null,"puuid":null,"queueType":"","tier":"",)"
+              R"("rank":"I","leaguePoints":1,"wins":2,"losses":3,"hotStreak":false,"veteran":false,)"
+              R"("freshBlood":false,"inactive":true,"miniSeries":null}],"empty":[]})");
+}
