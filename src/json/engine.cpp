@@ -526,19 +526,22 @@ bool TextReader::parse_number(Number& out) {
             return true;
         }
         const auto negv = static_cast<std::int64_t>(0 - sig);
-        if (sig != 0 && negv < 0) {
+        if (sig == 0) {
+            // -0 is an integer written without fraction or exponent: zero
+            out.type = Number::U64;
+            out.u = 0;
+            return true;
+        }
+        if (negv < 0) {
             out.type = Number::I64;
             out.i = negv;
             return true;
         }
-        // -0 and values below the signed range read as floats
+        // values below the signed range read as floats
+        double d = 0;
+        std::from_chars(start, p_, d);
         out.type = Number::F64;
-        out.f = -static_cast<double>(sig);
-        if (sig != 0) {
-            double d = 0;
-            std::from_chars(start, p_, d);
-            out.f = d;
-        }
+        out.f = d;
         return true;
     }
     double d = 0;

@@ -169,8 +169,10 @@ TEST(JsonReader, SampleErrors) {
     const Case cases[] = {
         {"unsigned from negative", Road::Text, R"({"name":"","count":-1})",
          "invalid value: integer `-1`, expected u32 at line 1 column 21"},
-        {"minus zero is not an integer", Road::Text, R"({"name":"","small":-0})",
-         "invalid type: floating point `-0.0`, expected i32 at line 1 column 21"},
+        {"minus zero is the integer zero", Road::Text, R"({"name":"","small":-0,"count":-0})", nullptr},
+        {"minus zero on the document road", Road::Document, R"({"name":"","small":-0,"count":-0})", nullptr},
+        {"minus zero with a fraction is a float", Road::Text, R"({"name":"","small":-0.0})",
+         "invalid type: floating point `-0.0`, expected i32 at line 1 column 23"},
         {"list must be an array", Road::Text, R"({"name":"","list":{}})",
          "invalid type: map, expected a sequence at line 1 column 18"},
         {"element type", Road::Text, R"({"name":"","list":[1,"x"]})",
