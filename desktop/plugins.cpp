@@ -12,7 +12,8 @@
 #include <system_error>
 #include <thread>
 
-extern char** environ;
+#include "base/process.hpp"
+
 
 namespace tavrix::desktop {
 
@@ -35,7 +36,8 @@ Result<Unit, std::string> open_url(const std::string& url, const std::string& pr
     std::string arg1 = url;
     char* argv[] = {arg0.data(), arg1.data(), nullptr};
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    base::ChildEnvironment env;
+    int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, env.data());
     if (rc != 0) return Err{"Failed to open " + url + ": " + std::strerror(rc)};
     // Reap the opener when it ends.
     std::thread([pid] {

@@ -13,7 +13,8 @@
 
 #include "commands/update_detail.hpp"
 
-extern char** environ;
+#include "base/process.hpp"
+
 
 namespace tavrix::commands::update_detail {
 
@@ -94,7 +95,8 @@ Result<Unit, std::string> launch_detached(const std::filesystem::path& program) 
     pid_t pid = -1;
     const std::string path = program.string();
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    if (rc == 0) rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv, environ);
+    base::ChildEnvironment env;
+    if (rc == 0) rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv, env.data());
 
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);

@@ -56,14 +56,18 @@ TEST(OpenerTest, StartsTheOpenerWithTheAddressAsItsOneArgument) {
     const fs::path out = dir.path / "args";
     {
         std::ofstream f(script);
-        f << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > " << out.string() << ".tmp && mv " << out.string() << ".tmp "
-          << out.string() << "\n";
+        f << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" \"key=${TAVRIX_RIOT_API_KEY-withheld}\" > " << out.string()
+          << ".tmp && mv " << out.string() << ".tmp " << out.string() << "\n";
     }
     fs::permissions(script, fs::perms::owner_all);
     const std::string url = "https://example.com/?q=$(touch${IFS}pwned);x&y='z'|cat";
-    ASSERT_TRUE(open_url(url, script.string()).ok());
+    // The program's secrets stay with the program.
+    ::setenv("TAVRIX_RIOT_API_KEY", "RGAPI-00000000-0000-0000-0000-000000000000", 1);
+    const bool started = open_url(url, script.string()).ok();
+    ::unsetenv("TAVRIX_RIOT_API_KEY");
+    ASSERT_TRUE(started);
     for (int i = 0; i < 500 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(read(out), "1\n" + url + "\n");
+    EXPECT_EQ(read(out), "1\n" + url + "\nkey=withheld\n");
     EXPECT_FALSE(fs::exists(dir.path / "pwned"));
     EXPECT_FALSE(fs::exists("pwned"));
 }

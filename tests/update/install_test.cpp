@@ -81,7 +81,10 @@ TEST_F(InstallUpdateTest, GoodInstallerIsWrittenPrivatelyAndStartedDetached) {
     // A descriptor without close-on-exec must not reach the installer either.
     const int held = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(held, 3);
+    // Nor the program's secrets.
+    ::setenv("TAVRIX_RIOT_API_KEY", "RGAPI-00000000-0000-0000-0000-000000000000", 1);
     auto r = install(update_url(path));
+    ::unsetenv("TAVRIX_RIOT_API_KEY");
     ::close(held);
     ASSERT_TRUE(r) << r.error().to_string();
 
@@ -91,6 +94,7 @@ TEST_F(InstallUpdateTest, GoodInstallerIsWrittenPrivatelyAndStartedDetached) {
     EXPECT_NE(report->find("fd0=/dev/null\nfd1=/dev/null\nfd2=/dev/null\n"), std::string::npos) << *report;
     EXPECT_NE(report->find("other_fds=\n"), std::string::npos) << *report;
     EXPECT_NE(report->find("own_session=yes\n"), std::string::npos) << *report;
+    EXPECT_NE(report->find("riot_key=withheld\n"), std::string::npos) << *report;
 
     // One fresh private directory holding the verified bytes under the address's file name.
     const auto entries = tmp.entries();

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     }
     report += "other_fds=" + others + "\n";
     report += std::string("own_session=") + (getsid(0) == getpid() ? "yes" : "no") + "\n";
+    report += std::string("riot_key=") + (std::getenv("TAVRIX_RIOT_API_KEY") ? "passed" : "withheld") + "\n";
 
     const std::string tmp = std::string(marker) + ".part";
     FILE* f = std::fopen(tmp.c_str(), "w");
