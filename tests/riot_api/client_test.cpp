@@ -1,4 +1,6 @@
 #include <chrono>
+#include <future>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,17 @@ TEST_F(RiotClientTest, EveryAttemptTakesARateLimiterToken) {
     auto [sec, two] = run(client->rate_limiter().windows());
     EXPECT_EQ(sec.remaining, 17u);
     EXPECT_EQ(two.remaining, 97u);
+}
+
+TEST_F(RiotClientTest, ASlowAnswerHoldsNoLockOverOtherRequests) {
+    server.route(kEuw, "/slow", {Reply::json("[1]").after(1500ms)});
+    server.route(kEuw, "/quick", {Reply::json("[2]")});
+    auto slow = runtime.spawn_future(client->get_platform(Platform::EUW1, "/slow"));
+    for (int i = 0; i < 5000 && server.request_count() == 0; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(server.request_count(), 1u);
+    EXPECT_EQ(outcome(run(client->get_platform(Platform::EUW1, "/quick"))), "ok:[2]");
+    EXPECT_NE(slow.wait_for(0s), std::future_status::ready);  // still waiting for its answer
+    EXPECT_EQ(outcome(slow.get()), "ok:[1]");
 }
 
 TEST_F(RiotClientTest, KeyOnlyToRiotHostsUserAgentEverywhere) {
