@@ -57,6 +57,7 @@ TEST(HttpText, StatusTextsHeadersAndAuthorization) {
              {200, "200 OK"},
              {203, "203 Non-Authoritative Information"},
              {404, "404 Not Found"},
+             {425, "425 Too Early"},
              {429, "429 Too Many Requests"},
              {503, "503 Service Unavailable"},
              {599, "599 <unknown status code>"},
