@@ -324,7 +324,8 @@ private:
             }
         }
         err_.line = line;
-        err_.column = idx - start;
+        // columns count from 1: before the first byte of a line is its first column
+        err_.column = std::max<std::size_t>(idx - start, 1);
     }
     bool hex4(std::uint32_t& out);
 

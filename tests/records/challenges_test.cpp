@@ -102,7 +102,7 @@ TEST(ChallengesRead, Configs) {
          }},
         {"array form too long", R"([[1,{},null,{},5]])", "trailing characters" + at(16)},
         {"empty array form", R"([[]])", "invalid length 0, expected struct ChallengeConfigDto with 4 elements" + at(3)},
-        {"object instead of list", R"({"id":1})", "invalid type: map, expected a sequence" + at(0)},
+        {"object instead of list", R"({"id":1})", "invalid type: map, expected a sequence" + at(1)},
         {"threshold object", R"([{"id":1,"thresholds":{"GOLD":{"value":5}}}])", "",
          [](const auto& l) { EXPECT_EQ(l.at(0).thresholds.at("GOLD").value, 5.0); }},
         {"threshold empty object", R"([{"id":1,"thresholds":{"GOLD":{}}}])", "",

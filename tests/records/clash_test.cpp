@@ -49,7 +49,7 @@ TEST(ClashRead, Players) {
             {"without puuid", R"([{"puuid":"p"},{"teamId":"t"}])", "missing field `puuid`" + at(29)},
             {"puuid null", R"([{"puuid":null}])", "invalid type: null, expected a string" + at(14)},
             {"teamId as number", R"([{"puuid":"p","teamId":5}])", "invalid type: integer `5`, expected a string" + at(24)},
-            {"object instead of list", R"({"puuid":"p"})", "invalid type: map, expected a sequence" + at(0)},
+            {"object instead of list", R"({"puuid":"p"})", "invalid type: map, expected a sequence" + at(1)},
             {"element text", R"(["p"])", "invalid type: string \"p\", expected struct ClashPlayerDto" + at(4)},
             {"repeated key", R"([{"puuid":"a","puuid":"b"}])", "duplicate field `puuid`" + at(21)},
             {"array form", R"([["p",null,"MIDDLE"]])", "",

@@ -227,7 +227,7 @@ TEST_F(FetchTest, ChallengesAndClashReadFailures) {
     EXPECT_EQ(team.error().to_string(), "JSON parsing failed: missing field `tier` at line 1 column 21");
     auto configs = run(fetch_challenge_configs(*client, Platform::KR));
     ASSERT_FALSE(configs);
-    EXPECT_EQ(configs.error().to_string(), "JSON parsing failed: invalid type: map, expected a sequence at line 1 column 0");
+    EXPECT_EQ(configs.error().to_string(), "JSON parsing failed: invalid type: map, expected a sequence at line 1 column 1");
     auto unknown = run(fetch_clash_players(*client, Platform::KR, "nobody"));
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().to_string(), "Player not found");

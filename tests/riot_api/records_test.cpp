@@ -136,7 +136,7 @@ TEST(LeagueRecords, EntriesReadAndWrite) {
              R"(ok:[{"leagueId":null,"summonerId":null,"summonerName":null,"puuid":"p","queueType":"Q",)"
              R"("tier":"GOLD","rank":"II","leaguePoints":10,"wins":3,"losses":4,"hotStreak":false,)"
              R"("veteran":false,"freshBlood":false,"inactive":false,"miniSeries":null}])"},
-            {"not a list", R"({"rank":"I"})", "err:invalid type: map, expected a sequence at line 1 column 0"},
+            {"not a list", R"({"rank":"I"})", "err:invalid type: map, expected a sequence at line 1 column 1"},
         },
         [&](std::string_view b) { return round_trip<std::vector<LeagueEntryDto>>(b, read_league_entries, write); });
 }

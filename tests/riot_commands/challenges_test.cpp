@@ -62,7 +62,7 @@ TEST_F(ChallengesCommandTest, ConfigAnswers) {
         {"bare threshold", R"([{"id":1,"thresholds":{"GOLD":500}}])", false,
          "JSON parsing failed: invalid type: integer `500`, expected struct ChallengeThreshold at line 1 column 33"},
         {"object instead of list", R"({"id":1})", false,
-         "JSON parsing failed: invalid type: map, expected a sequence at line 1 column 0"},
+         "JSON parsing failed: invalid type: map, expected a sequence at line 1 column 1"},
     };
     const char* platforms[] = {"euw", "na", "kr", "br", "jp"};
     const char* hosts[] = {"euw1", "na1", "kr", "br1", "jp1"};

@@ -112,7 +112,7 @@ TEST_F(CliCommands, TierList) {
         {R"({"role":null,"patch":"14.10"})", 0, "[]\n"},
         {R"({"role":""})", 0, "[]\n"},
         {R"({"role":"top","patch":"14.10"})", 1,
-         "JSON parsing failed: invalid type: map, expected a sequence at line 1 column 0\n"},
+         "JSON parsing failed: invalid type: map, expected a sequence at line 1 column 1\n"},
         // the dispatcher's own reason follows
         {R"({"role":5})", 1, "invalid args `role` for command `get_tier_list`: "},
     };

@@ -293,7 +293,7 @@ TEST_F(WorkersClientTest, TypedReadKeepsOnlyBodiesThatRead) {
     server.route(kHost, "/api/v1/tierlist", {Reply::json(R"({"not":"a list"})"), Reply::json("[]")});
     auto bad = run(client->get_tier_list(std::nullopt, std::nullopt));
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error().to_string(), "JSON parsing failed: invalid type: map, expected a sequence at line 1 column 0");
+    EXPECT_EQ(bad.error().to_string(), "JSON parsing failed: invalid type: map, expected a sequence at line 1 column 1");
     EXPECT_EQ(outcome(run(client->get_tier_list(std::nullopt, std::nullopt))), "ok:[]");
     EXPECT_EQ(outcome(run(client->get_tier_list(std::nullopt, std::nullopt))), "ok:[]");
     EXPECT_EQ(server.request_count(), 2u);

@@ -85,9 +85,9 @@ TEST(BackendRecords, TierList) {
         {"integer outside 64 bits", tier_list, "[" + huge_matches + "]", "error: invalid value: integer `9223372036854775808`, expected i64 at line 1 column 185"},
         {"null text", tier_list, "[" + null_tier + "]", "error: invalid type: null, expected a string at line 1 column 97"},
         {"duplicate key", tier_list, "[" + tier_row(R"(,"tier":"A")") + "]", "error: duplicate field `tier` at line 1 column 304"},
-        {"object instead of array", tier_list, R"({"rows":[]})", "error: invalid type: map, expected a sequence at line 1 column 0"},
+        {"object instead of array", tier_list, R"({"rows":[]})", "error: invalid type: map, expected a sequence at line 1 column 1"},
         {"trailing characters", tier_list, "[]x", "error: trailing characters at line 1 column 3"},
-        {"empty body", tier_list, "", "error: EOF while parsing a value at line 1 column 0"},
+        {"empty body", tier_list, "", "error: EOF while parsing a value at line 1 column 1"},
     });
 }
 
@@ -164,7 +164,7 @@ TEST(BackendRecords, ItemsSkillsBenchmarksHealth) {
         {"item without name", items, R"([{"id":1}])", "error: missing field `name` at line 1 column 9"},
         {"item gold 10.5", items, R"([{"id":1,"name":"x","gold":10.5}])", "error: invalid type: floating point `10.5`, expected i64 at line 1 column 31"},
         {"item name null", items, R"([{"id":1,"name":null}])", "error: invalid type: null, expected a string at line 1 column 20"},
-        {"items as object", items, R"({"id":1,"name":"x"})", "error: invalid type: map, expected a sequence at line 1 column 0"},
+        {"items as object", items, R"({"id":1,"name":"x"})", "error: invalid type: map, expected a sequence at line 1 column 1"},
         {"items empty", items, "[]", "[]"},
 
         {"skills only championId", skills, R"({"championId":103})",
