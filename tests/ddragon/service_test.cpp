@@ -14,6 +14,7 @@
 #include "support/fake_server.hpp"
 #include "support/test_ca.hpp"
 #include "tavrix/build_config.hpp"
+#include "support/files.hpp"
 
 using namespace tavrix;
 using test::Reply;
@@ -23,10 +24,7 @@ namespace {
 const std::string kHost = test::host_of_url(build::kDdragonBase);
 
 std::string read_fixture(const std::string& name) {
-    std::ifstream in(std::filesystem::path(TAVRIX_FIXTURES_DIR) / name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return test::read_file(std::filesystem::path(TAVRIX_FIXTURES_DIR) / name);
 }
 
 bool have_fixtures() { return std::filesystem::is_directory(TAVRIX_FIXTURES_DIR); }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "desktop/plugins.hpp"
+#include "support/files.hpp"
 
 namespace tavrix::desktop {
 namespace {
@@ -28,12 +29,7 @@ struct TempDir {
     }
 };
 
-std::string read(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+std::string read(const fs::path& p) { return tavrix::test::read_file(p); }
 
 TEST(OpenerTest, OnlyWebMailAndPhoneAddresses) {
     struct Case {

@@ -25,11 +25,4 @@ std::vector<std::filesystem::path> real_files(const std::string& prefix) {
     return out;
 }
 
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 }  // namespace tavrix::test

@@ -8,13 +8,14 @@
 #include "json/error.hpp"
 #include "json/result.hpp"
 
+#include "support/files.hpp"
+
 namespace tavrix::test {
 
 // The real documents folder, or none when it is not there.
 std::optional<std::filesystem::path> real_dir();
 // Files of the real documents folder whose names start with prefix, sorted.
 std::vector<std::filesystem::path> real_files(const std::string& prefix);
-std::string read_file(const std::filesystem::path& p);
 
 // "" for a successful read, else the error's display text.
 template <class T>

@@ -10,6 +10,7 @@
 #include "riot_api/champion_mastery.hpp"
 #include "riot_api/league.hpp"
 #include "riot_api/summoner.hpp"
+#include "support/files.hpp"
 
 using namespace tavrix;
 using namespace tavrix::riot;
@@ -17,11 +18,8 @@ using namespace tavrix::riot;
 namespace {
 std::optional<std::string> fixture(const std::string& name) {
     const std::filesystem::path p = std::filesystem::path(TAVRIX_FIXTURES_DIR) / name;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    if (!std::filesystem::is_regular_file(p)) return std::nullopt;
+    return tavrix::test::read_file(p);
 }
 }  // namespace
 

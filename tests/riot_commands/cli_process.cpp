@@ -1,4 +1,5 @@
 #include "cli_process.hpp"
+#include "support/files.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -97,10 +98,7 @@ std::optional<std::string> CliProcess::read_line(std::chrono::milliseconds timeo
 }
 
 std::string CliProcess::log() const {
-    std::ifstream in(err_path_);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return test::read_file(err_path_);
 }
 
 }  // namespace tavrix::test

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "json/document.hpp"
+#include "support/files.hpp"
 
 namespace tavrix::test {
 
@@ -59,11 +60,8 @@ std::vector<std::string> RiotCommandsTest::targets() const {
 
 std::optional<std::string> RiotCommandsTest::real(const std::string& name) {
     const std::filesystem::path p = std::filesystem::path(TAVRIX_FIXTURES_DIR) / name;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    if (!std::filesystem::is_regular_file(p)) return std::nullopt;
+    return test::read_file(p);
 }
 
 }  // namespace tavrix::test

@@ -8,6 +8,7 @@
 
 #include "commands/update_detail.hpp"
 #include "test_key.hpp"
+#include "support/files.hpp"
 
 namespace tavrix::commands::update_detail {
 namespace {
@@ -60,12 +61,7 @@ TEST(VerifySignature, AcceptsOnlyTheKeysSignatureOfTheseBytes) {
     }
 }
 
-std::string read_all(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string read_all(const std::filesystem::path& p) { return tavrix::test::read_file(p); }
 
 // The publisher's road with the openssl tool: the key setting is the base64 line of `openssl pkey -pubout`, the
 // signature file what `openssl pkeyutl -sign -rawin` writes.
