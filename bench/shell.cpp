@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "dispatch/command_table.hpp"
+#include "app/command_table.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "logging/log.hpp"
 #include "state/config.hpp"
@@ -43,7 +43,7 @@ void BM_DispatchGetSettings(benchmark::State& s) {
     rt::Runtime runtime(2);
     state::Managed managed;
     managed.manage(std::make_shared<state::AppState>("/nonexistent", state::AppConfig{}));
-    dispatch::Dispatcher d(runtime, managed, std::make_shared<NullApp>(), dispatch::command_table());
+    dispatch::Dispatcher d(runtime, managed, std::make_shared<NullApp>(), app::command_table());
     for (auto _ : s) {
         std::promise<std::size_t> p;
         auto f = p.get_future();
@@ -58,7 +58,7 @@ void BM_DispatchRecordArgument(benchmark::State& s) {
     rt::Runtime runtime(2);
     state::Managed managed;
     managed.manage(std::make_shared<state::AppState>("/nonexistent", state::AppConfig{}));
-    dispatch::Dispatcher d(runtime, managed, std::make_shared<NullApp>(), dispatch::command_table());
+    dispatch::Dispatcher d(runtime, managed, std::make_shared<NullApp>(), app::command_table());
     std::string cfg = json::to_compact(state::AppConfig{});
     cfg.pop_back();
     const std::string payload = R"({"config":)" + cfg + R"(,"theme":1}})";

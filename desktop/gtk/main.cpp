@@ -15,11 +15,11 @@
 #include "desktop/gtk/host.hpp"
 #include "desktop/plugins.hpp"
 #include "desktop/window_events.hpp"
-#include "dispatch/command_table.hpp"
+#include "app/command_table.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "logging/log.hpp"
 #include "runtime/runtime.hpp"
-#include "state/setup.hpp"
+#include "app/setup.hpp"
 #include "state/state.hpp"
 #include "tavrix/build_config.hpp"
 
@@ -92,12 +92,12 @@ int main() {
     auto host = std::make_shared<GtkHost>(*context, bridge, events, state_dir / "webview",
                                           std::filesystem::path(g_get_user_cache_dir()) / context->identifier,
                                           Autostart(Autostart::default_entry(context->identifier), executable_path()));
-    dispatch::Dispatcher dispatcher(runtime, managed, host, dispatch::command_table());
+    dispatch::Dispatcher dispatcher(runtime, managed, host, app::command_table());
     bridge.set_command_handler([&dispatcher](dispatch::Invocation inv) { return dispatcher.invoke_handler(std::move(inv)); });
     host->create_start_windows();
 
     // The setup hook, then the tray.
-    if (auto st = state::setup(runtime, host, managed); !st.ok()) fatal(st.error());
+    if (auto st = app::setup(runtime, host, managed); !st.ok()) fatal(st.error());
     if (auto error = host->build_tray()) fatal(*error);
 
     return host->run();

@@ -19,7 +19,7 @@
 //
 //   Task<riot::ApiResult<MonitorStatus>> start_monitoring(state::AppState& state, host::AppHandle& app,
 //                                                         std::string puuid, std::string platform);
-//   // in the table (dispatch/command_table.cpp):
+//   // in the table (app/command_table.cpp):
 //   dispatch::bind<&commands::start_monitoring>("start_monitoring", "puuid", "platform"),
 #include <array>
 #include <cstdint>

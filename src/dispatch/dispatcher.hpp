@@ -3,7 +3,7 @@
 // as its own task on the runtime.
 //
 //   state::Managed managed;
-//   dispatch::Dispatcher dispatcher(runtime, managed, app_handle, dispatch::command_table());
+//   dispatch::Dispatcher dispatcher(runtime, managed, app_handle, app::command_table());
 //   if (!dispatcher.invoke_handler(std::move(invocation)))
 //       /* the host answers */ respond(false, json string of "Command {name} not found");
 #include <memory>

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dispatch/command_table.hpp"
+#include "app/command_table.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "support/files.hpp"
 #include "support/null_app.hpp"
@@ -31,7 +31,7 @@ struct Answered {
 class Program {
 public:
     explicit Program(fs::path dir, bool manage = true)
-        : dispatcher(runtime, managed, std::make_shared<NullApp>(), dispatch::command_table()) {
+        : dispatcher(runtime, managed, std::make_shared<NullApp>(), app::command_table()) {
         if (manage) {
             auto st = state::build_app_state(dir / "data", "");
             EXPECT_TRUE(st.ok());
@@ -89,7 +89,7 @@ TEST(CommandTable, TheSixtyEightNamesInOrder) {
         "get_skill_recommendation", "get_benchmark_data", "get_workers_health", "check_for_update",
         "download_and_install_update"};
     ASSERT_EQ(names.size(), 68u);
-    const auto table = dispatch::command_table();
+    const auto table = app::command_table();
     ASSERT_EQ(table.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(table[i].name, names[i]) << i;
     // the dispatcher knows exactly the rows with a body

@@ -3,7 +3,7 @@
 
 #include <future>
 
-#include "dispatch/command_table.hpp"
+#include "app/command_table.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "state/state.hpp"
 #include "update_support.hpp"
@@ -32,7 +32,7 @@ protected:
     }
 
     state::Managed managed;
-    dispatch::Dispatcher dispatcher{runtime, managed, nullptr, dispatch::command_table()};
+    dispatch::Dispatcher dispatcher{runtime, managed, nullptr, app::command_table()};
 };
 
 TEST_F(UpdateCommandTableTest, CheckForUpdateAnswersTheRecordAsCompactJson) {

@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "dispatch/command_table.hpp"
+#include "app/command_table.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "headless_app.hpp"
 #include "http/client.hpp"
 #include "json/document.hpp"
 #include "logging/log.hpp"
 #include "state/app_dir.hpp"
-#include "state/setup.hpp"
+#include "app/setup.hpp"
 
 namespace {
 
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
         http::set_test_hooks(http::TestHooks{args->connect_to, args->ca_file});
 
     std::optional<TempDataDir> temp;
-    state::SetupOptions options;
+    app::SetupOptions options;
     if (args->data_dir) {
         options.app_data_dir = args->data_dir;
     } else {
@@ -259,13 +259,13 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         Program p;
-        auto st = state::setup(p.runtime, p.app, p.managed, options);
+        auto st = app::setup(p.runtime, p.app, p.managed, options);
         if (!st) {
             p.output.err(st.error());
             return 1;
         }
         p.dispatcher =
-            std::make_unique<dispatch::Dispatcher>(p.runtime, p.managed, p.app, dispatch::command_table());
+            std::make_unique<dispatch::Dispatcher>(p.runtime, p.managed, p.app, app::command_table());
         code = args->mode == "invoke" ? invoke(p, *args) : run(p);
     }
     return code;

@@ -1,11 +1,13 @@
-// Compiled into tavrix_commands: the setup sequence starts the background work of the modules above the state.
-#include "state/setup.hpp"
+#include "app/setup.hpp"
 
 #include <cstdlib>
 
 #include "state/app_dir.hpp"
 
-namespace tavrix::state {
+namespace tavrix::app {
+
+using state::AppState;
+using state::Managed;
 
 Result<std::shared_ptr<AppState>, std::string> setup(rt::Runtime& runtime, std::shared_ptr<host::AppHandle> app,
                                                      Managed& managed, const SetupOptions& options) {
@@ -15,16 +17,16 @@ Result<std::shared_ptr<AppState>, std::string> setup(rt::Runtime& runtime, std::
     if (options.app_data_dir) {
         dir = *options.app_data_dir;
     } else {
-        auto resolved = resolve_app_data_dir();
+        auto resolved = state::resolve_app_data_dir();
         if (!resolved) return Err{"Failed to resolve app data directory: " + resolved.error()};
         dir = std::move(*resolved);
     }
 
-    migrate_former_dir(dir);
+    state::migrate_former_dir(dir);
 
     const std::string key =
-        options.riot_api_key ? *options.riot_api_key : resolve_riot_api_key(dir, std::getenv(kRiotKeyVariable));
-    auto built = build_app_state(dir, key);
+        options.riot_api_key ? *options.riot_api_key : state::resolve_riot_api_key(dir, std::getenv(state::kRiotKeyVariable));
+    auto built = state::build_app_state(dir, key);
     if (!built) return Err{"Failed to initialize application state: " + built.error().to_string()};
 
     // An earlier registration stays; the new state is then dropped.
@@ -36,4 +38,4 @@ Result<std::shared_ptr<AppState>, std::string> setup(rt::Runtime& runtime, std::
     return state;
 }
 
-}  // namespace tavrix::state
+}  // namespace tavrix::app

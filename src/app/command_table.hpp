@@ -4,8 +4,8 @@
 
 #include "dispatch/command.hpp"
 
-namespace tavrix::dispatch {
+namespace tavrix::app {
 
-std::span<const CommandEntry> command_table();
+std::span<const dispatch::CommandEntry> command_table();
 
-}  // namespace tavrix::dispatch
+}  // namespace tavrix::app

@@ -3,7 +3,7 @@
 // start-up windows exist, and builds the tray itself afterwards.
 //
 //   state::Managed managed;   // the slot the dispatcher reads
-//   auto st = state::setup(runtime, app_handle, managed, {});
+//   auto st = app::setup(runtime, app_handle, managed, {});
 //   if (!st) fatal(st.error());
 //
 // In order: resolve the application data directory; migrate the former identifier's directory once; build
@@ -19,7 +19,7 @@
 #include "runtime/runtime.hpp"
 #include "state/state.hpp"
 
-namespace tavrix::state {
+namespace tavrix::app {
 
 struct SetupOptions {
     // Used in place of the resolved application data directory (the headless runner's --data-dir).
@@ -29,7 +29,8 @@ struct SetupOptions {
 };
 
 // The registered state, or the error text that ends start-up.
-Result<std::shared_ptr<AppState>, std::string> setup(rt::Runtime& runtime, std::shared_ptr<host::AppHandle> app,
-                                                     Managed& managed, const SetupOptions& options = {});
+Result<std::shared_ptr<state::AppState>, std::string> setup(rt::Runtime& runtime,
+                                                            std::shared_ptr<host::AppHandle> app,
+                                                            state::Managed& managed, const SetupOptions& options = {});
 
-}  // namespace tavrix::state
+}  // namespace tavrix::app

@@ -10,7 +10,7 @@
 //
 // with one key per payload parameter, in the order of the body's parameters (see dispatch/command.hpp for the
 // parameter kinds). The comment of each unbound row lists its keys and kinds.
-#include "dispatch/command_table.hpp"
+#include "app/command_table.hpp"
 
 #include "commands/challenges.hpp"
 #include "commands/champion_data.hpp"
@@ -21,9 +21,13 @@
 #include "commands/static_data.hpp"
 #include "commands/update.hpp"
 
-namespace tavrix::dispatch {
+namespace tavrix::app {
 
 namespace {
+
+using dispatch::bind;
+using dispatch::CommandEntry;
+using dispatch::unbound;
 
 constexpr CommandEntry kTable[] = {
     unbound("lookup_player"),             // gameName, tagLine, platform: text
@@ -100,4 +104,4 @@ constexpr CommandEntry kTable[] = {
 
 std::span<const CommandEntry> command_table() { return kTable; }
 
-}  // namespace tavrix::dispatch
+}  // namespace tavrix::app
