@@ -74,6 +74,7 @@ public:
 
 private:
     HostWindow* create_window(const WindowSpec& spec);
+    void register_scheme();
     void quit(int code);
 
     const AppContext& context_;

@@ -1,0 +1,98 @@
+// The tray icon with its menu (Show, Quit), and the embedded icon picture.
+#include <libayatana-appindicator/app-indicator.h>
+
+#include <filesystem>
+#include <string>
+
+#include "desktop/gtk/host.hpp"
+#include "desktop/gtk/window_internal.hpp"
+
+namespace tavrix::desktop {
+
+namespace {
+
+void on_tray_item(GtkMenuItem*, gpointer data) {
+    auto* host = static_cast<GtkHost*>(g_object_get_data(G_OBJECT(data), "tavrix-host"));
+    const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(data), "tavrix-id"));
+    if (host && id) host->tray_menu_event(id);
+}
+
+}  // namespace
+
+GdkPixbuf* decode_png(std::span<const unsigned char> png, std::string& error_text) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    GError* error = nullptr;
+    bool ok = loader && gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error) &&
+              gdk_pixbuf_loader_close(loader, &error);
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf) g_object_ref(pixbuf);
+    else error_text = error ? error->message : "not a PNG image";
+    if (error) g_error_free(error);
+    if (loader) {
+        if (!ok) gdk_pixbuf_loader_close(loader, nullptr);
+        g_object_unref(loader);
+    }
+    return pixbuf;
+}
+
+void GtkHost::tray_menu_event(std::string_view id) {
+    if (id == "show") {
+        if (HostWindow* w = find("main")) {
+            gtk_widget_show(GTK_WIDGET(w->window));
+            gtk_window_present(w->window);
+        }
+    } else if (id == "quit") {
+        quit(0);
+    }
+}
+
+std::optional<std::string> GtkHost::build_tray() {
+    GtkWidget* menu = gtk_menu_new();
+    for (const auto& [id, text] : {std::pair{"show", "Show"}, std::pair{"quit", "Quit"}}) {
+        GtkWidget* item = gtk_menu_item_new_with_label(text);
+        g_object_set_data(G_OBJECT(item), "tavrix-host", this);
+        g_object_set_data(G_OBJECT(item), "tavrix-id", const_cast<char*>(id));
+        g_signal_connect(item, "activate", G_CALLBACK(on_tray_item), item);
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    }
+    gtk_widget_show_all(menu);
+
+    // The indicator takes its picture from a file: decode the embedded icon and keep a copy while we run.
+    std::string decode_error;
+    GdkPixbuf* pixbuf = decode_png(context_.icon_png, decode_error);
+    if (!pixbuf) {
+        gtk_widget_destroy(menu);
+        return "Failed to load tray icon: " + decode_error;
+    }
+    GError* error = nullptr;
+    gchar* dir = g_dir_make_tmp("tavrix-tray-XXXXXX", &error);
+    if (!dir) {
+        std::string text = error ? error->message : "cannot create the icon directory";
+        g_clear_error(&error);
+        g_object_unref(pixbuf);
+        gtk_widget_destroy(menu);
+        return text;
+    }
+    tray_dir_ = dir;
+    g_free(dir);
+    const std::string icon_file = (tray_dir_ / "tavrix-tray.png").string();
+    bool saved = gdk_pixbuf_save(pixbuf, icon_file.c_str(), "png", &error, nullptr);
+    g_object_unref(pixbuf);
+    if (!saved) {
+        std::string text = error ? error->message : "cannot write the icon";
+        g_clear_error(&error);
+        gtk_widget_destroy(menu);
+        return text;
+    }
+
+    AppIndicator* indicator = app_indicator_new_with_path("tavrix-tray", "tavrix-tray",
+                                                          APP_INDICATOR_CATEGORY_APPLICATION_STATUS, tray_dir_.c_str());
+    app_indicator_set_title(indicator, "Tavrix");
+    app_indicator_set_menu(indicator, GTK_MENU(menu));
+    app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+    tray_ = G_OBJECT(indicator);
+    tray_menu_ = menu;
+    return std::nullopt;
+}
+
+}  // namespace tavrix::desktop

@@ -1,0 +1,314 @@
+// Windows: building one from its attributes, edge resizing of undecorated windows, navigation policy, and the
+// window operations of AppHandle.
+#include <string>
+
+#include "desktop/csp.hpp"
+#include "desktop/gtk/host.hpp"
+#include "desktop/gtk/window_internal.hpp"
+#include "desktop/plugins.hpp"
+#include "logging/log.hpp"
+
+namespace tavrix::desktop {
+
+namespace {
+
+constexpr int kResizeBorder = 5;  // pixels along the edges of undecorated windows that resize them
+
+GdkWindowEdge edge_at(HostWindow& w, double x, double y, bool& hit) {
+    int width = gtk_widget_get_allocated_width(GTK_WIDGET(w.view));
+    int height = gtk_widget_get_allocated_height(GTK_WIDGET(w.view));
+    bool left = x < kResizeBorder, right = x >= width - kResizeBorder;
+    bool top = y < kResizeBorder, bottom = y >= height - kResizeBorder;
+    hit = left || right || top || bottom;
+    if (top && left) return GDK_WINDOW_EDGE_NORTH_WEST;
+    if (top && right) return GDK_WINDOW_EDGE_NORTH_EAST;
+    if (bottom && left) return GDK_WINDOW_EDGE_SOUTH_WEST;
+    if (bottom && right) return GDK_WINDOW_EDGE_SOUTH_EAST;
+    if (top) return GDK_WINDOW_EDGE_NORTH;
+    if (bottom) return GDK_WINDOW_EDGE_SOUTH;
+    if (left) return GDK_WINDOW_EDGE_WEST;
+    return GDK_WINDOW_EDGE_EAST;
+}
+
+bool edge_resizing(HostWindow& w) {
+    return !w.spec->decorations && w.spec->resizable && !gtk_window_is_maximized(w.window);
+}
+
+const char* edge_cursor_name(GdkWindowEdge e) {
+    switch (e) {
+        case GDK_WINDOW_EDGE_NORTH_WEST: return "nw-resize";
+        case GDK_WINDOW_EDGE_NORTH_EAST: return "ne-resize";
+        case GDK_WINDOW_EDGE_SOUTH_WEST: return "sw-resize";
+        case GDK_WINDOW_EDGE_SOUTH_EAST: return "se-resize";
+        case GDK_WINDOW_EDGE_NORTH: return "n-resize";
+        case GDK_WINDOW_EDGE_SOUTH: return "s-resize";
+        case GDK_WINDOW_EDGE_WEST: return "w-resize";
+        default: return "e-resize";
+    }
+}
+
+// Signal handlers.
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* w = static_cast<HostWindow*>(data);
+    w->host->request_close(*w);
+    return TRUE;  // request_close destroys the window itself when the close proceeds
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto* w = static_cast<HostWindow*>(data);
+    w->host->window_destroyed(*w);
+}
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
+    auto* w = static_cast<HostWindow*>(data);
+    bool moved = w->configured && (e->x != w->x || e->y != w->y);
+    bool resized = w->configured && (e->width != w->width || e->height != w->height);
+    w->x = e->x;
+    w->y = e->y;
+    w->width = e->width;
+    w->height = e->height;
+    w->configured = true;
+    if (moved) w->host->window_event(*w, WindowEventKind::Moved);
+    if (resized) w->host->window_event(*w, WindowEventKind::Resized);
+    return FALSE;
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* w = static_cast<HostWindow*>(data);
+    w->host->window_event(*w, WindowEventKind::Focused);
+    return FALSE;
+}
+
+gboolean on_motion(GtkWidget*, GdkEventMotion* e, gpointer data) {
+    auto* w = static_cast<HostWindow*>(data);
+    if (!edge_resizing(*w)) return FALSE;
+    bool hit = false;
+    GdkWindowEdge edge = edge_at(*w, e->x, e->y, hit);
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w->view));
+    if (hit) {
+        GdkCursor* c = gdk_cursor_new_from_name(gdk_window_get_display(gw), edge_cursor_name(edge));
+        gdk_window_set_cursor(gw, c);
+        if (c) g_object_unref(c);
+        w->edge_cursor = true;
+        return TRUE;
+    }
+    if (w->edge_cursor) {
+        gdk_window_set_cursor(gw, nullptr);
+        w->edge_cursor = false;
+    }
+    return FALSE;
+}
+
+gboolean on_button_press(GtkWidget*, GdkEventButton* e, gpointer data) {
+    auto* w = static_cast<HostWindow*>(data);
+    if (e->type != GDK_BUTTON_PRESS || e->button != 1 || !edge_resizing(*w)) return FALSE;
+    bool hit = false;
+    GdkWindowEdge edge = edge_at(*w, e->x, e->y, hit);
+    if (!hit) return FALSE;
+    gtk_window_begin_resize_drag(w->window, edge, static_cast<gint>(e->button), static_cast<gint>(e->x_root),
+                                 static_cast<gint>(e->y_root), e->time);
+    return TRUE;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::string_view u = uri ? uri : "";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // No new web views: addresses of the allowed schemes go to the system browser, others nowhere.
+        if (openable_url(u)) (void)open_url(std::string(u));
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (is_app_page(u) || u == kAppOrigin) {
+        webkit_policy_decision_use(decision);
+    } else {
+        log::warn(kHostTarget, "Navigation refused", {{"url", u}});
+        webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+    auto* w = static_cast<HostWindow*>(data);
+    w->host->on_message(*w, value, reply);
+    return TRUE;
+}
+
+}  // namespace
+
+void WindowOps::minimize() { gtk_window_iconify(w_.window); }
+
+void WindowOps::toggle_maximize() {
+    if (!w_.spec->resizable) return;
+    if (gtk_window_is_maximized(w_.window)) gtk_window_unmaximize(w_.window);
+    else gtk_window_maximize(w_.window);
+}
+
+// Deferred: the close may destroy the window while its call is still being answered.
+void WindowOps::close() {
+    GtkHost::defer([host = w_.host, label = w_.label] {
+        if (HostWindow* w = host->find(label)) host->request_close(*w);
+    });
+}
+
+void WindowOps::start_dragging() {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w_.window));
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(w_.window, 1, x, y, GDK_CURRENT_TIME);
+}
+
+std::uint64_t WindowOps::listen(std::string event) {
+    std::uint64_t id = ++w_.next_listener;
+    w_.listeners.emplace(id, std::move(event));
+    return id;
+}
+
+void WindowOps::unlisten(std::uint64_t id) { w_.listeners.erase(id); }
+Result<Unit, std::string> WindowOps::open_url(const std::string& url) { return desktop::open_url(url); }
+Result<Unit, std::string> WindowOps::autostart_enable() { return w_.host->autostart().enable(); }
+Result<Unit, std::string> WindowOps::autostart_disable() { return w_.host->autostart().disable(); }
+Result<bool, std::string> WindowOps::autostart_is_enabled() { return w_.host->autostart().is_enabled(); }
+
+HostWindow* GtkHost::create_window(const WindowSpec& spec) {
+    auto owned = std::make_unique<HostWindow>();
+    HostWindow* w = owned.get();
+    w->host = this;
+    w->spec = &spec;
+    w->label = std::string(spec.label);
+
+    GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    w->window = GTK_WINDOW(win);
+    const std::string title(spec.title);
+    gtk_window_set_title(w->window, title.c_str());
+    gtk_window_set_default_size(w->window, spec.width, spec.height);
+    gtk_window_set_resizable(w->window, spec.resizable);
+    gtk_window_set_decorated(w->window, spec.decorations);
+    gtk_window_set_keep_above(w->window, spec.always_on_top);
+    gtk_window_set_skip_taskbar_hint(w->window, spec.skip_taskbar);
+    gtk_window_set_skip_pager_hint(w->window, spec.skip_taskbar);
+    if (spec.center) gtk_window_set_position(w->window, GTK_WIN_POS_CENTER);
+    if (spec.min_width > 0 || spec.min_height > 0) {
+        GdkGeometry hints{};
+        hints.min_width = spec.min_width;
+        hints.min_height = spec.min_height;
+        gtk_window_set_geometry_hints(w->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    if (spec.transparent) {
+        GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(win));
+        if (rgba) gtk_widget_set_visual(win, rgba);
+        gtk_widget_set_app_paintable(win, TRUE);
+    }
+
+    w->content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(w->content, "tavrix", nullptr);
+    g_signal_connect(w->content, "script-message-with-reply-received::tavrix", G_CALLBACK(on_script_message), w);
+    const std::string script = context_.page_api_script + "(" + json_string(spec.label) + ");";
+    const std::string allow = std::string(kAppOrigin) + "/*";
+    const char* allow_list[] = {allow.c_str(), nullptr};
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(w->content, user_script);
+    webkit_user_script_unref(user_script);
+
+    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                           w->content, nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(w->view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    if (spec.transparent) {
+        GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(w->view, &clear);
+    }
+    gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(w->view));
+    gtk_widget_add_events(GTK_WIDGET(w->view), GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
+
+    g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), w);
+    g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), w);
+    g_signal_connect(win, "configure-event", G_CALLBACK(on_configure), w);
+    g_signal_connect(win, "focus-in-event", G_CALLBACK(on_focus_in), w);
+    g_signal_connect(w->view, "motion-notify-event", G_CALLBACK(on_motion), w);
+    g_signal_connect(w->view, "button-press-event", G_CALLBACK(on_button_press), w);
+    g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
+    g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
+
+    windows_.emplace(w->label, std::move(owned));
+    const std::string url = std::string(kAppOrigin) + "/" + std::string(spec.page);
+    webkit_web_view_load_uri(w->view, url.c_str());
+    gtk_widget_show_all(win);
+    gtk_window_present(w->window);
+    return w;
+}
+
+void GtkHost::open_window(std::string_view label) {
+    post([self = shared_from_this(), label = std::string(label)] {
+        if (HostWindow* w = self->find(label)) {
+            gtk_widget_show(GTK_WIDGET(w->window));
+            return;
+        }
+        const WindowSpec* spec = window_spec(label);
+        if (!spec) {
+            log::warn(kHostTarget, "Unknown window label", {{"label", label}});
+            return;
+        }
+        self->create_window(*spec);
+    });
+}
+
+void GtkHost::close_window(std::string_view label) {
+    post([self = shared_from_this(), label = std::string(label)] {
+        if (HostWindow* w = self->find(label)) gtk_widget_destroy(GTK_WIDGET(w->window));
+    });
+}
+
+void GtkHost::show_window(std::string_view label) {
+    post([self = shared_from_this(), label = std::string(label)] {
+        if (HostWindow* w = self->find(label)) gtk_widget_show(GTK_WIDGET(w->window));
+    });
+}
+
+void GtkHost::hide_window(std::string_view label) {
+    post([self = shared_from_this(), label = std::string(label)] {
+        if (HostWindow* w = self->find(label)) gtk_widget_hide(GTK_WIDGET(w->window));
+    });
+}
+
+void GtkHost::focus_window(std::string_view label) {
+    post([self = shared_from_this(), label = std::string(label)] {
+        if (HostWindow* w = self->find(label)) gtk_window_present(w->window);
+    });
+}
+
+void GtkHost::set_window_position(std::string_view label, host::Position pos) {
+    post([self = shared_from_this(), label = std::string(label), pos] {
+        if (HostWindow* w = self->find(label)) gtk_window_move(w->window, pos.x, pos.y);
+    });
+}
+
+void GtkHost::set_window_size(std::string_view label, host::Size size) {
+    post([self = shared_from_this(), label = std::string(label), size] {
+        if (HostWindow* w = self->find(label)) gtk_window_resize(w->window, size.width, size.height);
+    });
+}
+
+void GtkHost::window_geometry(std::string_view label, std::function<void(std::optional<WindowGeometry>)> done) {
+    post([self = shared_from_this(), label = std::string(label), done = std::move(done)] {
+        HostWindow* w = self->find(label);
+        if (!w) return done(std::nullopt);
+        const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w->window));
+        int x = 0, y = 0, width = 0, height = 0;
+        gtk_window_get_position(w->window, &x, &y);
+        gtk_window_get_size(w->window, &width, &height);
+        done(WindowGeometry{static_cast<double>(scale), {x * scale, y * scale}, {width * scale, height * scale}});
+    });
+}
+
+}  // namespace tavrix::desktop

@@ -1,0 +1,54 @@
+#pragma once
+// Inside the GTK host: one open window and the calling window's framework operations. Main thread only.
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "desktop/bridge.hpp"
+#include "desktop/gtk/host.hpp"
+
+namespace tavrix::desktop {
+
+inline constexpr const char* kHostTarget = "tavrix::desktop";
+
+struct HostWindow {
+    GtkHost* host = nullptr;
+    const WindowSpec* spec = nullptr;
+    std::string label;
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    std::map<std::uint64_t, std::string> listeners;
+    std::uint64_t next_listener = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool configured = false;
+    bool edge_cursor = false;
+};
+
+// The framework operations of the window whose page is calling.
+class WindowOps final : public FrameworkOps {
+public:
+    explicit WindowOps(HostWindow& w) : w_(w) {}
+    void minimize() override;
+    void toggle_maximize() override;
+    void close() override;
+    void start_dragging() override;
+    std::uint64_t listen(std::string event) override;
+    void unlisten(std::uint64_t id) override;
+    Result<Unit, std::string> open_url(const std::string& url) override;
+    Result<Unit, std::string> autostart_enable() override;
+    Result<Unit, std::string> autostart_disable() override;
+    Result<bool, std::string> autostart_is_enabled() override;
+
+private:
+    HostWindow& w_;
+};
+
+// The embedded PNG as a picture (a new reference), or nullptr and the decoder's error text.
+GdkPixbuf* decode_png(std::span<const unsigned char> png, std::string& error_text);
+
+}  // namespace tavrix::desktop
