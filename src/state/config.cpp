@@ -1,18 +1,12 @@
 #include "state/config.hpp"
 
+#include "base/atomic_file.hpp"
 #include "base/utf8.hpp"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tavrix::state {
 
@@ -59,44 +53,10 @@ TAVRIX_JSON_DEFINE(AppConfig, "AppConfig",
 
 namespace {
 
-
 riot::ApiError internal(std::string_view what, std::string_view detail) {
     std::string text(what);
     text += detail;
     return riot::ApiError::internal(std::move(text));
-}
-
-std::string os_error(int err) { return std::system_category().message(err); }
-
-// Writes all of `data` to a fresh file beside `target`, flushes it to disk and renames it over `target`.
-// Returns 0 or the errno of the first failure; the temporary file never outlives a failure.
-int write_atomically(const std::filesystem::path& target, std::string_view data) {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    std::filesystem::path tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tmp = target;
-        tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000000ULL);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return errno;
-    }
-    if (fd < 0) return EEXIST;
-    int err = 0;
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (!err && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && !err) err = errno;
-    if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
-    if (err) ::unlink(tmp.c_str());
-    return err;
 }
 
 }  // namespace
@@ -123,8 +83,8 @@ riot::ApiResult<Unit> save_config(const AppConfig& config, const std::filesystem
     json::Writer w(json::Writer::Style::Pretty);
     w.value(config);
     const std::string text = w.take();
-    if (const int err = write_atomically(app_data_dir / kConfigFileName, text))
-        return Err{internal("Failed to write config file: ", os_error(err))};
+    if (const std::error_code err = base::write_file_atomic(app_data_dir / kConfigFileName, text))
+        return Err{internal("Failed to write config file: ", err.message())};
     return Unit{};
 }
 

@@ -67,7 +67,8 @@ inline constexpr const char* kConfigFileName = "config.json";
 AppConfig load_config(const std::filesystem::path& app_data_dir);
 
 // Writes the record, indented, to app_data_dir/config.json (creating the directory): into a temporary file in
-// the same directory, flushed to disk, then renamed over the old file, so a failed write leaves the old file.
+// the same directory, flushed to disk, then renamed over the old file and the directory flushed, so a failed
+// write leaves the old file and a saved one survives a power cut.
 // Errors (ApiError::Internal): "Failed to create config directory: {}", "Failed to serialize config: {}",
 // "Failed to write config file: {}".
 riot::ApiResult<Unit> save_config(const AppConfig& config, const std::filesystem::path& app_data_dir);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/atomic_file.hpp"
 #include "ddragon/service.hpp"
 #include "http/client.hpp"
 #include "logging/log.hpp"
@@ -20,6 +21,8 @@ riot::ApiResult<std::shared_ptr<AppState>> build_app_state(const std::filesystem
     auto riot_client = riot::RiotClient::create(riot_api_key);
     if (!riot_client) return Err{std::move(riot_client.error())};
     auto ddragon_cache = std::make_shared<ddragon::DdragonService>();
+    // What a save cut short by a kill left behind.
+    base::remove_stale_temp_files(app_data_dir, kConfigFileName);
     AppConfig cfg = load_config(app_data_dir);
 
     http::ClientOptions local;

@@ -57,8 +57,8 @@ struct AppState {
     AppState& operator=(const AppState&) = delete;
 };
 
-// Builds the state: the clients, the settings read from app_data_dir/config.json and the empty runtime
-// records. Errors are ApiError values (the clients that cannot be built); a statistics backend client that cannot
+// Builds the state: the clients, the settings read from app_data_dir/config.json (after removing the temporary
+// files of saves cut short) and the empty runtime records. Errors are ApiError values (the clients that cannot be built); a statistics backend client that cannot
 // be built ends the process at once with "Failed to build Workers API HTTP client".
 riot::ApiResult<std::shared_ptr<AppState>> build_app_state(const std::filesystem::path& app_data_dir,
                                                            const std::string& riot_api_key);

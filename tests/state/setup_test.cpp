@@ -1,6 +1,7 @@
 #include "app/setup.hpp"
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -75,6 +76,24 @@ TEST(Setup, FirstStartEverCreatesNothing) {
     EXPECT_EQ(managed.get(), s.state);
     EXPECT_TRUE(s.state->local_client && s.state->update_client && s.state->riot_client &&
                 s.state->workers_client && s.state->ddragon_cache);
+}
+
+TEST(Setup, RemovesTheTemporaryFilesOfSavesCutShort) {
+    TempDir root{"tavrix-setup"};
+    const fs::path dir = root.path() / build::kAppIdentifier;
+    write_file(dir / "config.json", R"({"theme":"light"})");
+    // left by saves killed part-way, in the current and in the earlier form of the name
+    write_file(dir / "config.json.tmp-Qx81Zb", R"({"theme":"half)");
+    write_file(dir / "config.json.tmp-4711-815", "");
+    write_file(dir / "game_notes.json.tmp-Qx81Zb", "not ours to judge here");
+    rt::Runtime runtime(2);
+    Managed managed;
+    const auto s = start(runtime, managed, dir);
+    ASSERT_TRUE(s.state);
+    EXPECT_EQ(runtime.block_on(read_config(*s.state)).theme, "light");
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"config.json", "game_notes.json.tmp-Qx81Zb"}));
 }
 
 TEST(Setup, AKeyThatIsNoHeaderValueEndsStartUp) {

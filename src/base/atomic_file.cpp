@@ -1,0 +1,92 @@
+#include "base/atomic_file.hpp"
+
+#include <cerrno>
+#include <random>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavrix::base {
+
+namespace {
+
+std::error_code last_error(int err) { return {err, std::system_category()}; }
+
+// Six random characters of [A-Za-z0-9], like mkstemp's.
+std::string random_suffix() {
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    std::string s(6, 'A');
+    for (char& c : s) c = kChars[rng() % (sizeof kChars - 1)];
+    return s;
+}
+
+int write_all(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Flushes the directory entry of a rename. File systems that cannot flush a directory answer EINVAL: nothing
+// more can be done there.
+int sync_directory(const std::filesystem::path& dir) {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = 0;
+    if (::fsync(fd) != 0 && errno != EINVAL) err = errno;
+    ::close(fd);
+    return err;
+}
+
+}  // namespace
+
+std::error_code write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+    const std::filesystem::path dir = path.parent_path();
+    std::filesystem::path tmp;
+    int fd = -1;
+    // O_EXCL with a fresh name each time: mode 0666 keeps the umask in force, unlike mkstemp's 0600.
+    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+        tmp = path;
+        tmp += ".tmp-" + random_suffix();
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return last_error(errno);
+    }
+    if (fd < 0) return last_error(EEXIST);
+    int err = write_all(fd, bytes);
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (err) {
+        ::unlink(tmp.c_str());
+        return last_error(err);
+    }
+    // The new file is in place; without this a power cut could still bring the old one back.
+    if (const int dir_err = sync_directory(dir)) return last_error(dir_err);
+    return {};
+}
+
+void remove_stale_temp_files(const std::filesystem::path& dir, std::string_view file_name) {
+    const std::string prefix = std::string(file_name) + ".tmp-";
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::error_code type_ec;
+        const auto type = it->symlink_status(type_ec).type();
+        if (type_ec) continue;
+        if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::symlink) continue;
+        ::unlink(it->path().c_str());
+    }
+}
+
+}  // namespace tavrix::base

@@ -1,0 +1,19 @@
+#pragma once
+// Whole-file writes that a crash or a power cut cannot leave half done.
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace tavrix::base {
+
+// Writes bytes to a temporary file "<name>.tmp-XXXXXX" in the same directory, flushes (fsync), renames it over
+// `path`, then fsyncs the directory. On failure the old file is untouched and the temporary file removed.
+// A failed flush of the directory after the rename is reported too (the new file is then in place).
+// The new file gets the usual mode of a created file (0666 less the umask). Blocking: run it on the blocking pool.
+std::error_code write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// Removes our own stale temporary files of `file_name` ("<file_name>.tmp-*") in `dir`.
+// Only regular files and links are removed; a missing or unreadable directory is no error. Blocking.
+void remove_stale_temp_files(const std::filesystem::path& dir, std::string_view file_name);
+
+}  // namespace tavrix::base

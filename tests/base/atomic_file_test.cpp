@@ -1,0 +1,159 @@
+#include "base/atomic_file.hpp"
+
+#include <csignal>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/files.hpp"
+
+using tavrix::test::read_file;
+using tavrix::test::TempDir;
+using tavrix::test::write_file;
+
+namespace tavrix::base {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// The process's umask, read without changing it.
+mode_t current_umask() {
+    const mode_t old = ::umask(022);
+    ::umask(old);
+    return old;
+}
+
+TEST(WriteFileAtomic, CreatesAndReplacesWithNothingLeftBeside) {
+    TempDir dir{"tavrix-atomic"};
+    const fs::path target = dir.path() / "notes.json";
+    ASSERT_FALSE(write_file_atomic(target, "first"));
+    EXPECT_EQ(read_file(target), "first");
+    const std::string big(3 << 20, 'b');
+    ASSERT_FALSE(write_file_atomic(target, big));
+    EXPECT_EQ(read_file(target), big);
+    ASSERT_FALSE(write_file_atomic(target, ""));
+    EXPECT_EQ(read_file(target), "");
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"notes.json"});
+    struct stat st{};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~current_umask());
+}
+
+TEST(WriteFileAtomic, ALinkAtThePathIsReplacedNotFollowed) {
+    TempDir dir{"tavrix-atomic"};
+    write_file(dir.path() / "elsewhere", "keep");
+    fs::create_symlink(dir.path() / "elsewhere", dir.path() / "config.json");
+    ASSERT_FALSE(write_file_atomic(dir.path() / "config.json", "new"));
+    EXPECT_EQ(read_file(dir.path() / "elsewhere"), "keep");
+    EXPECT_FALSE(fs::is_symlink(dir.path() / "config.json"));
+    EXPECT_EQ(read_file(dir.path() / "config.json"), "new");
+}
+
+TEST(WriteFileAtomic, FailuresKeepTheOldFileAndRemoveTheTemporaryOne) {
+    {
+        // a directory stands at the path: the rename fails
+        TempDir dir{"tavrix-atomic"};
+        fs::create_directories(dir.path() / "config.json" / "keep");
+        EXPECT_EQ(write_file_atomic(dir.path() / "config.json", "x"), std::error_code(EISDIR, std::system_category()));
+        EXPECT_TRUE(fs::is_directory(dir.path() / "config.json" / "keep"));
+        EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"config.json"});
+    }
+    {
+        // no directory: nothing can be created
+        TempDir dir{"tavrix-atomic"};
+        EXPECT_EQ(write_file_atomic(dir.path() / "absent" / "config.json", "x"),
+                  std::error_code(ENOENT, std::system_category()));
+        EXPECT_TRUE(names_in(dir.path()).empty());
+    }
+    {
+        // the file system refuses the bytes part-way (a full disk)
+        TempDir dir{"tavrix-atomic"};
+        write_file(dir.path() / "config.json", "old");
+        rlimit old_limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+        rlimit small = old_limit;
+        small.rlim_cur = 100;
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const std::error_code ec = write_file_atomic(dir.path() / "config.json", std::string(1000, 'n'));
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_EQ(ec, std::error_code(EFBIG, std::system_category()));
+        EXPECT_EQ(read_file(dir.path() / "config.json"), "old");
+        EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"config.json"});
+    }
+}
+
+// A child killed in the middle of its write, as by a kill -9 during a save.
+void write_and_die(const fs::path& target) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        rlimit small{100, 100};
+        std::signal(SIGXFSZ, SIG_DFL);  // passing the limit kills the process
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        (void)write_file_atomic(target, std::string(1000, 'n'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child was meant to die in its write";
+}
+
+TEST(WriteFileAtomic, AKilledWriteLeavesOnlyATemporaryFileThatIsRemovedLater) {
+    TempDir dir{"tavrix-atomic"};
+    const fs::path target = dir.path() / "config.json";
+    write_file(target, "old");
+    for (int i = 0; i < 3; ++i) write_and_die(target);
+    EXPECT_EQ(read_file(target), "old");
+    const auto names = names_in(dir.path());
+    ASSERT_EQ(names.size(), 4u);
+    const std::regex temp_name(R"(config\.json\.tmp-[A-Za-z0-9]{6})");
+    for (const auto& n : names) {
+        if (n == "config.json") continue;
+        EXPECT_TRUE(std::regex_match(n, temp_name)) << n;
+    }
+    remove_stale_temp_files(dir.path(), "config.json");
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"config.json"});
+    EXPECT_EQ(read_file(target), "old");
+}
+
+TEST(RemoveStaleTempFiles, RemovesOnlyTheTemporaryFilesOfThatName) {
+    TempDir dir{"tavrix-atomic"};
+    const fs::path d = dir.path();
+    for (const char* name : {"config.json", "config.json.tmp-Ab3dE9", "config.json.tmp-4711-123456789",
+                             "config.json.tmp-x", "config.json.tmp-", "config.json.bak", "config.jsonXtmp-abcdef",
+                             "notes.json", "notes.json.tmp-Ab3dE9", "xconfig.json.tmp-Ab3dE9", "tmp-config.json"})
+        write_file(d / name, "x");
+    write_file(d / "outside", "target of a link");
+    fs::create_symlink(d / "outside", d / "config.json.tmp-link00");
+    fs::create_directory(d / "config.json.tmp-adir00");
+    write_file(d / "config.json.tmp-adir00" / "inner", "x");
+    remove_stale_temp_files(d, "config.json");
+    EXPECT_EQ(names_in(d), (std::set<std::string>{"config.json", "config.json.tmp-", "config.json.bak",
+                                                  "config.jsonXtmp-abcdef", "notes.json", "notes.json.tmp-Ab3dE9",
+                                                  "xconfig.json.tmp-Ab3dE9", "tmp-config.json", "outside",
+                                                  "config.json.tmp-adir00"}));
+    EXPECT_EQ(read_file(d / "outside"), "target of a link") << "a link is removed, not what it points to";
+    EXPECT_TRUE(fs::exists(d / "config.json.tmp-adir00" / "inner"));
+    // a directory that does not exist is no error
+    remove_stale_temp_files(d / "absent", "config.json");
+    remove_stale_temp_files(d / "config.json", "config.json");
+}
+
+}  // namespace
+}  // namespace tavrix::base
