@@ -832,6 +832,28 @@ private:
     std::vector<bool> big_;
 };
 
+// A text_if_string member: a string is stored, any other value is passed over and leaves the member absent.
+bool read_text_if_string(const Member& m, TextReader& r, void* record) {
+    const auto& ops = *static_cast<const OptOps*>(m.codec->ops);
+    void* slot = m.get(record);
+    if (r.peek_ws() != '"') {
+        ops.reset(slot);
+        return r.ignore();
+    }
+    r.eat();
+    std::string_view s;
+    if (!r.string(s)) return false;
+    static_cast<std::string*>(ops.emplace(slot))->assign(s);
+    return true;
+}
+
+void read_doc_if_string(const Member& m, const Document& d, void* record) {
+    const auto& ops = *static_cast<const OptOps*>(m.codec->ops);
+    void* slot = m.get(record);
+    if (d.is_string()) *static_cast<std::string*>(ops.emplace(slot)) = d.get_ref<const std::string&>();
+    else ops.reset(slot);
+}
+
 bool read_text_record(const Record& rec, TextReader& r, void* dst) {
     const int c = r.peek_ws();
     if (c == '{') {
@@ -851,6 +873,10 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
                 continue;
             }
             const Member& m = rec.members[static_cast<std::size_t>(idx)];
+            if (m.text_if_string) {
+                if (!r.map_colon() || !read_text_if_string(m, r, dst)) return false;
+                continue;
+            }
             if (set[static_cast<std::size_t>(idx)]) {
                 ok = r.fail_pending("duplicate field `" + std::string(m.key) + "`");
                 break;
@@ -888,7 +914,7 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
         if (!r.end_map()) return false;
         return true;
     }
-    if (c == '[') {
+    if (c == '[' && !rec.objects_only) {
         if (!r.enter()) return false;
         r.eat();
         bool first = true, has = false;
@@ -905,6 +931,10 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
                 break;
             }
             const Member& m = rec.members[i];
+            if (m.text_if_string) {
+                if (!read_text_if_string(m, r, dst)) return false;
+                continue;
+            }
             if (m.null_is_absent && r.peek_ws() == 'n') {
                 r.eat();
                 if (!r.ident("ull")) return false;
@@ -1065,6 +1095,10 @@ bool read_doc_record(const Record& rec, const Document& d, void* dst, std::strin
             if (idx < 0) continue;
             const Member& m = rec.members[static_cast<std::size_t>(idx)];
             set[static_cast<std::size_t>(idx)] = true;
+            if (m.text_if_string) {
+                read_doc_if_string(m, v, dst);
+                continue;
+            }
             if (m.null_is_absent && v.is_null()) continue;
             if (!read_doc_value(*m.codec, v, m.get(dst), msg)) return false;
         }
@@ -1076,7 +1110,7 @@ bool read_doc_record(const Record& rec, const Document& d, void* dst, std::strin
         }
         return true;
     }
-    if (d.is_array()) {
+    if (d.is_array() && !rec.objects_only) {
         const auto& arr = d.get_ref<const Document::array_t&>();
         for (std::size_t i = 0; i < rec.members.size(); ++i) {
             if (i >= arr.size()) {
@@ -1089,6 +1123,10 @@ bool read_doc_record(const Record& rec, const Document& d, void* dst, std::strin
                 break;
             }
             const Member& m = rec.members[i];
+            if (m.text_if_string) {
+                read_doc_if_string(m, arr[i], dst);
+                continue;
+            }
             if (m.null_is_absent && arr[i].is_null()) continue;
             if (!read_doc_value(*m.codec, arr[i], m.get(dst), msg)) return false;
         }

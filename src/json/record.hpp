@@ -18,7 +18,9 @@
 // std::optional<T> (null reads as none), std::vector<T>, std::map<std::string|std::int64_t, T>, Document (any
 // value, kept as parsed) and nested records. `required` members fail the read when their key is missing;
 // `member` ones keep their initializer; `required_null_is_absent` ones fail on a missing key but read null as
-// their initializer.
+// their initializer; `text_if_string` ones (optional texts) take a string and pass over anything else. A record
+// also reads from an array of its members in declaration order, unless it is defined with
+// TAVRIX_JSON_DEFINE_OBJECT.
 //
 // Roads (see docs/ARCHITECTURE.md): from_text reads straight from text (duplicate keys fail, positions in
 // messages); from_document reads a parsed document (later duplicate wins, keys visited in byte order, no
@@ -83,6 +85,9 @@ struct Member {
     bool required;
     // JSON null reads as the member's absent value (its initializer) instead of failing.
     bool null_is_absent = false;
+    // An optional text read only when the value is a JSON string: any other value leaves it absent and a
+    // repeated key is no error (the last occurrence decides).
+    bool text_if_string = false;
 };
 
 struct Record {
@@ -93,6 +98,8 @@ struct Record {
     std::string expected_len;  // "struct SummonerDto with 4 elements"
     std::vector<Member> members;
     void (*reset)(void*);      // back to a default-constructed value
+    // Read only from a JSON object: the array form of the members is the wrong type.
+    bool objects_only = false;
 
     // Index of the member with this key, or -1.
     int find(std::string_view key) const;
@@ -258,9 +265,26 @@ Member member(std::string_view key) {
     return Member{key, CodecOf<T>::get(), &detail::get_member<M>, &detail::cget_member<M>, false, false};
 }
 
+// An optional text member that takes a JSON string and leaves any other value, and every repetition of the key,
+// to the reading rules of an undeclared key: the member is the text of the key's last occurrence when that is a
+// string, else none.
+template <auto M>
+Member text_if_string(std::string_view key) {
+    using T = typename detail::MemberPtr<decltype(M)>::Type;
+    static_assert(std::is_same_v<T, std::optional<std::string>>, "text_if_string takes an optional text");
+    return Member{key, CodecOf<T>::get(), &detail::get_member<M>, &detail::cget_member<M>, false, false, true};
+}
+
 template <class R>
 Record make_record(std::string_view name, std::vector<Member> members) {
     return Record(name, std::move(members), [](void* p) { *static_cast<R*>(p) = R{}; });
+}
+
+template <class R>
+Record make_object_record(std::string_view name, std::vector<Member> members) {
+    Record r = make_record<R>(name, std::move(members));
+    r.objects_only = true;
+    return r;
 }
 
 // ---- reading and writing any codec'd type ----
@@ -324,5 +348,13 @@ Document to_document(const T& v);
 #define TAVRIX_JSON_DEFINE(Type, Name, ...)                                                     \
     const ::tavrix::json::Record& Type::json_record() {                                         \
         static const ::tavrix::json::Record r = ::tavrix::json::make_record<Type>(Name, {__VA_ARGS__}); \
+        return r;                                                                               \
+    }
+
+// The same for a record read only from JSON objects.
+#define TAVRIX_JSON_DEFINE_OBJECT(Type, Name, ...)                                              \
+    const ::tavrix::json::Record& Type::json_record() {                                         \
+        static const ::tavrix::json::Record r =                                                 \
+            ::tavrix::json::make_object_record<Type>(Name, {__VA_ARGS__});                      \
         return r;                                                                               \
     }

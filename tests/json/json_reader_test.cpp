@@ -18,6 +18,8 @@ TAVRIX_JSON_DEFINE(Sample, "Sample", json::required<&Sample::name>("name"), json
 TAVRIX_JSON_DEFINE(Single, "Single", json::required<&Single::only>("only"))
 TAVRIX_JSON_DEFINE(NullableName, "NullableName", json::required_null_is_absent<&NullableName::name>("name"),
                    json::member<&NullableName::n>("n"))
+TAVRIX_JSON_DEFINE_OBJECT(Loose, "Loose", json::required<&Loose::name>("name"),
+                          json::text_if_string<&Loose::alias>("alias"))
 TAVRIX_JSON_DEFINE(Gapped, "Gapped", json::required<&Gapped::first>("first"), json::member<&Gapped::middle>("middle"),
                    json::required<&Gapped::last>("last"))
 
@@ -215,6 +217,63 @@ TEST(JsonReader, RequiredMemberWhoseNullIsAbsent) {
         EXPECT_EQ(missing.error().message, "missing field `name`");
         EXPECT_EQ(read(R"({"name":5})").error().message, "invalid type: integer `5`, expected a string");
     }
+}
+
+TEST(JsonReader, TextIfStringAndObjectsOnly) {
+    struct LooseCase {
+        const char* name;
+        std::string input;
+        std::optional<std::string> alias;  // expected when the read succeeds
+        const char* error;                 // text road message (the document roads carry no position)
+        const char* doc_error;
+    };
+    const LooseCase cases[] = {
+        {"string", R"({"name":"n","alias":"a"})", "a", nullptr, nullptr},
+        {"absent", R"({"name":"n"})", std::nullopt, nullptr, nullptr},
+        {"null", R"({"name":"n","alias":null})", std::nullopt, nullptr, nullptr},
+        {"number passed over", R"({"name":"n","alias":7})", std::nullopt, nullptr, nullptr},
+        {"nested value passed over", R"({"alias":{"x":[1,{"y":null}]},"name":"n"})", std::nullopt, nullptr, nullptr},
+        {"repeated key: the last occurrence decides", R"({"name":"n","alias":"a","alias":"b"})", "b", nullptr,
+         nullptr},
+        {"repeated key ending in another shape", R"({"name":"n","alias":"a","alias":false})", std::nullopt, nullptr,
+         nullptr},
+        {"syntax inside a passed-over value still fails", R"({"name":"n","alias":[1,]})", std::nullopt,
+         "trailing comma at line 1 column 24", "trailing comma at line 1 column 24"},
+        {"array form refused", R"(["n","a"])", std::nullopt, "invalid type: sequence, expected struct Loose at line 1 column 1",
+         "invalid type: sequence, expected struct Loose"},
+        {"other members stay strict", R"({"name":"n","name":"m"})", std::nullopt,
+         "duplicate field `name` at line 1 column 18", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto text = from_text<Loose>(c.input);
+        if (c.error) {
+            ASSERT_FALSE(text);
+            EXPECT_EQ(text.error().to_string(), c.error);
+        } else {
+            ASSERT_TRUE(text) << text.error().to_string();
+            EXPECT_EQ(text->alias, c.alias);
+        }
+        // the document road (a repeated key keeps its later value), with nulls kept or removed
+        for (const Nulls nulls : {Nulls::Keep, Nulls::Remove}) {
+            auto doc = from_text_as_document<Loose>(c.input, nulls);
+            if (c.doc_error) {
+                ASSERT_FALSE(doc);
+                EXPECT_EQ(doc.error().to_string(), c.doc_error);
+            } else {
+                ASSERT_TRUE(doc) << doc.error().to_string();
+                EXPECT_EQ(doc->alias, c.alias);
+            }
+        }
+    }
+    auto parsed = parse(R"({"name":"n","alias":["x"]})");
+    ASSERT_TRUE(parsed);
+    auto from_doc = from_document<Loose>(*parsed);
+    ASSERT_TRUE(from_doc) << from_doc.error().to_string();
+    EXPECT_EQ(from_doc->alias, std::nullopt);
+    auto array_doc = parse(R"(["n"])");
+    ASSERT_TRUE(array_doc);
+    EXPECT_EQ(from_document<Loose>(*array_doc).error().to_string(), "invalid type: sequence, expected struct Loose");
 }
 
 TEST(JsonReader, RemovedNullsReadAsAbsent) {

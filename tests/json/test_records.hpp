@@ -53,6 +53,13 @@ struct NullableName {
     TAVRIX_JSON_RECORD(NullableName)
 };
 
+// Read only from objects; `alias` takes a string and passes over anything else.
+struct Loose {
+    std::string name;
+    std::optional<std::string> alias;
+    TAVRIX_JSON_RECORD(Loose)
+};
+
 struct Single {
     std::string only;
     TAVRIX_JSON_RECORD(Single)
