@@ -17,6 +17,7 @@
 #include "commands/champion_mastery.hpp"
 #include "commands/clash.hpp"
 #include "commands/leaderboard.hpp"
+#include "commands/objective_tracker.hpp"
 #include "commands/settings.hpp"
 #include "commands/static_data.hpp"
 #include "commands/update.hpp"
@@ -86,9 +87,9 @@ constexpr CommandEntry kTable[] = {
     unbound("get_end_of_game_stats"),
     unbound("record_lp_snapshot"),         // puuid, platform: text
     unbound("get_lp_history"),             // puuid: text
-    unbound("get_live_objectives"),
-    unbound("get_objective_timers"),       // takes no state either
-    unbound("get_game_client_data"),
+    bind<&commands::get_live_objectives>("get_live_objectives"),
+    bind<&commands::get_objective_timers>("get_objective_timers"),
+    bind<&commands::get_game_client_data>("get_game_client_data"),
     bind<&commands::get_tier_list>("get_tier_list", "role", "patch"),
     bind<&commands::get_champion_detail>("get_champion_detail", "championId", "patch", "role"),
     bind<&commands::get_all_items>("get_all_items"),

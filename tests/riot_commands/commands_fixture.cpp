@@ -20,6 +20,10 @@ void RiotCommandsTest::SetUp() {
         args.push_back("--connect-to");
         args.push_back(c);
     }
+    for (const auto& c : extra_connect_to) {
+        args.push_back("--connect-to");
+        args.push_back(c);
+    }
     cli = std::make_unique<CliProcess>(TAVRIX_CLI_PATH, args);
     ASSERT_TRUE(cli->running());
 #endif

@@ -31,6 +31,8 @@ protected:
     static std::optional<std::string> real(const std::string& name);
 
     FakeServer server;
+    // More CONNECT_TO entries for the runner (set before SetUp), e.g. the game client's address.
+    std::vector<std::string> extra_connect_to;
     std::unique_ptr<CliProcess> cli;
     int next_id_ = 1;
 };
