@@ -4,9 +4,9 @@
 // "Command {} not found" like any unknown name. To register a body, replace its row with one bind() line and
 // include the family header above:
 //
-//   unbound("get_match_detail"),
+//   unbound("get_damage_breakdown"),
 // becomes
-//   bind<&commands::get_match_detail>("get_match_detail", "matchId", "platform"),
+//   bind<&commands::get_damage_breakdown>("get_damage_breakdown", "matchId", "platform"),
 //
 // with one key per payload parameter, in the order of the body's parameters (see dispatch/command.hpp for the
 // parameter kinds). The comment of each unbound row lists its keys and kinds.
@@ -17,7 +17,10 @@
 #include "commands/champion_mastery.hpp"
 #include "commands/clash.hpp"
 #include "commands/leaderboard.hpp"
+#include "commands/match_detail.hpp"
+#include "commands/match_history.hpp"
 #include "commands/objective_tracker.hpp"
+#include "commands/player.hpp"
 #include "commands/settings.hpp"
 #include "commands/static_data.hpp"
 #include "commands/update.hpp"
@@ -31,12 +34,12 @@ using dispatch::CommandEntry;
 using dispatch::unbound;
 
 constexpr CommandEntry kTable[] = {
-    unbound("lookup_player"),             // gameName, tagLine, platform: text
+    bind<&commands::lookup_player>("lookup_player", "gameName", "tagLine", "platform"),
     unbound("get_live_game"),             // puuid, platform: text
-    unbound("get_match_history"),         // puuid, platform: text; count: u32; start: optional u32
+    bind<&commands::get_match_history>("get_match_history", "puuid", "platform", "count", "start"),
     unbound("get_lcu_match_history"),     // puuid: text; count: u32; start: optional u32
-    unbound("get_stored_match_history"),  // puuid: text; count: u32; start: optional u32
-    unbound("persist_lcu_matches"),       // puuid: text; matches: list of MatchDto
+    bind<&commands::get_stored_match_history>("get_stored_match_history", "puuid", "count", "start"),
+    bind<&commands::persist_lcu_matches>("persist_lcu_matches", "puuid", "matches"),
     bind<&commands::get_ddragon_version>("get_ddragon_version"),
     bind<&commands::get_champion_names_map>("get_champion_names_map"),
     bind<&commands::get_settings>("get_settings"),
@@ -49,9 +52,9 @@ constexpr CommandEntry kTable[] = {
     unbound("get_monitor_status"),
     unbound("get_lcu_summoner"),
     unbound("get_postgame_scores"),
-    unbound("get_match_detail"),           // matchId, platform: text
+    bind<&commands::get_match_detail>("get_match_detail", "matchId", "platform"),
     unbound("get_lcu_match_detail"),       // gameId: i64; puuid: text
-    unbound("get_match_timeline"),         // matchId, platform: text
+    bind<&commands::get_match_timeline>("get_match_timeline", "matchId", "platform"),
     bind<&commands::get_champion_masteries>("get_champion_masteries", "puuid", "platform"),
     bind<&commands::get_top_champion_masteries>("get_top_champion_masteries", "puuid", "platform", "count"),
     bind<&commands::get_total_mastery_score>("get_total_mastery_score", "puuid", "platform"),

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "riot_api/errors.hpp"
+#include "runtime/keyed_mutex.hpp"
 #include "runtime/runtime.hpp"
 #include "state/config.hpp"
 
@@ -48,6 +49,9 @@ struct AppState {
 
     // The last post-game result as compact JSON text; absent before the first finished game.
     rt::RwLocked<std::optional<std::string>> postgame_scores;
+
+    // record_lp_snapshot runs one at a time per puuid.
+    rt::KeyedMutex lp_history_locks;
 
     std::atomic<std::uint64_t> monitor_generation{0};
     std::atomic<std::uint64_t> overlay_save_generation{0};

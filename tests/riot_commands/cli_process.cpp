@@ -67,15 +67,28 @@ CliProcess::~CliProcess() {
 }
 
 std::optional<std::string> CliProcess::call(const std::string& request_line, std::chrono::milliseconds timeout) {
-    if (in_ < 0) return std::nullopt;
+    if (!send(request_line)) return std::nullopt;
+    return read_line(timeout);
+}
+
+bool CliProcess::send(const std::string& request_line) {
+    if (in_ < 0) return false;
     const std::string line = request_line + "\n";
     std::size_t done = 0;
     while (done < line.size()) {
         const ssize_t n = ::write(in_, line.data() + done, line.size() - done);
-        if (n <= 0) return std::nullopt;
+        if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
-    return read_line(timeout);
+    return true;
+}
+
+void CliProcess::kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
 }
 
 std::optional<std::string> CliProcess::read_line(std::chrono::milliseconds timeout) {

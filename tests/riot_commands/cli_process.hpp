@@ -21,11 +21,16 @@ public:
     // Sends one request and waits for its answer line; none after the timeout or when the process ended.
     std::optional<std::string> call(const std::string& request_line,
                                     std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Sends one request line without waiting; false when the process does not take it.
+    bool send(const std::string& request_line);
+    // The next answer line; none after the timeout or when the process ended.
+    std::optional<std::string> read_line(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Ends the process at once (SIGKILL) and reaps it.
+    void kill();
     // What the process wrote to stderr so far.
     std::string log() const;
 
 private:
-    std::optional<std::string> read_line(std::chrono::milliseconds timeout);
 
     pid_t pid_ = -1;
     int in_ = -1;

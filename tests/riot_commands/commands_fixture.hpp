@@ -2,13 +2,16 @@
 // The Riot commands driven through tavrix-cli, whose Riot hosts all reach a fake Riot server on loopback.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "cli_process.hpp"
 #include "support/fake_server.hpp"
+#include "support/files.hpp"
 
 namespace tavrix::test {
 
@@ -22,9 +25,15 @@ struct CommandAnswer {
 class RiotCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override;
+    // Ends the runner (it finishes what is in flight) and starts a new one on the same data directory.
+    void restart();
+    // The runner's application data directory (it need not exist yet).
+    std::filesystem::path data_dir() const { return data_.path() / "data"; }
 
     // Runs one command and waits for its answer.
     CommandAnswer call(const std::string& command, const std::string& args_json);
+    // Sends every call at once (the runner runs them concurrently) and gives the answers in call order.
+    std::vector<CommandAnswer> call_all(const std::vector<std::pair<std::string, std::string>>& calls);
     // The requested host + target of every request the fake server saw, in arrival order.
     std::vector<std::string> targets() const;
     // A real document, or none when the real documents folder is missing.
@@ -33,8 +42,13 @@ protected:
     FakeServer server;
     // More CONNECT_TO entries for the runner (set before SetUp), e.g. the game client's address.
     std::vector<std::string> extra_connect_to;
+    TempDir data_{"tavrix-commands"};
     std::unique_ptr<CliProcess> cli;
     int next_id_ = 1;
+
+private:
+    std::string request_line(const std::string& id, const std::string& command, const std::string& args_json) const;
+    CommandAnswer parse_answer(const std::string& id, const std::string& answer) const;
 };
 
 }  // namespace tavrix::test

@@ -1,0 +1,70 @@
+#include "commands/match_detail.hpp"
+
+#include "ddragon/service.hpp"
+#include "json/writer.hpp"
+#include "riot_api/client.hpp"
+#include "riot_api/platform.hpp"
+
+namespace tavrix::commands {
+
+MatchDetailResponse make_match_detail(riot::MatchDto match, std::string ddragon_version,
+                                      ChampionMap champions) {
+    MatchDetailResponse out;
+    out.performanceScores = scoring::compute_performance_scores(match);
+    out.matchData = std::move(match);
+    out.ddragonVersion = std::move(ddragon_version);
+    out.championNames = std::move(champions);
+    return out;
+}
+
+std::string write_match_detail_response(const MatchDetailResponse& response) {
+    json::Writer w(json::Writer::Style::Compact);
+    w.begin_object();
+    w.key("matchData");
+    w.value(response.matchData);
+    w.key("performanceScores");
+    w.value(response.performanceScores);
+    w.key("ddragonVersion");
+    w.string(response.ddragonVersion);
+    w.key("championNames");
+    w.begin_object();
+    for (const auto& [key, id] : response.championNames) {
+        w.key(std::to_string(key));
+        w.string(id);
+    }
+    w.end_object();
+    w.end_object();
+    return w.take();
+}
+
+void fill_champion_names(riot::MatchDto& match, const ChampionMap& champions) {
+    for (auto& p : match.info.participants) {
+        if (p.championName || p.championId == 0) continue;
+        if (auto it = champions.find(p.championId); it != champions.end()) p.championName = it->second;
+    }
+}
+
+Task<riot::ApiResult<dispatch::RawJson>> get_match_detail(state::AppState& state, std::string matchId,
+                                                          std::string platform) {
+    auto p = riot::parse_platform(platform);
+    if (!p) co_return Err{std::move(p.error())};
+    riot::RiotClient& client = *state.riot_client;
+    auto match = co_await riot::fetch_match(client, riot::regional_route(*p), std::move(matchId));
+    if (!match) co_return Err{std::move(match.error())};
+    auto version = co_await state.ddragon_cache->get_latest_version(client);
+    if (!version) co_return Err{std::move(version.error())};
+    auto champions = co_await state.ddragon_cache->get_champion_map(client);
+    if (!champions) co_return Err{std::move(champions.error())};
+    const MatchDetailResponse detail =
+        make_match_detail(std::move(*match), std::move(*version), std::move(*champions));
+    co_return dispatch::RawJson{write_match_detail_response(detail)};
+}
+
+Task<riot::ApiResult<riot::MatchTimelineDto>> get_match_timeline(state::AppState& state, std::string matchId,
+                                                                 std::string platform) {
+    auto p = riot::parse_platform(platform);
+    if (!p) co_return Err{std::move(p.error())};
+    co_return co_await riot::fetch_match_timeline(*state.riot_client, riot::regional_route(*p), std::move(matchId));
+}
+
+}  // namespace tavrix::commands

@@ -1,0 +1,44 @@
+#pragma once
+// Match detail and timeline: a match with its participants' performance scores and the static data the page
+// draws it with, the same for a League-client game, and the reduced timeline of a match.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dispatch/command.hpp"
+#include "riot_api/errors.hpp"
+#include "riot_api/match_v5.hpp"
+#include "runtime/runtime.hpp"
+#include "scoring/scoring.hpp"
+#include "state/state.hpp"
+
+namespace tavrix::commands {
+
+// Champion key -> champion id text, as the static-data cache gives it.
+using ChampionMap = std::unordered_map<std::int64_t, std::string>;
+
+struct MatchDetailResponse {
+    riot::MatchDto matchData;
+    std::vector<scoring::PerformanceScore> performanceScores;
+    std::string ddragonVersion;
+    ChampionMap championNames;  // champion key -> champion id text
+};
+
+// Scores the match and takes the version and the champion table as they are.
+MatchDetailResponse make_match_detail(riot::MatchDto match, std::string ddragon_version,
+                                      ChampionMap champions);
+// {"matchData","performanceScores","ddragonVersion","championNames"} as compact JSON; the champion keys are
+// written as decimal texts.
+std::string write_match_detail_response(const MatchDetailResponse& response);
+
+// Sets the championName of every participant that has none and a championId other than 0 to that champion's id
+// text from the table; names already present, even empty ones, stay.
+void fill_champion_names(riot::MatchDto& match, const ChampionMap& champions);
+
+Task<riot::ApiResult<dispatch::RawJson>> get_match_detail(state::AppState& state, std::string matchId,
+                                                          std::string platform);
+Task<riot::ApiResult<riot::MatchTimelineDto>> get_match_timeline(state::AppState& state, std::string matchId,
+                                                                 std::string platform);
+
+}  // namespace tavrix::commands

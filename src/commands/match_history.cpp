@@ -1,0 +1,81 @@
+#include "commands/match_history.hpp"
+
+#include <algorithm>
+
+#include "commands/item_retry.hpp"
+#include "json/document.hpp"
+#include "logging/log.hpp"
+#include "riot_api/client.hpp"
+#include "riot_api/platform.hpp"
+#include "workers_api/client.hpp"
+
+namespace tavrix::commands {
+
+bool is_upload_queue(std::int32_t queue_id) {
+    return queue_id == 0 || queue_id == 2400 || queue_id == 2401 || queue_id == 2403 || queue_id == 2405;
+}
+
+bool has_participant(const riot::MatchDto& match, std::string_view puuid) {
+    const auto& players = match.info.participants;
+    if (std::any_of(players.begin(), players.end(), [&](const riot::ParticipantDto& p) { return p.puuid == puuid; }))
+        return true;
+    const auto& listed = match.metadata.participants;
+    return std::find(listed.begin(), listed.end(), puuid) != listed.end();
+}
+
+Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_match_history(state::AppState& state, std::string puuid,
+                                                                     std::string platform, std::uint32_t count,
+                                                                     std::optional<std::uint32_t> start) {
+    auto p = riot::parse_platform(platform);
+    if (!p) co_return Err{std::move(p.error())};
+    const riot::RegionalRoute route = riot::regional_route(*p);
+    riot::RiotClient& client = *state.riot_client;
+
+    auto ids = co_await riot::fetch_match_ids(client, route, puuid, start.value_or(0), count);
+    if (!ids) co_return Err{std::move(ids.error())};
+
+    std::vector<riot::MatchDto> out;
+    out.reserve(ids->size());
+    for (const std::string& id : *ids) {
+        auto got = co_await fetch_item<riot::MatchDto>(client.clock(),
+                                                       [&] { return riot::fetch_match(client, route, id); });
+        if (got.result) {
+            out.push_back(std::move(*got.result));
+        } else if (!got.after_rate_limit) {
+            log::warn(kMatchHistoryLogTarget, "Failed to fetch/parse match",
+                      {{"match_id", id}, {"error", got.result.error().to_string()}});
+        }
+    }
+    co_return out;
+}
+
+Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_stored_match_history(state::AppState& state,
+                                                                            std::string puuid, std::uint32_t count,
+                                                                            std::optional<std::uint32_t> start) {
+    auto stored = co_await state.workers_client->get_stored_matches(
+        std::move(puuid), std::min(count, kStoredMatchesLimit), start.value_or(0));
+    if (!stored) co_return Err{std::move(stored.error())};
+    std::vector<riot::MatchDto> out;
+    out.reserve(stored->size());
+    for (const json::Document& element : *stored) {
+        auto match = riot::read_match(element);
+        if (!match) {
+            log::warn(kMatchHistoryLogTarget, "Failed to parse stored match from D1",
+                      {{"error", match.error().to_string()}});
+            continue;
+        }
+        out.push_back(std::move(*match));
+    }
+    co_return out;
+}
+
+Task<Unit> persist_lcu_matches(state::AppState& state, std::string puuid, std::vector<riot::MatchDto> matches) {
+    for (const riot::MatchDto& match : matches) {
+        if (!is_upload_queue(match.info.queueId) || !has_participant(match, puuid)) continue;
+        // Stored, refused, unsent or out of time: the page does not wait for the outcome.
+        (void)co_await state.workers_client->store_match_with_timeout(puuid, riot::match_to_value(match));
+    }
+    co_return Unit{};
+}
+
+}  // namespace tavrix::commands

@@ -1,0 +1,39 @@
+#pragma once
+// Match histories: one page of a player's matches from the Riot web API and from the statistics backend's store,
+// and the upload of League-client games to that store.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/result.hpp"
+#include "riot_api/errors.hpp"
+#include "riot_api/match_v5.hpp"
+#include "runtime/runtime.hpp"
+#include "state/state.hpp"
+
+namespace tavrix::commands {
+
+inline constexpr std::string_view kMatchHistoryLogTarget = "tavrix::commands::match_history";
+inline constexpr std::uint32_t kStoredMatchesLimit = 50;
+
+// The queues whose matches go to the backend's store: custom games and the 2400 family.
+bool is_upload_queue(std::int32_t queue_id);
+// Whether puuid is one of the match's participants (in its participant records or its metadata list).
+bool has_participant(const riot::MatchDto& match, std::string_view puuid);
+
+// The ids from `start` (0 when absent), then each match in id order; a match that fails is left out.
+Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_match_history(state::AppState& state, std::string puuid,
+                                                                     std::string platform, std::uint32_t count,
+                                                                     std::optional<std::uint32_t> start);
+
+// At most 50 stored matches from `start`; elements that are not matches are left out.
+Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_stored_match_history(state::AppState& state,
+                                                                            std::string puuid, std::uint32_t count,
+                                                                            std::optional<std::uint32_t> start);
+
+// Uploads, one after another, the matches of the upload queues in which puuid plays; always null.
+Task<Unit> persist_lcu_matches(state::AppState& state, std::string puuid, std::vector<riot::MatchDto> matches);
+
+}  // namespace tavrix::commands
