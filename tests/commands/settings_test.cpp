@@ -198,7 +198,10 @@ TEST(SettingsCommands, BeforeTheStateIsManaged) {
     EXPECT_EQ(p.call("get_settings", "{}"),
               (Answered{false, jstr("state not managed for field `state` on command `get_settings`. You must call "
                                     "`.manage()` before using this command")}));
-    EXPECT_EQ(p.call("lookup_player", "{}"), (Answered{false, "Command lookup_player not found"}));
+    EXPECT_EQ(p.call("lookup_player", "{}"),
+              (Answered{false, jstr("state not managed for field `state` on command `lookup_player`. You must call "
+                                    "`.manage()` before using this command")}));
+    EXPECT_EQ(p.call("no_such_command", "{}"), (Answered{false, "Command no_such_command not found"}));
 }
 
 }  // namespace
