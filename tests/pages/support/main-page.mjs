@@ -1,14 +1,54 @@
-// The main window's page (index.html): the answers its start-up asks for, so that a case states only what differs.
+// The main window's page (index.html): the answers its start-up asks for, so that a case states only what differs,
+// and the steps a case takes on it.
 import { StubBridge } from './bridge.mjs';
+import { lookupAnswer } from './fixtures.mjs';
 
-// Start-up of the main page with nothing known: no settings history, no League client.
+// Start-up with nothing known: empty settings, no League client, the static-data version.
 export function mainPageAnswers(over = {}) {
   return {
     get_settings: {},
+    get_lcu_summoner: null,
+    get_ddragon_version: '15.4.1',
     ...over,
   };
 }
 
+// What a successful search of one player needs besides the lookup: empty match sources and a monitor.
+export function searchAnswers(lookup = lookupAnswer(), over = {}) {
+  return mainPageAnswers({
+    lookup_player: lookup,
+    get_match_history: [],
+    get_lcu_match_history: [],
+    get_stored_match_history: [],
+    get_champion_names_map: {},
+    start_monitoring: { active: true, inGame: false },
+    stop_monitoring: null,
+    ...over,
+  });
+}
+
 export function mainBridge(over = {}) {
   return new StubBridge({ label: 'main' }).answers(mainPageAnswers(over));
+}
+
+// Fills the search form and presses SEARCH; `platform` is chosen in the select when given.
+export async function search(page, gameName, tagLine, platform) {
+  await page.fill('#input-game-name', gameName);
+  await page.fill('#input-tag-line', tagLine);
+  if (platform !== undefined) await page.selectOption('#input-platform', platform);
+  await page.click('#btn-search');
+}
+
+// Waits until the page script has finished its start-up chain (the settings were asked for and the page is idle).
+export async function settle(page) {
+  await page.waitForFunction(() => document.readyState === 'complete');
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+}
+
+export async function visibleText(page, selector) {
+  return page.$eval(selector, (el) => (el.classList.contains('hidden') ? null : el.textContent.trim()));
+}
+
+export async function isHidden(page, selector) {
+  return page.$eval(selector, (el) => el.classList.contains('hidden'));
 }

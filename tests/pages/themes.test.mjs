@@ -1,0 +1,139 @@
+// Themes: the ten palettes in each of the seven stylesheets (with each sheet's own differences), the theme read
+// from local storage before the first paint, and switching it.
+import assert from 'node:assert/strict';
+import { pageSuite } from './support/harness.mjs';
+import { mainPageAnswers } from './support/main-page.mjs';
+import { pieceInstance } from './support/units.mjs';
+import { DARK, LIGHT, THEMES, TOKENS } from './support/palette.mjs';
+
+const { env, pageTest } = pageSuite();
+
+const FONT_UI = "'Rajdhani', 'Segoe UI', system-ui, sans-serif";
+const FONT_MONO = "'Share Tech Mono', 'Cascadia Code', 'Consolas', monospace";
+const OVERLAYS = ['overlay.css', 'skill-overlay.css', 'objective-overlay.css', 'benchmark-overlay.css', 'loading-insights.css'];
+const SHEETS = ['styles.css', 'postgame.css', ...OVERLAYS];
+
+// What each sheet declares in a theme, from the main palette and the sheet's own differences.
+function expected(sheet, theme) {
+  const dark = DARK.includes(theme);
+  const root = theme === 'dark-cyber';
+  const out = Object.fromEntries(TOKENS.map((t, i) => [t, THEMES[theme][i]]));
+  const overlay = OVERLAYS.includes(sheet);
+  out['--font-ui'] = overlay ? '' : FONT_UI;
+  out['--font-mono'] = FONT_MONO;
+  out['--clip-corner'] = sheet === 'styles.css' ? '12px' : '';
+  if (overlay) out['--cp-grid-color'] = '';
+  out['--cp-warning'] = sheet === 'objective-overlay.css' ? (dark ? '#FFC107' : '#e6a000') : '';
+  const blue = sheet === 'loading-insights.css';
+  out['--cp-team-blue'] = blue ? (dark ? '#4a9eff' : '#1565c0') : '';
+  out['--cp-team-blue-bg'] = blue ? (dark ? 'rgba(74, 158, 255, 0.1)' : 'rgba(21, 101, 192, 0.08)') : '';
+  out['--cp-team-blue-border'] = blue ? (dark ? 'rgba(74, 158, 255, 0.2)' : 'rgba(21, 101, 192, 0.2)') : '';
+  if (blue) out['--cp-overlay-bg'] = out['--cp-overlay-bg'].replace(/0\.88\)$/, '0.90)').replace(/0\.92\)$/, '0.94)');
+  void root;
+  return out;
+}
+
+const ALL_TOKENS = [...TOKENS, '--font-ui', '--font-mono', '--clip-corner', '--cp-warning', '--cp-team-blue',
+  '--cp-team-blue-bg', '--cp-team-blue-border'];
+
+pageTest('each of the seven stylesheets carries the ten palettes with its own differences', async ({ page }) => {
+  for (const sheet of SHEETS) {
+    await page.setContent(`<style>${env.server.files.get(`/${sheet}`).toString('utf8')}</style>`);
+    for (const theme of [...DARK, ...LIGHT]) {
+      const got = await page.evaluate(([t, tokens]) => {
+        if (t === 'dark-cyber') document.documentElement.removeAttribute('data-theme');
+        else document.documentElement.setAttribute('data-theme', t);
+        const cs = getComputedStyle(document.documentElement);
+        return Object.fromEntries(tokens.map((k) => [k, cs.getPropertyValue(k).trim()]));
+      }, [theme, ALL_TOKENS]);
+      assert.deepEqual(got, expected(sheet, theme), `${sheet} ${theme}`);
+    }
+  }
+}, { answers: mainPageAnswers() });
+
+function rgb(hex) {
+  const n = parseInt(hex.slice(1), 16);
+  return [(n >> 16) & 255, (n >> 8) & 255, n & 255];
+}
+
+pageTest('the palette rules hold in every theme: victory is the accent, defeat the negative, glows by family', async () => {
+  for (const theme of [...DARK, ...LIGHT]) {
+    const v = Object.fromEntries(TOKENS.map((t, i) => [t, THEMES[theme][i]]));
+    const dark = DARK.includes(theme);
+    assert.equal(v['--cp-win'], v['--cp-cyan'], theme);
+    assert.equal(v['--cp-loss'], v['--cp-red'], theme);
+    const rgba = (hex, a) => `rgba(${rgb(hex).join(', ')}, ${a})`;
+    assert.equal(v['--cp-cyan-glow'], rgba(v['--cp-cyan'], dark ? 0.3 : 0.15), theme);
+    assert.equal(v['--cp-border-glow'], rgba(v['--cp-cyan'], dark ? 0.2 : 0.15), theme);
+    assert.equal(v['--cp-grid-color'], rgba(v['--cp-cyan'], dark ? 0.02 : 0.04), theme);
+    assert.equal(v['--cp-red-glow'], rgba(v['--cp-red'], dark ? 0.3 : 0.15), theme);
+    assert.equal(v['--cp-overlay-bg'], rgba(v['--cp-bg'], dark ? 0.88 : 0.92), theme);
+    if (dark) assert.deepEqual([v['--cp-red'], v['--cp-red-dim'], v['--cp-success']], ['#ff6b6b', '#5c1818', '#4CAF50'], theme);
+    else assert.deepEqual([v['--cp-bg-card'], v['--cp-success']], ['#ffffff', '#2e7d32'], theme);
+  }
+  assert.deepEqual([THEMES['dark-red'][16], THEMES['dark-red'][17]], ['#f06060', '#ff6b6b']);
+}, { answers: mainPageAnswers() });
+
+// Records when the page first sets its theme; the browser's paint timing tells when it first painted.
+const themeProbe = async (ctx) => {
+  await ctx.context.addInitScript(() => {
+    new MutationObserver(() => {
+      if (window.__themeSet) return;
+      window.__themeSet = { at: performance.now(), theme: document.documentElement.getAttribute('data-theme') };
+    }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-theme'] });
+  });
+};
+
+for (const [label, options, theme, background] of [
+  ['a stored theme', { storage: { 'tavrix-theme': 'light-pink' } }, 'light-pink', 'rgb(254, 240, 243)'],
+  ['no stored theme', {}, 'dark-cyber', 'rgb(13, 13, 20)'],
+  ['an empty stored theme', { storage: { 'tavrix-theme': '' } }, 'dark-cyber', 'rgb(13, 13, 20)'],
+  ['an unknown stored theme (the root palette shows)', { storage: { 'tavrix-theme': 'neon' } }, 'neon', 'rgb(13, 13, 20)'],
+  ['a failing local storage', { storageFails: true }, 'dark-cyber', 'rgb(13, 13, 20)'],
+]) {
+  pageTest(`the theme before the first paint: ${label}`, async ({ page }) => {
+    await page.waitForFunction(() => performance.getEntriesByName('first-paint').length > 0);
+    const seen = await page.evaluate(() => ({
+      set: window.__themeSet,
+      paint: performance.getEntriesByName('first-paint')[0].startTime,
+      background: getComputedStyle(document.body).backgroundColor,
+    }));
+    assert.equal(seen.set.theme, theme);
+    assert.ok(seen.set.at < seen.paint, `set at ${seen.set.at} ms, first paint at ${seen.paint} ms`);
+    assert.equal(seen.background, background);
+    assert.equal(await page.getAttribute('html', 'data-theme'), theme);
+  }, { ...options, answers: mainPageAnswers(), beforeLoad: themeProbe });
+}
+
+pageTest('switching the theme recolours at once and keeps the choice; an empty choice is the default', async ({ page }) => {
+  await page.evaluate(pieceInstance('main.js', ['10-state.js', '20-helpers.js'], ['applyTheme']));
+  await page.evaluate(() => window.__unit.applyTheme('light-green'));
+  assert.equal(await page.getAttribute('html', 'data-theme'), 'light-green');
+  assert.equal(await page.evaluate(() => localStorage.getItem('tavrix-theme')), 'light-green');
+  assert.equal(await page.$eval('body', (b) => getComputedStyle(b).backgroundColor), 'rgb(240, 250, 242)');
+  assert.equal(await page.$eval('.app-title .accent', (b) => getComputedStyle(b).color), 'rgb(46, 125, 50)');
+  await page.evaluate(() => window.__unit.applyTheme(''));
+  assert.equal(await page.getAttribute('html', 'data-theme'), 'dark-cyber');
+  assert.equal(await page.evaluate(() => localStorage.getItem('tavrix-theme')), 'dark-cyber');
+  await page.reload();
+  assert.equal(await page.getAttribute('html', 'data-theme'), 'dark-cyber');
+}, { answers: mainPageAnswers(), storage: { 'tavrix-theme': 'dark-blue' } });
+
+pageTest('a failing local storage still lets the theme switch for the page\'s life', async ({ page }) => {
+  await page.evaluate(pieceInstance('main.js', ['10-state.js', '20-helpers.js'], ['applyTheme']));
+  await page.evaluate(() => window.__unit.applyTheme('light'));
+  assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
+  assert.equal(await page.$eval('body', (b) => getComputedStyle(b).backgroundColor), 'rgb(240, 240, 245)');
+}, { answers: mainPageAnswers(), storageFails: true });
+
+pageTest('the web fonts: preconnects to both hosts, then the style sheet with both families and swap display', async ({ page, outside }) => {
+  const links = await page.$$eval('head link', (els) => els.map((l) => [l.rel, l.getAttribute('href'), l.hasAttribute('crossorigin')]));
+  assert.deepEqual(links, [
+    ['preconnect', 'https://fonts.googleapis.com', false],
+    ['preconnect', 'https://fonts.gstatic.com', true],
+    ['stylesheet', 'https://fonts.googleapis.com/css2?family=Rajdhani:wght@400;500;600;700&family=Share+Tech+Mono&display=swap', false],
+    ['stylesheet', 'styles.css', false],
+  ]);
+  assert.ok(outside.requests.some((u) => u.startsWith('https://fonts.googleapis.com/css2?')));
+  assert.equal(await page.$eval('body', (b) => getComputedStyle(b).fontFamily), 'Rajdhani, "Segoe UI", system-ui, sans-serif');
+}, { answers: mainPageAnswers() });
