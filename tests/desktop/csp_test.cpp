@@ -100,8 +100,8 @@ TEST(InlineScriptsTest, ExtractsExactlyTheInlineBlocks) {
 }
 
 TEST(PolicyTest, TheGeneratedTableListsOneDigestPerFrontEndScriptInKeyOrder) {
-    // The program's own table against the files of ui/.
-    const std::filesystem::path ui = std::filesystem::path(TAVRIX_SOURCE_DIR) / "ui";
+    // The program's own table against the files of the staged front end.
+    const std::filesystem::path ui = TAVRIX_UI_STAGED_DIR;
     std::map<std::string, std::string> scripts;
     std::vector<std::string> pages;
     for (const auto& e : std::filesystem::directory_iterator(ui)) {

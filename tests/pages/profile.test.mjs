@@ -17,6 +17,14 @@ const cardIds = async (page) => (await cards(page)).map((c) => c.gameId);
 const listLoaded = (page) => page.waitForFunction(() => document.getElementById('match-history-loading').classList.contains('hidden')
   && (document.querySelector('.match-card') || !document.getElementById('match-history-empty').classList.contains('hidden')));
 const scrollToEnd = (page) => page.$eval('#match-history-sentinel', (el) => el.scrollIntoView());
+// Waits (up to 20 s) until a condition on the test's side holds, such as a command having been asked.
+async function until(condition, what) {
+  const end = Date.now() + 20000;
+  while (!condition()) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
 const scrollToTop = (page) => page.$eval('#page-profile', (el) => { el.scrollTop = 0; });
 
 // A copy of one game as another source delivers it: same game id and creation, another champion name.
@@ -162,9 +170,8 @@ pageTest('10 Riot and 20 client games, 8 shared, nothing stored: 22 cards newest
   assert.deepEqual(ids, Array.from({ length: 22 }, (_, i) => 9001 + i));
   // The further page asks every source from the Riot offset, with the same counts.
   await scrollToEnd(page);
-  await page.waitForFunction(() => true);
+  await until(() => bridge.callsOf('get_stored_match_history').length === 2, 'the further page');
   await page.waitForFunction(() => document.getElementById('match-history-loading').classList.contains('hidden'));
-  await new Promise((r) => setTimeout(r, 100));
   assert.deepEqual(bridge.callsOf('get_match_history').at(-1), { puuid: 'puuid-player', platform: 'EUW', count: 10, start: 10 });
   assert.deepEqual(bridge.callsOf('get_lcu_match_history').at(-1), { puuid: 'puuid-player', count: 20, start: 10 });
   assert.deepEqual(bridge.callsOf('get_stored_match_history').at(-1), { puuid: 'puuid-player', count: 20, start: 10 });
@@ -189,9 +196,10 @@ pageTest('7 Riot matches end paging at once; a further page of games already sho
   await page.click('#btn-back');
   await search(page, 'Ten', 'B');
   await page.waitForFunction(() => document.querySelectorAll('.match-card').length === 10);
+  // The marker may still be in view from the earlier profile: it has to come into view anew.
+  await scrollToTop(page);
   await scrollToEnd(page);
-  await page.waitForFunction(() => document.querySelectorAll('#match-history-list').length && true);
-  await new Promise((r) => setTimeout(r, 400));
+  await page.waitForFunction(() => document.querySelectorAll('.match-card').length === 14);
   // The further page (games 9005..9014) brings four new games, placed below.
   const ids = await cardIds(page);
   assert.deepEqual(ids.slice(0, 10), Array.from({ length: 10 }, (_, i) => 9001 + i));
@@ -203,8 +211,8 @@ pageTest('a further page whose games are all shown ends paging without a card', 
   await search(page, 'Player', 'EUW');
   await page.waitForFunction(() => document.querySelectorAll('.match-card').length === 10);
   await scrollToEnd(page);
+  await until(() => bridge.callsOf('get_champion_names_map').length === 2, 'the further page');
   await page.waitForFunction(() => document.getElementById('match-history-loading').classList.contains('hidden'));
-  await new Promise((r) => setTimeout(r, 300));
   assert.equal(bridge.callsOf('get_match_history').length, 2);
   assert.equal((await cardIds(page)).length, 10);
   await scrollToTop(page);

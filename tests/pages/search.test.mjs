@@ -76,10 +76,10 @@ for (const [label, error, shown] of [
   ['an error text that closes a script', HOSTILE[3], HOSTILE[3]],
 ]) {
   pageTest(`a failed lookup shows ${label} as text and keeps the previous profile`, async ({ page, bridge }) => {
-    let n = 0;
-    bridge.answer('lookup_player', () => {
-      if (n++ === 0) return lookupAnswer({ account: { gameName: 'First', tagLine: 'ONE' } });
-      throw error;
+    bridge.answer('lookup_player', (args, n) => {
+      if (n === 0) return lookupAnswer({ account: { gameName: 'First', tagLine: 'ONE' } });
+      if (n === 1) throw error;
+      return deferred().promise;  // the third search stays under way
     });
     await search(page, 'First', 'ONE');
     await page.waitForSelector('#page-profile.active');
