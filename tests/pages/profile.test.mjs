@@ -16,7 +16,13 @@ const cards = (page) => page.$$eval('#match-history-list .match-card', (els) => 
 const cardIds = async (page) => (await cards(page)).map((c) => c.gameId);
 const listLoaded = (page) => page.waitForFunction(() => document.getElementById('match-history-loading').classList.contains('hidden')
   && (document.querySelector('.match-card') || !document.getElementById('match-history-empty').classList.contains('hidden')));
-const scrollToEnd = (page) => page.$eval('#match-history-sentinel', (el) => el.scrollIntoView());
+// Scrolls, then lets two frames pass, so the list's visibility watcher has seen the new position.
+const frames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+const scrollToEnd = async (page) => {
+  await frames(page);
+  await page.$eval('#match-history-sentinel', (el) => el.scrollIntoView());
+  await frames(page);
+};
 // Waits (up to 20 s) until a condition on the test's side holds, such as a command having been asked.
 async function until(condition, what) {
   const end = Date.now() + 20000;
@@ -25,7 +31,11 @@ async function until(condition, what) {
     await new Promise((r) => setTimeout(r, 25));
   }
 }
-const scrollToTop = (page) => page.$eval('#page-profile', (el) => { el.scrollTop = 0; });
+const scrollToTop = async (page) => {
+  await frames(page);
+  await page.$eval('#page-profile', (el) => { el.scrollTop = 0; });
+  await frames(page);
+};
 
 // A copy of one game as another source delivers it: same game id and creation, another champion name.
 function copyOf(m, championName) {
