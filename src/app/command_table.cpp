@@ -17,6 +17,7 @@
 #include "commands/champion_mastery.hpp"
 #include "commands/clash.hpp"
 #include "commands/leaderboard.hpp"
+#include "commands/lp_tracking.hpp"
 #include "commands/match_detail.hpp"
 #include "commands/match_history.hpp"
 #include "commands/objective_tracker.hpp"
@@ -88,8 +89,8 @@ constexpr CommandEntry kTable[] = {
     unbound("get_champion_recommendations"),  // puuid, platform: text; teamChampionIds: list of i32; position: text
     unbound("get_vision_analysis"),        // matchId, platform: text
     unbound("get_end_of_game_stats"),
-    unbound("record_lp_snapshot"),         // puuid, platform: text
-    unbound("get_lp_history"),             // puuid: text
+    bind<&commands::record_lp_snapshot>("record_lp_snapshot", "puuid", "platform"),
+    bind<&commands::get_lp_history>("get_lp_history", "puuid"),
     bind<&commands::get_live_objectives>("get_live_objectives"),
     bind<&commands::get_objective_timers>("get_objective_timers"),
     bind<&commands::get_game_client_data>("get_game_client_data"),
