@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "lcu/connection.hpp"
 #include "riot_api/errors.hpp"
 #include "runtime/keyed_mutex.hpp"
 #include "runtime/runtime.hpp"
@@ -46,6 +47,10 @@ struct AppState {
     std::atomic<bool> minimize_to_tray{true};
     // Writers hold the write lock from their change of the record until save_config has returned.
     rt::RwLocked<AppConfig> config;
+
+    // The running League client: written only by League client discovery, read by the League client request
+    // rule (copy port and password, release, then send).
+    rt::RwLocked<lcu::LcuConnection> lcu_connection;
 
     // The last post-game result as compact JSON text; absent before the first finished game.
     rt::RwLocked<std::optional<std::string>> postgame_scores;

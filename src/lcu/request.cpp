@@ -1,0 +1,37 @@
+#include "lcu/request.hpp"
+
+#include "state/state.hpp"
+
+namespace tavrix::lcu {
+
+Task<std::optional<Endpoint>> copy_endpoint(rt::RwLocked<LcuConnection>& connection) {
+    std::optional<Endpoint> out;
+    {
+        auto conn = co_await connection.read();
+        if (conn->port && conn->password) out = Endpoint{*conn->port, *conn->password};
+    }
+    co_return out;
+}
+
+Task<std::optional<Endpoint>> copy_endpoint(state::AppState& state) {
+    co_return co_await copy_endpoint(state.lcu_connection);
+}
+
+std::string lcu_url(std::uint16_t port, std::string_view path) {
+    std::string url = "https://127.0.0.1:";
+    url += std::to_string(port);
+    url += path;
+    return url;
+}
+
+void lcu_basic_auth(http::Request& request, std::string_view password) { request.basic_auth("riot", password); }
+
+Task<Result<http::Response, std::string>> send(http::HttpClient& client, const Endpoint& endpoint, http::Method method,
+                                               std::string_view path, std::optional<std::string> json_body) {
+    http::Request request = http::Request::make(method, lcu_url(endpoint.port, path));
+    lcu_basic_auth(request, endpoint.password);
+    if (json_body) request.json(std::move(*json_body));
+    co_return co_await client.send(std::move(request));
+}
+
+}  // namespace tavrix::lcu

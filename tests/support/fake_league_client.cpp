@@ -1,0 +1,271 @@
+#include "support/fake_league_client.hpp"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include "base/base64.hpp"
+#include "support/test_ca.hpp"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+namespace tavrix::test {
+
+struct FakeLeagueClient::Impl : std::enable_shared_from_this<FakeLeagueClient::Impl> {
+    struct Route {
+        std::string method;
+        std::string target;
+        std::vector<Reply> replies;
+        std::size_t next = 0;
+        std::function<Reply(const RecordedRequest&)> handler;
+    };
+
+    const TestCertificate* cert = nullptr;
+    asio::io_context io{1};
+    asio::ssl::context ssl{asio::ssl::context::tls_server};
+    tcp::acceptor acceptor{io};
+    std::uint16_t port = 0;
+    std::thread thread;
+
+    mutable std::mutex m;
+    std::string password;
+    std::vector<Route> routes;
+    std::vector<RecordedRequest> recorded;
+    std::size_t unauthorized = 0;
+    bool hang = false;
+    std::vector<std::shared_ptr<tcp::socket>> hung;
+    std::atomic<std::uint64_t> connections{0};
+
+    bool authorized(const RecordedRequest& req) {
+        std::lock_guard lk(m);
+        auto value = req.headers.get("Authorization");
+        const bool ok = value && *value == "Basic " + base::base64_encode("riot:" + password);
+        if (!ok) ++unauthorized;
+        return ok;
+    }
+
+    Reply answer(const RecordedRequest& req) {
+        std::function<Reply(const RecordedRequest&)> handler;
+        {
+            std::lock_guard lk(m);
+            const std::string path = req.path();
+            for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
+                if (!it->method.empty() && it->method != req.method) continue;
+                const bool exact = it->target.find('?') != std::string::npos;
+                if (exact ? it->target != req.target : it->target != path) continue;
+                if (it->handler) {
+                    handler = it->handler;
+                    break;
+                }
+                if (it->replies.empty()) return Reply::status(204);
+                const std::size_t i = std::min(it->next, it->replies.size() - 1);
+                ++it->next;
+                return it->replies[i];
+            }
+        }
+        if (handler) return handler(req);
+        return Reply::json(R"({"errorCode":"RPC_ERROR","httpStatus":404,"implementationDetails":{},"message":)"
+                           R"("Invalid URI format"})",
+                           404);
+    }
+
+    static RecordedRequest record(const bhttp::request<bhttp::string_body>& req) {
+        RecordedRequest rec;
+        rec.method = std::string(req.method_string());
+        rec.target = std::string(req.target());
+        std::string host(req[bhttp::field::host]);
+        if (auto colon = host.rfind(':'); colon != std::string::npos && host.find(']') == std::string::npos)
+            host.resize(colon);
+        rec.host = host;
+        for (const auto& f : req) rec.headers.add(std::string(f.name_string()), std::string(f.value()));
+        rec.body = req.body();
+        rec.arrived = std::chrono::steady_clock::now();
+        return rec;
+    }
+
+    template <class Stream>
+    asio::awaitable<bool> reply_with(Stream& stream, const bhttp::request<bhttp::string_body>& req, Reply reply) {
+        if (reply.delay.count() > 0) {
+            asio::steady_timer timer(io, reply.delay);
+            co_await timer.async_wait(asio::use_awaitable);
+        }
+        if (reply.drop) {
+            beast::get_lowest_layer(stream).close();
+            co_return false;
+        }
+        if (reply.cut_body) {
+            std::string raw = "HTTP/1.1 " + http::status_text(reply.status_code) + "\r\n";
+            for (const auto& h : reply.headers) raw += h.name + ": " + h.value + "\r\n";
+            raw += "Content-Length: " + std::to_string(reply.body.size() + 100) + "\r\n\r\n" + reply.body;
+            co_await asio::async_write(stream, asio::buffer(raw), asio::use_awaitable);
+            beast::get_lowest_layer(stream).close();
+            co_return false;
+        }
+        bhttp::response<bhttp::string_body> res{static_cast<bhttp::status>(reply.status_code), req.version()};
+        for (const auto& h : reply.headers) res.insert(h.name, h.value);
+        res.body() = reply.body;
+        res.keep_alive(req.keep_alive());
+        res.prepare_payload();
+        co_await bhttp::async_write(stream, res, asio::use_awaitable);
+        if (!res.keep_alive()) {
+            beast::get_lowest_layer(stream).close();
+            co_return false;
+        }
+        co_return true;
+    }
+
+    asio::awaitable<void> serve(beast::ssl_stream<beast::tcp_stream>& stream) {
+        beast::flat_buffer buffer;
+        for (;;) {
+            bhttp::request_parser<bhttp::string_body> parser;
+            parser.body_limit(64 * 1024 * 1024);
+            co_await bhttp::async_read(stream, buffer, parser, asio::use_awaitable);
+            auto req = parser.release();
+            RecordedRequest rec = record(req);
+            {
+                std::lock_guard lk(m);
+                recorded.push_back(rec);
+            }
+            Reply reply = authorized(rec) ? answer(rec) : Reply::status(401);
+            if (!co_await reply_with(stream, req, std::move(reply))) co_return;
+        }
+    }
+
+    asio::awaitable<void> handle(tcp::socket socket) {
+        try {
+            beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), ssl);
+            co_await stream.async_handshake(asio::ssl::stream_base::server, asio::use_awaitable);
+            co_await serve(stream);
+        } catch (const std::exception&) {
+            // The peer went away or spoke garbage: end this connection only.
+        }
+    }
+
+    asio::awaitable<void> accept_loop() {
+        for (;;) {
+            boost::system::error_code ec;
+            tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) {
+                if (!acceptor.is_open()) co_return;
+                continue;
+            }
+            ++connections;
+            bool hold = false;
+            {
+                std::lock_guard lk(m);
+                hold = hang;
+                if (hold) hung.push_back(std::make_shared<tcp::socket>(std::move(socket)));
+            }
+            if (!hold) asio::co_spawn(io, handle(std::move(socket)), asio::detached);
+        }
+    }
+};
+
+FakeLeagueClient::FakeLeagueClient(std::string password) : impl_(std::make_shared<Impl>()) {
+    impl_->password = std::move(password);
+    impl_->cert = &test_certificate();
+    impl_->ssl.use_certificate_chain_file(impl_->cert->cert_file);
+    impl_->ssl.use_private_key_file(impl_->cert->key_file, asio::ssl::context::pem);
+    tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), 0);
+    impl_->acceptor.open(ep.protocol());
+    impl_->acceptor.set_option(tcp::acceptor::reuse_address(true));
+    impl_->acceptor.bind(ep);
+    impl_->acceptor.listen();
+    impl_->port = impl_->acceptor.local_endpoint().port();
+    asio::co_spawn(impl_->io, impl_->accept_loop(), asio::detached);
+    impl_->thread = std::thread([impl = impl_] { impl->io.run(); });
+}
+
+FakeLeagueClient::~FakeLeagueClient() {
+    asio::post(impl_->io, [impl = impl_] {
+        boost::system::error_code ec;
+        impl->acceptor.close(ec);
+    });
+    impl_->io.stop();
+    impl_->thread.join();
+}
+
+std::uint16_t FakeLeagueClient::port() const { return impl_->port; }
+
+std::string FakeLeagueClient::password() const {
+    std::lock_guard lk(impl_->m);
+    return impl_->password;
+}
+
+void FakeLeagueClient::set_password(std::string password) {
+    std::lock_guard lk(impl_->m);
+    impl_->password = std::move(password);
+}
+
+std::string FakeLeagueClient::base_url() const { return "https://127.0.0.1:" + std::to_string(impl_->port); }
+
+const std::string& FakeLeagueClient::ca_file() const { return impl_->cert->ca_file; }
+
+void FakeLeagueClient::route(std::string method, std::string target, std::vector<Reply> replies) {
+    std::lock_guard lk(impl_->m);
+    impl_->routes.push_back(Impl::Route{std::move(method), std::move(target), std::move(replies), 0, {}});
+}
+
+void FakeLeagueClient::route(std::string method, std::string target,
+                             std::function<Reply(const RecordedRequest&)> handler) {
+    std::lock_guard lk(impl_->m);
+    impl_->routes.push_back(Impl::Route{std::move(method), std::move(target), {}, 0, std::move(handler)});
+}
+
+void FakeLeagueClient::clear_routes() {
+    std::lock_guard lk(impl_->m);
+    impl_->routes.clear();
+}
+
+std::vector<RecordedRequest> FakeLeagueClient::requests() const {
+    std::lock_guard lk(impl_->m);
+    return impl_->recorded;
+}
+
+std::vector<RecordedRequest> FakeLeagueClient::requests(const std::string& method) const {
+    std::lock_guard lk(impl_->m);
+    std::vector<RecordedRequest> out;
+    for (const auto& r : impl_->recorded)
+        if (r.method == method) out.push_back(r);
+    return out;
+}
+
+std::size_t FakeLeagueClient::request_count() const {
+    std::lock_guard lk(impl_->m);
+    return impl_->recorded.size();
+}
+
+void FakeLeagueClient::clear_requests() {
+    std::lock_guard lk(impl_->m);
+    impl_->recorded.clear();
+}
+
+std::size_t FakeLeagueClient::unauthorized() const {
+    std::lock_guard lk(impl_->m);
+    return impl_->unauthorized;
+}
+
+std::uint64_t FakeLeagueClient::connections() const { return impl_->connections.load(); }
+
+void FakeLeagueClient::hang_after_accept(bool on) {
+    std::lock_guard lk(impl_->m);
+    impl_->hang = on;
+}
+
+}  // namespace tavrix::test

@@ -1,0 +1,71 @@
+#pragma once
+// A fake local League client for tests and benchmarks: HTTPS on one 127.0.0.1 port with the test certificate
+// (self-signed as far as the client is concerned: reach it through the loopback certificate policy, e.g. the
+// program's `local_client`), on a thread of its own.
+//
+//   test::FakeLeagueClient lcu("s3cret");
+//   lcu.route("GET", "/lol-summoner/v1/current-summoner", {test::Reply::json(R"({"gameName":"A","tagLine":"B"})")});
+//   lcu.route("POST", "/lol-perks/v1/pages", [](const test::RecordedRequest& r) { return test::Reply::status(201); });
+//   state.lcu_connection = {port = lcu.port(), password = lcu.password()} ... run the code under test ...
+//   auto seen = lcu.requests();               // every request: method, raw target, headers, body bytes
+//   auto puts = lcu.requests("PUT");          // only one method
+//
+// Authorization: every request (the WebSocket upgrade too) is answered 401 with an empty body unless it carries
+// exactly "Authorization: Basic base64("riot:" + password)"; refused requests are recorded as well and counted by
+// unauthorized(). set_password() changes the expected password while the server runs.
+//
+// Routing: on the method ("" matches any) and the request target. A route whose target holds a "?" matches the
+// whole target; otherwise it matches the path before any query. The latest matching route wins. A route answers
+// from its list of replies in order, the last one repeating (an empty list answers 204); a handler route computes
+// each reply. Unrouted requests get 404 with the client's JSON error body. Replies can be delayed, cut short or
+// dropped (see Reply in support/fake_server.hpp). Connections are kept alive.
+//
+// hang_after_accept(true): new connections are accepted and then left alone (no TLS handshake, no answer) until
+// the server ends, for the timeouts of the code under test.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/fake_server.hpp"
+
+namespace tavrix::test {
+
+class FakeLeagueClient {
+public:
+    explicit FakeLeagueClient(std::string password = "fake-lcu-password");
+    ~FakeLeagueClient();
+    FakeLeagueClient(const FakeLeagueClient&) = delete;
+    FakeLeagueClient& operator=(const FakeLeagueClient&) = delete;
+
+    std::uint16_t port() const;
+    std::string password() const;
+    void set_password(std::string password);
+    // "https://127.0.0.1:{port}".
+    std::string base_url() const;
+    // The test CA that signed the certificate (to verify it strictly, which the program does not do).
+    const std::string& ca_file() const;
+
+    void route(std::string method, std::string target, std::vector<Reply> replies);
+    void route(std::string method, std::string target, std::function<Reply(const RecordedRequest&)> handler);
+    void clear_routes();
+
+    std::vector<RecordedRequest> requests() const;
+    // The requests of one method, in arrival order.
+    std::vector<RecordedRequest> requests(const std::string& method) const;
+    std::size_t request_count() const;
+    void clear_requests();
+    // Requests answered 401 for a missing or wrong Authorization.
+    std::size_t unauthorized() const;
+    std::uint64_t connections() const;
+
+    void hang_after_accept(bool on);
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace tavrix::test
