@@ -121,6 +121,7 @@ TEST_F(LeaderboardTest, RealLeague) {
 
 // 23 players: unknown ones, one without a tag line, one without a game name, and ordinary ones.
 TEST_F(LeaderboardTest, ResolveNamesInChunksOfTen) {
+    constexpr auto kReplyDelay = std::chrono::milliseconds(1500);
     std::vector<std::string> puuids;
     std::string args = R"({"platform":"NA","puuids":[)";
     std::string expected = "[";
@@ -131,20 +132,20 @@ TEST_F(LeaderboardTest, ResolveNamesInChunksOfTen) {
         std::string name;
         std::vector<Reply> reply;
         if (i == 3 || i == 17) {
-            reply = {Reply::json(R"({"status":{"status_code":404}})", 404).after(500ms)};
+            reply = {Reply::json(R"({"status":{"status_code":404}})", 404).after(kReplyDelay)};
         } else if (i == 5) {
-            reply = {Reply::json(R"({"puuid":"p5","gameName":"Alpha"})").after(500ms)};
+            reply = {Reply::json(R"({"puuid":"p5","gameName":"Alpha"})").after(kReplyDelay)};
             name = "Alpha#";
         } else if (i == 7) {
-            reply = {Reply::json(R"({"puuid":"p7","tagLine":"EUW"})").after(500ms)};
+            reply = {Reply::json(R"({"puuid":"p7","tagLine":"EUW"})").after(kReplyDelay)};
         } else if (i == 9) {
-            reply = {Reply::json(R"({"puuid":"p9","gameName":"","tagLine":"EUW"})").after(500ms)};
+            reply = {Reply::json(R"({"puuid":"p9","gameName":"","tagLine":"EUW"})").after(kReplyDelay)};
         } else if (i == 11) {
-            reply = {Reply::status(500, "boom").after(500ms)};
+            reply = {Reply::status(500, "boom").after(kReplyDelay)};
         } else {
             // the account's own puuid differs: the answer keeps the one asked for
             reply = {Reply::json(R"({"puuid":"other","gameName":"N)" + std::to_string(i) + R"(","tagLine":"T"})")
-                         .after(500ms)};
+                         .after(kReplyDelay)};
             name = "N" + std::to_string(i) + "#T";
         }
         server.route(kAmericas, "/riot/account/v1/accounts/by-puuid/" + p, reply);
@@ -157,16 +158,19 @@ TEST_F(LeaderboardTest, ResolveNamesInChunksOfTen) {
     ASSERT_TRUE(a.ok) << a.error;
     EXPECT_EQ(a.value, expected);
 
-    // Arrivals form three bursts (10, 10, 3): a chunk starts only when the one before it has its answers.
+    // Chunks of 10, 10 and 3: every request of a chunk is sent before any of its answers (1.5 s late) is back, and
+    // a chunk starts only when the one before it has all its answers. Compared by order, not by fixed gaps, so a
+    // slow handshake on a loaded machine does not split a chunk.
     auto seen = server.requests();
     ASSERT_EQ(seen.size(), 23u);
     std::sort(seen.begin(), seen.end(), [](const auto& x, const auto& y) { return x.arrived < y.arrived; });
-    std::vector<std::size_t> bursts{1};
-    for (std::size_t i = 1; i < seen.size(); ++i) {
-        if (seen[i].arrived - seen[i - 1].arrived > 250ms) bursts.push_back(0);
-        ++bursts.back();
+    for (std::size_t first = 0; first < seen.size(); first += 10) {
+        const std::size_t last = std::min(first + 10, seen.size()) - 1;
+        EXPECT_LT(seen[last].arrived - seen[first].arrived, kReplyDelay) << "chunk from " << first;
+        if (last + 1 < seen.size()) {
+            EXPECT_GE(seen[last + 1].arrived - seen[last].arrived, kReplyDelay - 50ms) << "chunk after " << last;
+        }
     }
-    EXPECT_EQ(bursts, (std::vector<std::size_t>{10, 10, 3}));
     // each burst is its chunk of the input
     for (std::size_t i = 0; i < seen.size(); ++i) {
         const std::size_t index = std::stoul(seen[i].target.substr(seen[i].target.rfind('p') + 1));
