@@ -1,0 +1,148 @@
+// Page speed (a benchmark, not a test):
+//  - Chromium: script time to draw the profile with 20 match cards (search submitted to the last card drawn), from
+//    the browser's own ScriptDuration metric, median of several runs. Goal: under 50 ms.
+//  - WebKitGTK: time from starting the program to the main window's first paint of its page (the page's
+//    background colour at a point of the search page), median of several starts. Goal: under 0.5 s.
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/pages/page_speed.mjs [build dir, default build/ci]
+//
+// SKIP_CHROMIUM=1 measures only the program. The paint is seen from outside (the window's pixels through
+// ImageMagick's import), so the figure includes the polling step (tens of milliseconds).
+// Uses the page tests' server, stub bridge and fixtures; the program is started with fresh XDG folders.
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const build = path.resolve(process.argv[2] || path.join(root, 'build/ci'));
+process.env.TAVRIX_UI_DIR ||= path.join(build, 'ui');
+process.env.TAVRIX_PAGE_POLICIES ||= path.join(build, 'tests/pages/page-policies.json');
+process.env.TAVRIX_FIXTURES_DIR ||= path.join(root, '../shared/fixtures/real');
+
+const pages = path.join(root, 'tests/pages/support');
+const { startPageServer } = await import(path.join(pages, 'server.mjs'));
+const { launchBrowser, openPage } = await import(path.join(pages, 'browser.mjs'));
+const { StubBridge } = await import(path.join(pages, 'bridge.mjs'));
+const { searchAnswers } = await import(path.join(pages, 'main-page.mjs'));
+const { lookupAnswer, realFixture, matches } = await import(path.join(pages, 'fixtures.mjs'));
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+// Twenty matches of one player: real documents of the shared fixtures where present, else built ones.
+function twentyMatches() {
+  const names = ['match-v5.match.EUW1_7261321891.json', 'match-v5.match.EUW1_6834713231.json', 'match-v5.match.NA1_5018382378.json',
+    'match-v5.match.NA1_4209556127.json', 'match-v5.match.JP1_518347273.json', 'match-v5.match.JP1_498473890.json',
+    'match-v5.match.JP1_566638130.json', 'match-v5.match.LA1_1568057368.json'];
+  const docs = names.map(realFixture).filter((d) => d && d.info.participants.length > 0);
+  if (docs.length === 0) return { puuid: 'puuid-player', list: matches(20) };
+  const puuid = 'bench-player';
+  const list = [];
+  for (let i = 0; i < 20; ++i) {
+    const m = structuredClone(docs[i % docs.length]);
+    m.info.gameId = 1000 + i;
+    m.metadata.matchId = `BENCH_${i}`;
+    m.info.gameCreation = 1700000000000 - i * 3600000;
+    m.info.participants[i % m.info.participants.length].puuid = puuid;
+    list.push(m);
+  }
+  return { puuid, list };
+}
+
+async function chromiumProfile(runs = 9) {
+  const server = await startPageServer();
+  const browser = await launchBrowser();
+  const { puuid, list } = twentyMatches();
+  const times = [];
+  try {
+    for (let i = 0; i < runs; ++i) {
+      const bridge = new StubBridge().answers(searchAnswers(lookupAnswer({ account: { puuid } }), {
+        get_match_history: list.slice(0, 10), get_stored_match_history: list.slice(10),
+      }));
+      const ctx = await openPage({ browser, server }, { bridge });
+      const cdp = await ctx.context.newCDPSession(ctx.page);
+      await cdp.send('Performance.enable');
+      await ctx.page.waitForFunction(() => document.readyState === 'complete');
+      const metric = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ScriptDuration').value;
+      const before = await metric();
+      await ctx.page.evaluate(() => {
+        document.getElementById('input-game-name').value = 'Bench';
+        document.getElementById('input-tag-line').value = 'EUW';
+        document.getElementById('search-form').dispatchEvent(new Event('submit', { cancelable: true }));
+      });
+      await ctx.page.waitForFunction(() => document.querySelectorAll('.match-card').length === 20);
+      await ctx.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+      times.push((await metric()) - before);
+      await ctx.context.close();
+    }
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+  return median(times) * 1000;
+}
+
+// The colour of one pixel of a window, as "#rrggbb", or null.
+function pixel(windowId, x, y) {
+  try {
+    const out = execFileSync('import', ['-window', windowId, '-crop', `1x1+${x}+${y}`, 'txt:-'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    const m = out.match(/srgb\((\d+),(\d+),(\d+)\)/);
+    return m ? `#${m.slice(1, 4).map((v) => Number(v).toString(16).padStart(2, '0')).join('')}` : null;
+  } catch {
+    return null;
+  }
+}
+
+function findWindow() {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Tavrix$'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim().split('\n')[0] || null;
+  } catch {
+    return null;
+  }
+}
+
+async function webkitFirstPaint(runs = 5) {
+  const program = path.join(build, 'desktop/tavrix');
+  if (!process.env.DISPLAY || !fs.existsSync(program)) return null;
+  const times = [];
+  for (let i = 0; i < runs; ++i) {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tavrix-bench-'));
+    const env = { ...process.env, HOME: home, XDG_DATA_HOME: `${home}/data`, XDG_CONFIG_HOME: `${home}/config`,
+      XDG_STATE_HOME: `${home}/state`, XDG_CACHE_HOME: `${home}/cache`, XDG_RUNTIME_DIR: `${home}/runtime`, TAVRIX_LOG: '',
+      NO_AT_BRIDGE: '1' };
+    fs.mkdirSync(`${home}/runtime`, { mode: 0o700 });
+    const t0 = process.hrtime.bigint();
+    const child = spawn('dbus-run-session', ['--', program], { env, stdio: 'ignore', detached: true });
+    let painted = null;
+    let seen = null;
+    const deadline = Date.now() + 20000;
+    while (Date.now() < deadline) {
+      const id = findWindow();
+      if (id) seen = `${id} ${pixel(id, 60, 700)}`;
+      // The page's own background (#0d0d14 in the default theme) at a point of the search page left of the form.
+      if (id && pixel(id, 60, 700) === '#0d0d14') {
+        painted = Number(process.hrtime.bigint() - t0) / 1e6;
+        break;
+      }
+    }
+    const exited = new Promise((r) => child.once('exit', r));
+    process.kill(-child.pid, 'SIGTERM');
+    await exited;
+    // The web view's own processes leave with the group; wait for them before the folder goes.
+    for (let t = 0; t < 50 && findWindow(); ++t) await new Promise((r) => setTimeout(r, 100));
+    fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    if (painted !== null) times.push(painted);
+    else console.log(`webkitgtk: no paint seen in 20 s (last: ${seen})`);
+  }
+  return times.length ? median(times) : undefined;
+}
+
+if (!process.env.SKIP_CHROMIUM) {
+  const profileMs = await chromiumProfile();
+  console.log(`chromium: profile with 20 match cards: ${profileMs.toFixed(1)} ms of script time (goal < 50 ms)`);
+}
+const paintMs = await webkitFirstPaint();
+if (paintMs === null) console.log('webkitgtk: skipped (needs an X display and the built program)');
+else if (paintMs === undefined) console.log('webkitgtk: the page was not seen painted in any start');
+else console.log(`webkitgtk: main window first paint ${paintMs.toFixed(0)} ms after start (goal < 500 ms)`);

@@ -1,0 +1,276 @@
+// The real program's pages in WebKitGTK under the X display of xvfb-run: the test build of the host starts
+// against the fake Riot, Data Dragon and backend servers, looks up a real player of the shared fixtures (the
+// start-up search with the last player of the settings), and shows the profile with its match cards. Screenshots
+// of the search and profile pages in the dark-cyber and light themes go to the build's artifacts folder.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "json/document.hpp"
+#include "json/record.hpp"
+#include "state/config.hpp"
+#include "support/fake_server.hpp"
+#include "support/files.hpp"
+#include "tavrix/build_config.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using tavrix::test::FakeServer;
+using tavrix::test::Reply;
+using tavrix::test::read_file;
+using tavrix::test::write_file;
+using Clock = std::chrono::steady_clock;
+
+const fs::path kFixtures = TAVRIX_FIXTURES_DIR;
+const fs::path kArtifacts = TAVRIX_ARTIFACTS_DIR;
+
+std::string host_of(std::string url) {
+    url = url.substr(url.find("://") + 3);
+    return url.substr(0, url.find('/'));
+}
+
+bool wait_for(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+}
+
+std::string run_capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+// One start of the test host with a fresh home; stopped when it goes out of scope.
+class HostRun {
+public:
+    HostRun(const std::string& name, const FakeServer& server, const std::string& theme, const tavrix::state::AppConfig* config)
+        : home_(fs::temp_directory_path() / ("tavrix-pages-e2e-" + name + "-" + std::to_string(getpid()))),
+          log_(kArtifacts / ("pages-e2e-" + name + ".log")) {
+        fs::remove_all(home_);
+        for (const char* dir : {"data", "config", "state", "cache", "runtime", "app"}) fs::create_directories(home_ / dir);
+        fs::permissions(home_ / "runtime", fs::perms::owner_all);
+        if (config) write_file(home_ / "app" / "config.json", tavrix::json::to_pretty(*config));
+
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string v = *e;
+            if (v.starts_with("HOME=") || v.starts_with("XDG_") || v.starts_with("TAVRIX_") || v.starts_with("DBUS_")) continue;
+            env.push_back(v);
+        }
+        env.push_back("HOME=" + home_.string());
+        for (const auto& [var, dir] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_STATE_HOME", "state"},
+                                        {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}})
+            env.push_back(std::string(var) + "=" + (home_ / dir).string());
+        env.push_back("TAVRIX_LOG=tavrix=debug,warn");
+        env.push_back("NO_COLOR=1");
+        env.push_back("NO_AT_BRIDGE=1");
+        std::vector<char*> envp;
+        for (std::string& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+
+        std::vector<std::string> args = {"dbus-run-session", "--", TAVRIX_TEST_HOST, "--data-dir", (home_ / "app").string(),
+                                         "--riot-key", "RGAPI-00000000-0000-0000-0000-000000000000", "--ca-file", server.ca_file(),
+                                         "--theme", theme};
+        for (const std::string& c : server.test_hooks().connect_to) {
+            args.push_back("--connect-to");
+            args.push_back(c);
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        fs::create_directories(kArtifacts);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+        started_ = posix_spawnp(&pid_, "dbus-run-session", &actions, &attr, argv.data(), envp.data()) == 0;
+        posix_spawnattr_destroy(&attr);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    ~HostRun() {
+        if (started_ && !exited()) {
+            kill(-pid_, SIGTERM);
+            if (!wait_for([&] { return exited(); }, std::chrono::seconds(10))) kill(-pid_, SIGKILL);
+            wait_for([&] { return exited(); }, std::chrono::seconds(5));
+        }
+        // The next run must not find this run's window.
+        wait_for([&] { return window().empty(); }, std::chrono::seconds(20));
+        std::error_code ec;
+        fs::remove_all(home_, ec);
+    }
+
+    bool started() const { return started_; }
+    bool exited() {
+        if (!reaped_ && waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+        return reaped_;
+    }
+    std::string log() const { return fs::exists(log_) ? read_file(log_) : std::string(); }
+    bool logged(const std::string& text) const { return log().find(text) != std::string::npos; }
+
+    // The main window's X id, once mapped: the newest window of that title (X hands a later client higher ids).
+    std::string window() const {
+        const std::string out = run_capture("xdotool search --onlyvisible --name '^Tavrix$' 2>/dev/null");
+        unsigned long best = 0;
+        std::size_t pos = 0;
+        while (pos < out.size()) {
+            const std::size_t end = out.find('\n', pos);
+            const std::string line = out.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) best = std::max(best, std::stoul(line));
+            if (end == std::string::npos) break;
+            pos = end + 1;
+        }
+        return best ? std::to_string(best) : std::string();
+    }
+
+    // Saves the main window as a PNG in the artifacts folder, once the page has painted (a window that is still
+    // blank compresses to a few hundred bytes); the size in bytes of the last try.
+    std::uintmax_t screenshot(const std::string& file) const {
+        const fs::path shot = kArtifacts / file;
+        std::uintmax_t size = 0;
+        wait_for([&] {
+            const std::string id = window();
+            if (id.empty()) return false;
+            run_capture("import -window " + id + " '" + shot.string() + "' 2>/dev/null");
+            std::error_code ec;
+            size = fs::file_size(shot, ec);
+            if (ec) size = 0;
+            return size > 20000;
+        }, std::chrono::seconds(60));
+        return size;
+    }
+
+private:
+    fs::path home_;
+    fs::path log_;
+    pid_t pid_ = 0;
+    bool started_ = false;
+    bool reaped_ = false;
+    int status_ = 0;
+};
+
+class PagesEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        if (!fs::exists(kFixtures)) GTEST_SKIP() << "the shared fixtures are absent";
+        for (const char* tool : {"xdotool", "import", "dbus-run-session"})
+            if (run_capture(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is missing";
+        route_player();
+    }
+
+    // The real player Iqushi#0511 on EUN1: the real account and ranked entries, a summoner, three real matches
+    // with the player put into one participant's place, the real static-data version list and champion table.
+    void route_player() {
+        const std::string account = read_file(kFixtures / "account-v1.by-riot-id.EUN1_Iqushi-0511_2026-10.json");
+        auto doc = tavrix::json::parse(account);
+        ASSERT_TRUE(doc.ok());
+        puuid = (*doc)["puuid"].get<std::string>();
+        game_name = (*doc)["gameName"].get<std::string>();
+        tag_line = (*doc)["tagLine"].get<std::string>();
+
+        const std::string europe = "europe.api.riotgames.com";
+        const std::string eun1 = "eun1.api.riotgames.com";
+        server.route(europe, "/riot/account/v1/accounts/by-riot-id/" + game_name + "/" + tag_line, {Reply::json(account)});
+        server.route(eun1, "/lol/summoner/v4/summoners/by-puuid/" + puuid,
+                     {Reply::json(R"({"puuid":")" + puuid + R"(","profileIconId":6,"revisionDate":1760000000000,"summonerLevel":512})")});
+        server.route(eun1, "/lol/league/v4/entries/by-puuid/" + puuid,
+                     {Reply::json(read_file(kFixtures / "league-v4.entries-by-puuid.EUN1_Iqushi_2026-10.json"))});
+        std::string ids = "[";
+        for (const std::string id : {"EUW1_7261321891", "NA1_5018382378", "LA1_1568057368"}) {
+            auto match = tavrix::json::parse(read_file(kFixtures / ("match-v5.match." + id + ".json")));
+            ASSERT_TRUE(match.ok()) << id;
+            (*match)["info"]["participants"][0]["puuid"] = puuid;
+            (*match)["metadata"]["participants"][0] = puuid;
+            server.route(europe, "/lol/match/v5/matches/" + id, {Reply::json(tavrix::json::to_compact_text(*match))});
+            ids += (ids.size() > 1 ? ",\"" : "\"") + id + "\"";
+        }
+        server.route(europe, "/lol/match/v5/matches/by-puuid/" + puuid + "/ids", {Reply::json(ids + "]")});
+
+        const std::string versions = read_file(kFixtures / "ddragon.versions.2026_16.13.1.json");
+        auto v = tavrix::json::parse(versions);
+        ASSERT_TRUE(v.ok());
+        const std::string ddragon = host_of(tavrix::build::kDdragonBase);
+        server.route(ddragon, "/api/versions.json", {Reply::json(versions)});
+        server.route(ddragon, "/cdn/" + (*v)[0].get<std::string>() + "/data/en_US/champion.json",
+                     {Reply::json(read_file(kFixtures / "ddragon.champion.en_US.15.4.1.json"))});
+        server.route(host_of(tavrix::build::kBackendBase), "/api/v1/matches/" + puuid, {Reply::json("[]")});
+    }
+
+    FakeServer server;
+    std::string puuid, game_name, tag_line;
+};
+
+TEST_F(PagesEndToEnd, SearchAndProfileInBothThemes) {
+    tavrix::state::AppConfig config;
+    config.lastGameName = game_name;
+    config.lastTagLine = tag_line;
+    config.platform = "EUNE";
+    for (const std::string theme : {"dark-cyber", "light"}) {
+        SCOPED_TRACE(theme);
+        std::uintmax_t search_shot = 0;
+        {
+            // A fresh start waits on the search page.
+            HostRun run("search-" + theme, server, theme, nullptr);
+            ASSERT_TRUE(run.started());
+            ASSERT_TRUE(wait_for([&] { return run.exited() || run.logged("Command answered command=get_lcu_summoner"); },
+                                 std::chrono::seconds(60))) << run.log();
+            ASSERT_FALSE(run.exited()) << run.log();
+            ASSERT_TRUE(wait_for([&] { return !run.window().empty(); }, std::chrono::seconds(20)));
+            search_shot = run.screenshot("pages-search-" + theme + ".png");
+            EXPECT_GT(search_shot, 20000u) << "a blank window";
+            EXPECT_FALSE(run.logged("command=lookup_player")) << "nothing to search for";
+        }
+        {
+            // With the last player in the settings the start-up search opens the profile.
+            server.clear_requests();
+            HostRun run("profile-" + theme, server, theme, &config);
+            ASSERT_TRUE(run.started());
+            ASSERT_TRUE(wait_for([&] { return run.exited() || run.logged("command=e2e-report:"); }, std::chrono::seconds(90)))
+                << run.log();
+            EXPECT_TRUE(run.logged("command=e2e-report:cards=3,page=page-profile")) << run.log();
+            EXPECT_TRUE(run.logged("Command answered command=lookup_player ok=true")) << run.log();
+            EXPECT_TRUE(run.logged("Command answered command=get_match_history ok=true")) << run.log();
+            // The report comes from the page's script; give the window time to show the drawn profile.
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            const auto profile_shot = run.screenshot("pages-profile-" + theme + ".png");
+            EXPECT_GT(profile_shot, 20000u) << "a blank window";
+            EXPECT_NE(profile_shot, search_shot) << "the profile looks like the search page";
+            bool asked = false;
+            for (const auto& r : server.requests()) asked = asked || r.target.find("/riot/account/v1/accounts/by-riot-id/") == 0;
+            EXPECT_TRUE(asked);
+        }
+    }
+}
+
+}  // namespace
