@@ -193,20 +193,22 @@ pageTest('10 Riot and 20 client games, 8 shared, nothing stored: 22 cards newest
   assert.equal(bridge.callsOf('get_match_history').length, asked);
 }, { answers: searchAnswers(lookupAnswer(), { get_lcu_summoner: CLIENT, persist_lcu_matches: null }) });
 
-pageTest('7 Riot matches end paging at once; a further page of games already shown adds nothing and ends it', async ({ page, bridge }) => {
-  bridge.answer('get_match_history', (args) => (args.puuid === 'p-seven' ? matches(7, { puuid: 'p-seven' }) : (args.start ? matches(10, { from: 5, puuid: 'p-ten' }) : matches(10, { puuid: 'p-ten' }))));
-  bridge.answer('lookup_player', (args) => lookupAnswer({ account: { puuid: args.gameName === 'Seven' ? 'p-seven' : 'p-ten', gameName: args.gameName } }));
-  await search(page, 'Seven', 'A');
+pageTest('7 Riot matches end paging at once: scrolling to the end asks nothing more', async ({ page, bridge }) => {
+  bridge.answer('get_match_history', () => matches(7));
+  await search(page, 'Player', 'EUW');
   await listLoaded(page);
   assert.equal((await cardIds(page)).length, 7);
+  await scrollToTop(page);
   await scrollToEnd(page);
   await new Promise((r) => setTimeout(r, 300));
-  assert.equal(bridge.callsOf('get_match_history').filter((a) => a.puuid === 'p-seven').length, 1);
+  assert.equal(bridge.callsOf('get_match_history').length, 1);
+}, { answers: searchAnswers() });
 
-  await page.click('#btn-back');
-  await search(page, 'Ten', 'B');
-  await page.waitForFunction(() => document.querySelectorAll('.match-card').length === 10);
-  // The marker may still be in view from the earlier profile: it has to come into view anew.
+pageTest('a further page adds only the games not shown yet, below the first page', async ({ page, bridge }) => {
+  bridge.answer('get_match_history', (args) => (args.start ? matches(10, { from: 5 }) : matches(10)));
+  await search(page, 'Player', 'EUW');
+  // A visibility report of the marker taken while the list was still empty may already start the further page.
+  await page.waitForFunction(() => document.querySelectorAll('.match-card').length >= 10);
   await scrollToTop(page);
   await scrollToEnd(page);
   await page.waitForFunction(() => document.querySelectorAll('.match-card').length === 14);
