@@ -18,17 +18,24 @@ MatchDetailResponse make_match_detail(riot::MatchDto match, std::string ddragon_
 }
 
 std::string write_match_detail_response(const MatchDetailResponse& response) {
+    return write_match_detail_response(response.matchData, response.performanceScores, response.ddragonVersion,
+                                       response.championNames);
+}
+
+std::string write_match_detail_response(const riot::MatchDto& match,
+                                        const std::vector<scoring::PerformanceScore>& scores,
+                                        std::string_view ddragon_version, const ChampionMap& champions) {
     json::Writer w(json::Writer::Style::Compact);
     w.begin_object();
     w.key("matchData");
-    w.value(response.matchData);
+    w.value(match);
     w.key("performanceScores");
-    w.value(response.performanceScores);
+    w.value(scores);
     w.key("ddragonVersion");
-    w.string(response.ddragonVersion);
+    w.string(ddragon_version);
     w.key("championNames");
     w.begin_object();
-    for (const auto& [key, id] : response.championNames) {
+    for (const auto& [key, id] : champions) {
         w.key(std::to_string(key));
         w.string(id);
     }
@@ -55,9 +62,8 @@ Task<riot::ApiResult<dispatch::RawJson>> get_match_detail(state::AppState& state
     if (!version) co_return Err{std::move(version.error())};
     auto champions = co_await state.ddragon_cache->get_champion_map(client);
     if (!champions) co_return Err{std::move(champions.error())};
-    const MatchDetailResponse detail =
-        make_match_detail(std::move(*match), std::move(*version), std::move(*champions));
-    co_return dispatch::RawJson{write_match_detail_response(detail)};
+    const auto scores = scoring::compute_performance_scores(*match);
+    co_return dispatch::RawJson{write_match_detail_response(*match, scores, *version, *champions)};
 }
 
 Task<riot::ApiResult<riot::MatchTimelineDto>> get_match_timeline(state::AppState& state, std::string matchId,

@@ -3,6 +3,7 @@
 // draws it with, the same for a League-client game, and the reduced timeline of a match.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +32,9 @@ MatchDetailResponse make_match_detail(riot::MatchDto match, std::string ddragon_
 // {"matchData","performanceScores","ddragonVersion","championNames"} as compact JSON; the champion keys are
 // written as decimal texts.
 std::string write_match_detail_response(const MatchDetailResponse& response);
+std::string write_match_detail_response(const riot::MatchDto& match,
+                                        const std::vector<scoring::PerformanceScore>& scores,
+                                        std::string_view ddragon_version, const ChampionMap& champions);
 
 // Sets the championName of every participant that has none and a championId other than 0 to that champion's id
 // text from the table; names already present, even empty ones, stay.
