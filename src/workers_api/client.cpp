@@ -216,13 +216,25 @@ Task<ApiResult<Unit>> WorkersClient::store_match(std::string puuid, json::Docume
 namespace {
 
 // The first of the upload and the deadline to finish settles the outcome and cancels the other.
+//
+// A contender is cancelled only once it runs: a signal emitted before a spawned coroutine starts, or left set when
+// it ends, makes the coroutine's own spawn frame throw, and nothing would catch that. So each contender marks
+// itself running on the strand, returns at once when the race is already settled, and clears its cancellation
+// state before it ends.
 struct UploadRace {
     std::mutex m;
     std::optional<UploadOutcome> outcome;
     rt::detail::WaiterPtr waiter;
-    // Emitted only on the strand that runs both contenders.
+    // Touched only on the strand that runs both contenders.
     asio::cancellation_signal cancel_upload;
     asio::cancellation_signal cancel_deadline;
+    bool upload_running = false;
+    bool deadline_running = false;
+
+    bool settled() {
+        std::lock_guard lk(m);
+        return outcome.has_value();
+    }
 
     void settle(UploadOutcome o, bool by_upload) {
         rt::detail::WaiterPtr w;
@@ -232,28 +244,37 @@ struct UploadRace {
             outcome.emplace(std::move(o));
             w = std::move(waiter);
         }
-        (by_upload ? cancel_deadline : cancel_upload).emit(asio::cancellation_type::terminal);
+        if (by_upload ? deadline_running : upload_running)
+            (by_upload ? cancel_deadline : cancel_upload).emit(asio::cancellation_type::terminal);
         if (w) w->fire();
     }
 };
 
 Task<void> run_upload(std::shared_ptr<UploadRace> race, Task<ApiResult<Unit>> upload) {
-    try {
-        auto r = co_await std::move(upload);
-        race->settle(UploadOutcome(std::move(r)), true);
-    } catch (...) {
-        // cancelled after the deadline settled the race
+    race->upload_running = true;
+    if (!race->settled()) {
+        try {
+            auto r = co_await std::move(upload);
+            race->settle(UploadOutcome(std::move(r)), true);
+        } catch (...) {
+            // cancelled after the deadline settled the race
+        }
     }
+    co_await asio::this_coro::reset_cancellation_state();
 }
 
 Task<void> run_deadline(std::shared_ptr<UploadRace> race, std::shared_ptr<rt::Clock> clock,
                         rt::Clock::time_point deadline) {
-    try {
-        co_await clock->sleep(deadline - clock->now());
-        race->settle(UploadOutcome(Err{UploadTimeout{}}), false);
-    } catch (...) {
-        // cancelled: the upload finished first
+    race->deadline_running = true;
+    if (!race->settled()) {
+        try {
+            co_await clock->sleep(deadline - clock->now());
+            race->settle(UploadOutcome(Err{UploadTimeout{}}), false);
+        } catch (...) {
+            // cancelled: the upload finished first
+        }
     }
+    co_await asio::this_coro::reset_cancellation_state();
 }
 
 }  // namespace

@@ -432,3 +432,18 @@ TEST_F(WorkersClientTest, StoredMatches) {
                                                    "GET /api/v1/matches/abc?count=20&start=0"}));
     EXPECT_EQ(client->cache().size(), 0u);
 }
+
+// On the real clock the deadline's timer is cancelled when the upload wins. Whether that cancellation lands before
+// the deadline's coroutine starts or while it sleeps, the process goes on (it used to end in std::terminate about
+// one upload in five).
+TEST_F(WorkersClientTest, UploadsOnTheSystemClockCancelTheirDeadlines) {
+    auto c = WorkersClient::create({.base_url = "", .clock = rt::system_clock()});
+    ASSERT_TRUE(c);
+    server.route(kHost, "/api/v1/matches", {Reply::status(204)});
+    for (int i = 0; i < 300; ++i) {
+        auto a = run((*c)->store_match_with_timeout("p", json::Document::object()));
+        ASSERT_TRUE(a);
+        EXPECT_TRUE(*a);
+    }
+    EXPECT_EQ(server.request_count(), 300u);
+}
