@@ -13,6 +13,7 @@
 #include "app/command_table.hpp"
 
 #include "commands/challenges.hpp"
+#include "commands/champ_select.hpp"
 #include "commands/champion_data.hpp"
 #include "commands/champion_mastery.hpp"
 #include "commands/clash.hpp"
@@ -68,11 +69,11 @@ constexpr CommandEntry kTable[] = {
     bind<&commands::get_grandmaster_league>("get_grandmaster_league", "platform", "queue"),
     bind<&commands::get_master_league>("get_master_league", "platform", "queue"),
     bind<&commands::resolve_summoner_names>("resolve_summoner_names", "puuids", "platform"),
-    unbound("get_champ_select_session"),
-    unbound("get_current_queue_id"),
-    unbound("get_rune_pages"),
-    unbound("import_rune_page"),           // page: LcuPerkPage
-    unbound("import_item_set"),            // itemSet: LcuItemSet
+    bind<&commands::get_champ_select_session>("get_champ_select_session"),
+    bind<&commands::get_current_queue_id>("get_current_queue_id"),
+    bind<&commands::get_rune_pages>("get_rune_pages"),
+    bind<&commands::import_rune_page>("import_rune_page", "page"),
+    bind<&commands::import_item_set>("import_item_set", "itemSet"),
     unbound("get_pregame_analysis"),       // puuid: text; championId: i64; platform: text
     unbound("get_damage_breakdown"),       // matchId, platform: text
     unbound("get_role_stats"),             // puuid, platform: text

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "lcu/discovery.hpp"
+#include "lcu_websocket/relay.hpp"
 #include "state/app_dir.hpp"
 
 namespace tavrix::app {
@@ -11,8 +13,6 @@ using state::Managed;
 
 Result<std::shared_ptr<AppState>, std::string> setup(rt::Runtime& runtime, std::shared_ptr<host::AppHandle> app,
                                                      Managed& managed, const SetupOptions& options) {
-    (void)runtime;
-    (void)app;
     std::filesystem::path dir;
     if (options.app_data_dir) {
         dir = *options.app_data_dir;
@@ -33,8 +33,10 @@ Result<std::shared_ptr<AppState>, std::string> setup(rt::Runtime& runtime, std::
     managed.manage(std::move(*built));
     std::shared_ptr<AppState> state = managed.get();
 
-    // The League client tasks (detection, then the WebSocket session) and the hotkey threads ("keyboard-hook",
-    // then "hotkey-dispatch") start here, after the registration, each with `runtime` and `app`.
+    // The League client tasks, detection then the WebSocket session, each once and never joined.
+    runtime.spawn(lcu::run_lcu_detection(runtime, state, app));
+    runtime.spawn(lcu_websocket::run_lcu_websocket(state, app));
+    // The hotkey threads ("keyboard-hook", then "hotkey-dispatch") start here, after the League client tasks.
     return state;
 }
 

@@ -181,8 +181,8 @@ Task<Result<riot::MatchDto, std::string>> fetch_lcu_game(state::AppState& state,
                                                           std::string puuid) {
     auto endpoint = co_await copy_endpoint(state);
     if (!endpoint) co_return Err{std::string("LCU not connected")};
-    auto res = co_await send(*state.local_client, *endpoint, http::Method::Get,
-                             "/lol-match-history/v1/games/" + std::to_string(game_id));
+    const std::string path = "/lol-match-history/v1/games/" + std::to_string(game_id);
+    auto res = co_await send(*state.local_client, *endpoint, http::Method::Get, path);
     if (!res) co_return Err{"HTTP error: " + res.error()};
     if (!is_success(res->status)) {
         auto body = res->text();

@@ -1,6 +1,7 @@
 #include "support/fake_league_client.hpp"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +17,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include "base/base64.hpp"
 #include "support/test_ca.hpp"
@@ -23,6 +26,7 @@
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
+namespace websocket = boost::beast::websocket;
 using tcp = asio::ip::tcp;
 
 namespace tavrix::test {
@@ -36,21 +40,30 @@ struct FakeLeagueClient::Impl : std::enable_shared_from_this<FakeLeagueClient::I
         std::function<Reply(const RecordedRequest&)> handler;
     };
 
-    const TestCertificate* cert = nullptr;
-    asio::io_context io{1};
-    asio::ssl::context ssl{asio::ssl::context::tls_server};
-    tcp::acceptor acceptor{io};
-    std::uint16_t port = 0;
-    std::thread thread;
-
+    // Declared before the I/O context: the sessions it still holds when it ends touch them.
     mutable std::mutex m;
     std::string password;
     std::vector<Route> routes;
     std::vector<RecordedRequest> recorded;
     std::size_t unauthorized = 0;
     bool hang = false;
-    std::vector<std::shared_ptr<tcp::socket>> hung;
     std::atomic<std::uint64_t> connections{0};
+
+    std::vector<WsFrame> script;
+    std::size_t script_after = 3;
+    bool hold_upgrade = false;
+    std::vector<WsSession> sessions;
+    std::vector<std::string> messages;
+    std::size_t sessions_ended = 0;
+    mutable std::condition_variable changed;
+
+    const TestCertificate* cert = nullptr;
+    asio::io_context io{1};
+    asio::ssl::context ssl{asio::ssl::context::tls_server};
+    tcp::acceptor acceptor{io};
+    std::uint16_t port = 0;
+    std::thread thread;
+    std::vector<std::shared_ptr<tcp::socket>> hung;  // connections accepted and left alone
 
     bool authorized(const RecordedRequest& req) {
         std::lock_guard lk(m);
@@ -142,9 +155,124 @@ struct FakeLeagueClient::Impl : std::enable_shared_from_this<FakeLeagueClient::I
                 std::lock_guard lk(m);
                 recorded.push_back(rec);
             }
-            Reply reply = authorized(rec) ? answer(rec) : Reply::status(401);
-            if (!co_await reply_with(stream, req, std::move(reply))) co_return;
+            if (!authorized(rec)) {
+                if (!co_await reply_with(stream, req, Reply::status(401))) co_return;
+                continue;
+            }
+            if (websocket::is_upgrade(req)) {
+                if (rec.path() != "/") {
+                    if (!co_await reply_with(stream, req, Reply::status(400))) co_return;
+                    continue;
+                }
+                co_await websocket_session(stream, std::move(req), std::move(rec));
+                co_return;
+            }
+            if (!co_await reply_with(stream, req, answer(rec))) co_return;
         }
+    }
+
+    void ws_record(std::size_t index, std::string message) {
+        std::lock_guard lk(m);
+        sessions[index].received.push_back(message);
+        messages.push_back(std::move(message));
+        changed.notify_all();
+    }
+
+    // Reads until the peer goes away, recording every message.
+    template <class Ws>
+    asio::awaitable<void> ws_read_all(Ws& ws, std::size_t index, std::size_t* count, std::size_t until) {
+        beast::flat_buffer buffer;
+        for (;;) {
+            if (until != 0 && *count >= until) co_return;
+            buffer.clear();
+            boost::system::error_code ec;
+            co_await ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
+            if (ec == websocket::error::closed) {
+                std::lock_guard lk(m);
+                sessions[index].closed_by_peer = true;
+            }
+            if (ec) co_return;
+            std::string text = beast::buffers_to_string(buffer.data());
+            ws_record(index, ws.got_text() ? std::move(text) : "binary:" + text);
+            ++*count;
+        }
+    }
+
+    asio::awaitable<void> websocket_session(beast::ssl_stream<beast::tcp_stream>& stream,
+                                            bhttp::request<bhttp::string_body> req, RecordedRequest rec) {
+        std::size_t index = 0;
+        std::vector<WsFrame> frames;
+        std::size_t after = 0;
+        bool hold = false;
+        {
+            std::lock_guard lk(m);
+            hold = hold_upgrade;
+            index = sessions.size();
+            sessions.push_back(WsSession{std::move(rec), {}, {}, false});
+            frames = script;
+            after = script_after;
+        }
+        websocket::stream<beast::ssl_stream<beast::tcp_stream>&> ws(stream);
+        ws.control_callback([this, index](websocket::frame_type kind, beast::string_view payload) {
+            if (kind != websocket::frame_type::pong) return;
+            std::lock_guard lk(m);
+            sessions[index].pongs.emplace_back(payload);
+            changed.notify_all();
+        });
+        struct Ended {
+            Impl* self;
+            ~Ended() {
+                std::lock_guard lk(self->m);
+                ++self->sessions_ended;
+                self->changed.notify_all();
+            }
+        } ended{this};
+        boost::system::error_code ec;
+        if (hold) {
+            asio::steady_timer timer(io, std::chrono::hours(24));
+            co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+            co_return;
+        }
+        co_await ws.async_accept(req, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) co_return;
+        std::size_t count = 0;
+        if (after > 0) co_await ws_read_all(ws, index, &count, after);
+        if (count < after) co_return;
+        for (const WsFrame& f : frames) {
+            if (f.delay.count() > 0) {
+                asio::steady_timer timer(io, f.delay);
+                co_await timer.async_wait(asio::use_awaitable);
+            }
+            switch (f.kind) {
+                case WsFrame::Kind::Text:
+                case WsFrame::Kind::Binary:
+                    ws.text(f.kind == WsFrame::Kind::Text);
+                    co_await ws.async_write(asio::buffer(f.data), asio::redirect_error(asio::use_awaitable, ec));
+                    break;
+                case WsFrame::Kind::Ping:
+                    co_await ws.async_ping(websocket::ping_data(f.data),
+                                           asio::redirect_error(asio::use_awaitable, ec));
+                    break;
+                case WsFrame::Kind::Close:
+                    co_await ws.async_close(websocket::close_code::normal,
+                                            asio::redirect_error(asio::use_awaitable, ec));
+                    if (!ec) {  // the close completes once the peer's close frame has arrived
+                        std::lock_guard lk(m);
+                        sessions[index].closed_by_peer = true;
+                    }
+                    co_return;
+                case WsFrame::Kind::Drop:
+                    beast::get_lowest_layer(stream).close();
+                    co_return;
+                case WsFrame::Kind::Hang: {
+                    asio::steady_timer timer(io, std::chrono::hours(24));
+                    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+                    co_return;
+                }
+            }
+            if (ec) co_return;
+        }
+        co_await ws_read_all(ws, index, &count, 0);
     }
 
     asio::awaitable<void> handle(tcp::socket socket) {
@@ -266,6 +394,37 @@ std::uint64_t FakeLeagueClient::connections() const { return impl_->connections.
 void FakeLeagueClient::hang_after_accept(bool on) {
     std::lock_guard lk(impl_->m);
     impl_->hang = on;
+}
+
+void FakeLeagueClient::ws_hold_upgrade(bool on) {
+    std::lock_guard lk(impl_->m);
+    impl_->hold_upgrade = on;
+}
+
+void FakeLeagueClient::ws_script(std::vector<WsFrame> frames, std::size_t after_messages) {
+    std::lock_guard lk(impl_->m);
+    impl_->script = std::move(frames);
+    impl_->script_after = after_messages;
+}
+
+std::vector<WsSession> FakeLeagueClient::ws_sessions() const {
+    std::lock_guard lk(impl_->m);
+    return impl_->sessions;
+}
+
+std::vector<std::string> FakeLeagueClient::ws_messages() const {
+    std::lock_guard lk(impl_->m);
+    return impl_->messages;
+}
+
+bool FakeLeagueClient::wait_for_ws_messages(std::size_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock lk(impl_->m);
+    return impl_->changed.wait_for(lk, timeout, [&] { return impl_->messages.size() >= n; });
+}
+
+bool FakeLeagueClient::wait_for_ws_sessions_ended(std::size_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock lk(impl_->m);
+    return impl_->changed.wait_for(lk, timeout, [&] { return impl_->sessions_ended >= n; });
 }
 
 }  // namespace tavrix::test

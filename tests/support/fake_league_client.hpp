@@ -1,5 +1,5 @@
 #pragma once
-// A fake local League client for tests and benchmarks: HTTPS on one 127.0.0.1 port with the test certificate
+// A fake local League client for tests and benchmarks: HTTPS and WSS on one 127.0.0.1 port with the test certificate
 // (self-signed as far as the client is concerned: reach it through the loopback certificate policy, e.g. the
 // program's `local_client`), on a thread of its own.
 //
@@ -20,8 +20,23 @@
 // each reply. Unrouted requests get 404 with the client's JSON error body. Replies can be delayed, cut short or
 // dropped (see Reply in support/fake_server.hpp). Connections are kept alive.
 //
+// WebSocket: an authorized upgrade of "/" (the same port) opens a WebSocket session; any other upgrade is answered
+// 400. Each session records its upgrade request and every incoming message, and plays the WebSocket script:
+//
+//   lcu.ws_script({test::WsFrame::text(R"([8,"OnJsonApiEvent_lol-gameflow_v1_gameflow-phase",{"data":"Lobby"}])"),
+//                  test::WsFrame::binary("..."), test::WsFrame::ping("p"), test::WsFrame::close()});
+//   ASSERT_TRUE(lcu.wait_for_ws_messages(3));        // incoming messages of all sessions so far
+//   auto sessions = lcu.ws_sessions();               // upgrade request, incoming messages, pongs seen
+//
+// The script starts once the session has received `ws_script_after` messages (default 3: the relay's
+// subscriptions) and runs in order; a frame may be delayed. After the script (unless it closed or dropped the
+// connection) the session keeps reading until the peer goes away. close() sends a close frame and waits for the
+// peer's; drop() closes the TCP connection without any close frame; hang() stops reading and sending (the
+// connection stays open until the server ends).
+//
 // hang_after_accept(true): new connections are accepted and then left alone (no TLS handshake, no answer) until
 // the server ends, for the timeouts of the code under test.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +46,31 @@
 #include "support/fake_server.hpp"
 
 namespace tavrix::test {
+
+struct WsFrame {
+    enum class Kind { Text, Binary, Ping, Close, Drop, Hang };
+    Kind kind = Kind::Text;
+    std::string data;
+    std::chrono::milliseconds delay{0};
+
+    static WsFrame text(std::string s) { return {Kind::Text, std::move(s), {}}; }
+    static WsFrame binary(std::string s) { return {Kind::Binary, std::move(s), {}}; }
+    static WsFrame ping(std::string s = {}) { return {Kind::Ping, std::move(s), {}}; }
+    static WsFrame close() { return {Kind::Close, {}, {}}; }
+    static WsFrame drop() { return {Kind::Drop, {}, {}}; }
+    static WsFrame hang() { return {Kind::Hang, {}, {}}; }
+    WsFrame& after(std::chrono::milliseconds d) {
+        delay = d;
+        return *this;
+    }
+};
+
+struct WsSession {
+    RecordedRequest upgrade;
+    std::vector<std::string> received;  // incoming text messages; binary ones as "binary:" + bytes
+    std::vector<std::string> pongs;     // payloads of the pongs that answered our pings
+    bool closed_by_peer = false;        // the peer sent a close frame
+};
 
 class FakeLeagueClient {
 public:
@@ -61,6 +101,18 @@ public:
     std::uint64_t connections() const;
 
     void hang_after_accept(bool on);
+
+    // Upgrades are read and recorded but never answered (the connection stays open until the server ends).
+    void ws_hold_upgrade(bool on);
+    // The script every later WebSocket session plays.
+    void ws_script(std::vector<WsFrame> frames, std::size_t after_messages = 3);
+    std::vector<WsSession> ws_sessions() const;
+    // All incoming messages of all sessions, in arrival order.
+    std::vector<std::string> ws_messages() const;
+    // Waits until at least n incoming messages arrived (all sessions); false on timeout.
+    bool wait_for_ws_messages(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Waits until at least n sessions ended; false on timeout.
+    bool wait_for_ws_sessions_ended(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     struct Impl;
 

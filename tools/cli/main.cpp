@@ -22,6 +22,7 @@
 #include "headless_app.hpp"
 #include "http/client.hpp"
 #include "json/document.hpp"
+#include "lcu/discovery.hpp"
 #include "logging/log.hpp"
 #include "state/app_dir.hpp"
 #include "app/setup.hpp"
@@ -34,13 +35,15 @@ using namespace tavrix;
 constexpr const char* kUsage =
     "usage: tavrix-cli [options] invoke COMMAND [ARGS_JSON]\n"
     "       tavrix-cli [options] run\n"
-    "options: --data-dir DIR  --riot-key KEY  --connect-to HOST:PORT:ADDR:PORT (repeatable)  --ca-file FILE\n";
+    "options: --data-dir DIR  --riot-key KEY  --connect-to HOST:PORT:ADDR:PORT (repeatable)  --ca-file FILE\n"
+    "         --client-tag TAG (League client discovery sees only client processes started with this tag)\n";
 
 struct Args {
     std::optional<fs::path> data_dir;
     std::optional<std::string> riot_key;
     std::vector<std::string> connect_to;
     std::string ca_file;
+    std::string client_tag;
     std::string mode;
     std::string command;
     std::string args_json = "{}";
@@ -74,6 +77,10 @@ std::optional<Args> parse_args(int argc, char** argv, std::string& error) {
             const char* v = value("--ca-file");
             if (!v) return std::nullopt;
             a.ca_file = v;
+        } else if (arg == "--client-tag") {
+            const char* v = value("--client-tag");
+            if (!v) return std::nullopt;
+            a.client_tag = v;
         } else if (arg.starts_with("--")) {
             error = "unknown option " + std::string(arg);
             return std::nullopt;
@@ -255,6 +262,8 @@ int main(int argc, char** argv) {
         const char* env = std::getenv(state::kRiotKeyVariable);
         options.riot_api_key = env ? env : "";
     }
+
+    if (!args->client_tag.empty()) lcu::set_test_client_tag(args->client_tag);
 
     int code = 0;
     {

@@ -1,0 +1,134 @@
+// The relay's connection: the only translation unit with Beast's WebSocket and Asio's TLS.
+#include "lcu_websocket/relay.hpp"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http/field.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include "base/base64.hpp"
+#include "host/app_handle.hpp"
+#include "logging/log.hpp"
+#include "state/state.hpp"
+
+namespace tavrix::lcu_websocket {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+using tcp = asio::ip::tcp;
+
+constexpr auto kWaitForClient = std::chrono::seconds(3);
+constexpr auto kAfterSession = std::chrono::seconds(5);
+
+Err<std::string> failure(const boost::system::error_code& ec) { return Err{ec.message()}; }
+
+}  // namespace
+
+Task<Result<Unit, std::string>> run_lcu_websocket_session(std::uint16_t port, std::string password,
+                                                           host::AppHandle& app, SessionOptions options) {
+    const auto deadline = std::chrono::steady_clock::now() + options.setup_timeout;
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    const std::string authorization = "Basic " + base::base64_encode("riot:" + password);
+    boost::system::error_code ec;
+
+    // Only 127.0.0.1 is reached: its self-signed certificate is accepted, as the HTTP client's loopback policy does.
+    asio::ssl::context tls(asio::ssl::context::tls_client);
+    tls.set_verify_mode(asio::ssl::verify_none, ec);
+    if (ec) co_return failure(ec);
+
+    auto executor = co_await asio::this_coro::executor;
+    websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(asio::make_strand(executor), tls);
+    auto& socket = beast::get_lowest_layer(ws);
+    socket.expires_after(options.setup_timeout);
+    co_await socket.async_connect(tcp::endpoint(asio::ip::address_v4::loopback(), port),
+                                  asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return failure(ec);
+    co_await ws.next_layer().async_handshake(asio::ssl::stream_base::client,
+                                             asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return failure(ec);
+
+    // The rest of the setup budget bounds the opening handshake; reading afterwards waits as long as it takes.
+    socket.expires_never();
+    websocket::stream_base::timeout timeout{};
+    timeout.handshake_timeout = std::max<std::chrono::steady_clock::duration>(
+        deadline - std::chrono::steady_clock::now(), std::chrono::milliseconds(1));
+    timeout.idle_timeout = websocket::stream_base::none();
+    timeout.keep_alive_pings = false;
+    ws.set_option(timeout);
+    ws.set_option(websocket::stream_base::decorator([&authorization](websocket::request_type& req) {
+        req.set(beast::http::field::authorization, authorization);
+        req.erase(beast::http::field::user_agent);
+    }));
+    co_await ws.async_handshake(host, "/", asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return failure(ec);
+    log::info(kLogTarget, "LCU WebSocket connected, subscribing to events");
+
+    ws.text(true);
+    for (std::string_view topic : kTopics) {
+        const std::string message = subscribe_message(topic);
+        co_await ws.async_write(asio::buffer(message), asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) co_return failure(ec);
+        log::debug(kLogTarget, "Subscribed to LCU event", {{"topic", topic}});
+    }
+
+    beast::flat_buffer buffer;
+    for (;;) {
+        buffer.clear();
+        co_await ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec == websocket::error::closed) {
+            log::info(kLogTarget, "LCU WebSocket received close frame");
+            co_return Unit{};
+        }
+        if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated) co_return Unit{};  // end of stream
+        if (ec) {
+            log::warn(kLogTarget, "LCU WebSocket read error", {{"error", ec.message()}});
+            co_return Unit{};
+        }
+        if (ws.got_text()) handle_text_message(beast::buffers_to_string(buffer.data()), app);
+    }
+}
+
+Task<void> run_lcu_websocket(std::shared_ptr<state::AppState> state, std::shared_ptr<host::AppHandle> app,
+                             RelayOptions options) {
+    auto clock = options.clock ? options.clock : rt::system_clock();
+    for (;;) {
+        std::optional<std::pair<std::uint16_t, std::string>> endpoint;
+        {
+            auto conn = co_await state->lcu_connection.read();
+            if (conn->port && conn->password) {
+                endpoint.emplace(*conn->port, *conn->password);
+            } else {
+                co_await clock->sleep(kWaitForClient);  // the read lock is kept through the pause
+            }
+        }
+        if (!endpoint) continue;
+
+        log::info(kLogTarget, "Connecting to LCU WebSocket", {{"port", endpoint->first}});
+        std::optional<std::string> error;
+        try {
+            auto result = co_await run_lcu_websocket_session(endpoint->first, std::move(endpoint->second), *app,
+                                                             options.session);
+            if (!result) error = std::move(result.error());
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (error) {
+            log::warn(kLogTarget, "LCU WebSocket error", {{"error", *error}});
+        } else {
+            log::info(kLogTarget, "LCU WebSocket connection closed normally");
+        }
+        co_await clock->sleep(kAfterSession);
+    }
+}
+
+}  // namespace tavrix::lcu_websocket

@@ -1,0 +1,267 @@
+// The League client event relay: the message rules, one session against the fake League client's WebSocket, and
+// the task's pauses.
+#include <gtest/gtest.h>
+
+#include "base/base64.hpp"
+#include "lcu_websocket/relay.hpp"
+#include "logging/log.hpp"
+#include "support/lcu_fixture.hpp"
+#include "support/recording_app.hpp"
+
+namespace tavrix {
+namespace {
+
+using namespace std::chrono_literals;
+using test::RecordingApp;
+using test::WsFrame;
+namespace ws = lcu_websocket;
+
+// The log lines without their time stamps.
+std::vector<std::string> log_lines(const log::Capture& cap) {
+    std::vector<std::string> out;
+    for (const auto& l : cap.lines()) {
+        const std::size_t level = l.find_first_not_of(' ', 27);  // after the time stamp and the level's padding
+        out.push_back(level == std::string::npos ? l : l.substr(level));
+    }
+    return out;
+}
+
+TEST(LcuRelayMessages, SubscribeMessages) {
+    const std::vector<std::string> want = {
+        R"([5,"OnJsonApiEvent_lol-champ-select_v1_session"])",
+        R"([5,"OnJsonApiEvent_lol-gameflow_v1_gameflow-phase"])",
+        R"([5,"OnJsonApiEvent_lol-end-of-game_v1_eog-stats-block"])",
+    };
+    const std::size_t lengths[] = {48, 51, 55};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(ws::subscribe_message(ws::kTopics[i]), want[i]);
+        EXPECT_EQ(want[i].size(), lengths[i]);
+    }
+}
+
+TEST(LcuRelayMessages, EventRules) {
+    const std::string gameflow = std::string(ws::kGameflowTopic);
+    const std::string champ = std::string(ws::kChampSelectTopic);
+    const std::string eog = std::string(ws::kEndOfGameTopic);
+    struct Case {
+        std::string text;
+        std::vector<std::string> events;
+        std::vector<std::string> logs;
+    } cases[] = {
+        {R"([8,")" + gameflow + R"(",{"data":"ChampSelect","eventType":"Update","uri":"/x"}])",
+         {R"(lcu-gameflow-phase "ChampSelect")"},
+         {"DEBUG tavrix::lcu_websocket: Gameflow phase change phase=ChampSelect"}},
+        {R"([8,")" + gameflow + R"(",{"data":null}])", {}, {}},
+        {R"([8,")" + gameflow + R"(",{"data":5}])", {}, {}},
+        {R"([8,")" + gameflow + R"(",{"data":{"a":1}}])", {}, {}},
+        {R"([8,")" + gameflow + R"(",{"uri":"/x"}])", {}, {}},
+        {R"([8,")" + gameflow + R"(","ChampSelect"])", {}, {}},
+        {R"([8,")" + gameflow + R"(",{"data":"say \"hi\""}])",
+         {R"(lcu-gameflow-phase "say \"hi\"")"},
+         {R"(DEBUG tavrix::lcu_websocket: Gameflow phase change phase=say "hi")"}},
+        {R"([8,")" + champ + R"(",null])", {"lcu-champ-select null"},
+         {"DEBUG tavrix::lcu_websocket: Champ select event received"}},
+        {R"( [8 , ")" + champ + R"(" , {"z":1.50,"a":[1,2]} , "extra", 9] )", {R"(lcu-champ-select {"a":[1,2],"z":1.5})"},
+         {"DEBUG tavrix::lcu_websocket: Champ select event received"}},
+        {R"([8,")" + eog + R"(",{"gameId":1}])", {R"(lcu-end-of-game {"gameId":1})"},
+         {"DEBUG tavrix::lcu_websocket: End-of-game stats received"}},
+        {R"([8.0,")" + champ + R"(",{}])", {}, {}},
+        {R"([8e0,")" + champ + R"(",{}])", {}, {}},
+        {R"([5,")" + champ + R"(",{}])", {}, {}},
+        {R"(["8",")" + champ + R"(",{}])", {}, {}},
+        {R"([8,")" + champ + R"("])", {}, {}},  // two elements
+        {R"({"0":8})", {}, {}},
+        {"not json", {}, {}},
+        {R"([8,")" + champ + R"(",{}] x)", {}, {}},
+        {R"([8,7,{}])", {}, {"TRACE tavrix::lcu_websocket: Unhandled LCU WebSocket event topic="}},
+        {R"([8,"OnJsonApiEvent_LOL-champ-select_v1_session",{}])", {},
+         {"TRACE tavrix::lcu_websocket: Unhandled LCU WebSocket event topic=OnJsonApiEvent_LOL-champ-select_v1_session"}},
+        {R"([8,"OnJsonApiEvent",{}])", {}, {"TRACE tavrix::lcu_websocket: Unhandled LCU WebSocket event topic=OnJsonApiEvent"}},
+    };
+    for (const auto& c : cases) {
+        RecordingApp app;
+        log::Capture cap(*log::Filter::parse("tavrix=trace"), false);
+        ws::handle_text_message(c.text, app);
+        EXPECT_EQ(app.take(), c.events) << c.text;
+        EXPECT_EQ(log_lines(cap), c.logs) << c.text;
+    }
+}
+
+class LcuRelaySessionTest : public test::LcuFixture {
+protected:
+    Result<Unit, std::string> session(std::string password, ws::SessionOptions options = {}) {
+        return run(ws::run_lcu_websocket_session(lcu.port(), std::move(password), app, options));
+    }
+    RecordingApp app;
+};
+
+TEST_F(LcuRelaySessionTest, HandshakeSubscriptionsAndEvents) {
+    const std::string gameflow = std::string(ws::kGameflowTopic);
+    lcu.ws_script({
+        WsFrame::text(R"([8,")" + gameflow + R"(",{"data":"Lobby"}])"),
+        WsFrame::binary(R"([8,")" + gameflow + R"(",{"data":"Binary"}])"),
+        WsFrame::ping("are you there"),
+        WsFrame::text(R"([8,"OnJsonApiEvent_lol-lobby_v2_lobby",{}])"),
+        WsFrame::text(R"([8,")" + std::string(ws::kChampSelectTopic) + R"(",{"timer":{"phase":"PLANNING"}}])"),
+        WsFrame::text(R"([8,")" + gameflow + R"(",{"data":"ChampSelect"}])"),
+        WsFrame::close(),
+    });
+    log::Capture cap(*log::Filter::parse("tavrix=trace"), false);
+    auto r = session(lcu.password());
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(app.take(), (std::vector<std::string>{R"(lcu-gameflow-phase "Lobby")",
+                                                    R"(lcu-champ-select {"timer":{"phase":"PLANNING"}})",
+                                                    R"(lcu-gameflow-phase "ChampSelect")"}));
+
+    auto sessions = lcu.ws_sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    const auto& s = sessions[0];
+    EXPECT_EQ(s.received, (std::vector<std::string>{ws::subscribe_message(ws::kTopics[0]),
+                                                     ws::subscribe_message(ws::kTopics[1]),
+                                                     ws::subscribe_message(ws::kTopics[2])}));
+    const auto& up = s.upgrade;
+    EXPECT_EQ(up.method, "GET");
+    EXPECT_EQ(up.target, "/");
+    EXPECT_EQ(up.headers.get("Authorization"),
+              std::optional<std::string_view>("Basic " + base::base64_encode("riot:" + lcu.password())));
+    EXPECT_EQ(up.headers.get("Host"), std::optional<std::string_view>("127.0.0.1:" + std::to_string(lcu.port())));
+    EXPECT_TRUE(http::iequals(*up.headers.get("Connection"), "upgrade"));
+    EXPECT_TRUE(http::iequals(*up.headers.get("Upgrade"), "websocket"));
+    EXPECT_EQ(up.headers.get("Sec-WebSocket-Version"), std::optional<std::string_view>("13"));
+    ASSERT_TRUE(up.headers.get("Sec-WebSocket-Key"));
+    const std::string key(*up.headers.get("Sec-WebSocket-Key"));
+    EXPECT_EQ(key.size(), 24u);
+    EXPECT_EQ(base::base64_decode(key).value_or("").size(), 16u);
+    EXPECT_EQ(up.headers.size(), 6u);  // nothing else: no user agent, origin or subprotocol
+
+    const auto lines = log_lines(cap);
+    const std::vector<std::string> want = {
+        "INFO tavrix::lcu_websocket: LCU WebSocket connected, subscribing to events",
+        "DEBUG tavrix::lcu_websocket: Subscribed to LCU event topic=OnJsonApiEvent_lol-champ-select_v1_session",
+        "DEBUG tavrix::lcu_websocket: Subscribed to LCU event topic=OnJsonApiEvent_lol-gameflow_v1_gameflow-phase",
+        "DEBUG tavrix::lcu_websocket: Subscribed to LCU event topic=OnJsonApiEvent_lol-end-of-game_v1_eog-stats-block",
+        "DEBUG tavrix::lcu_websocket: Gameflow phase change phase=Lobby",
+        "TRACE tavrix::lcu_websocket: Unhandled LCU WebSocket event topic=OnJsonApiEvent_lol-lobby_v2_lobby",
+        "DEBUG tavrix::lcu_websocket: Champ select event received",
+        "DEBUG tavrix::lcu_websocket: Gameflow phase change phase=ChampSelect",
+        "INFO tavrix::lcu_websocket: LCU WebSocket received close frame",
+    };
+    EXPECT_EQ(lines, want);
+    EXPECT_EQ(cap.text().find(lcu.password()), std::string::npos);
+    EXPECT_EQ(cap.text().find(base::base64_encode("riot:" + lcu.password())), std::string::npos);
+
+    // A new session: a new key, the subscriptions again.
+    ASSERT_TRUE(session(lcu.password()).ok());
+    sessions = lcu.ws_sessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_NE(sessions[1].upgrade.headers.get("Sec-WebSocket-Key"), std::optional<std::string_view>(key));
+    EXPECT_EQ(sessions[1].received.size(), 3u);
+}
+
+TEST_F(LcuRelaySessionTest, TheEndOfTheStreamEndsTheSessionAsSuccess) {
+    lcu.ws_script({WsFrame::text(R"([8,")" + std::string(ws::kEndOfGameTopic) + R"(",{"a":1}])"), WsFrame::drop()});
+    log::Capture cap(*log::Filter::parse("tavrix=info"), false);
+    auto r = session(lcu.password());
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(app.take(), (std::vector<std::string>{R"(lcu-end-of-game {"a":1})"}));
+    for (const auto& l : log_lines(cap)) {
+        EXPECT_EQ(l.find("close frame"), std::string::npos) << l;
+        EXPECT_EQ(l.find("read error"), std::string::npos) << l;  // a dropped TLS stream is its end
+    }
+}
+
+TEST_F(LcuRelaySessionTest, SetupFailuresAreErrors) {
+    auto wrong = session("not-the-password");
+    ASSERT_FALSE(wrong.ok());
+    EXPECT_FALSE(wrong.error().empty());
+    EXPECT_EQ(lcu.unauthorized(), 1u);
+    EXPECT_TRUE(lcu.ws_sessions().empty());
+
+    std::uint16_t closed = 0;
+    {
+        test::FakeLeagueClient gone;
+        closed = gone.port();
+    }
+    auto refused = run(ws::run_lcu_websocket_session(closed, "pw", app));
+    ASSERT_FALSE(refused.ok());
+
+    lcu.hang_after_accept(true);
+    const auto start = std::chrono::steady_clock::now();
+    ws::SessionOptions quick;
+    quick.setup_timeout = 300ms;
+    auto hung = session(lcu.password(), quick);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(hung.ok());
+    EXPECT_GE(took, 300ms);
+    EXPECT_LT(took, 5s);
+    EXPECT_TRUE(app.take().empty());
+}
+
+TEST_F(LcuRelaySessionTest, AHandshakeThatNeverAnswersIsBounded) {
+    // TLS completes, the upgrade is read, no answer comes: the opening handshake's share of the budget ends it.
+    lcu.ws_hold_upgrade(true);
+    ws::SessionOptions quick;
+    quick.setup_timeout = 400ms;
+    const auto start = std::chrono::steady_clock::now();
+    auto r = session(lcu.password(), quick);
+    EXPECT_FALSE(r.ok());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+    ASSERT_EQ(lcu.ws_sessions().size(), 1u);  // the upgrade arrived
+}
+
+class LcuRelayTaskTest : public test::LcuFixture {
+protected:
+    std::shared_ptr<rt::ManualClock> clock = std::make_shared<rt::ManualClock>();
+    std::shared_ptr<RecordingApp> app = std::make_shared<RecordingApp>();
+};
+
+TEST_F(LcuRelayTaskTest, WaitsForPortAndPasswordThenPausesAfterEachSession) {
+    lcu::LcuConnection only_port;
+    only_port.port = lcu.port();
+    only_port.connected = true;
+    set_connection(only_port);
+    lcu.ws_script({WsFrame::text(R"([8,")" + std::string(ws::kGameflowTopic) + R"(",{"data":"Lobby"}])"),
+                   WsFrame::close()});
+    log::Capture cap(*log::Filter::parse("tavrix=info"), false);
+    ws::RelayOptions options;
+    options.clock = clock;
+    runtime.spawn(ws::run_lcu_websocket(state, app, options));
+    ASSERT_TRUE(clock->wait_for_sleepers(1));
+    EXPECT_EQ(clock->sleeps(), (std::vector<rt::Clock::duration>{3s}));
+
+    // The read lock is kept through the pause: a writer waits for its end.
+    auto writer = runtime.spawn_future([](state::AppState& s, std::uint16_t port, std::string pw) -> Task<void> {
+        auto w = co_await s.lcu_connection.write();
+        w->port = port;
+        w->password = pw;
+    }(*state, lcu.port(), lcu.password()));
+    EXPECT_EQ(writer.wait_for(100ms), std::future_status::timeout);
+    EXPECT_EQ(lcu.connections(), 0u);  // nothing was tried without a password
+    clock->advance(3s);
+    writer.get();
+
+    ASSERT_TRUE(clock->wait_for_sleepers(1));  // maybe one more 3-second wait, then the session
+    while (clock->sleeps().back() == 3s) {
+        clock->advance(3s);
+        ASSERT_TRUE(clock->wait_for_sleepers(1));
+    }
+    EXPECT_EQ(clock->sleeps().back(), 5s);
+    EXPECT_EQ(app->take(), (std::vector<std::string>{R"(lcu-gameflow-phase "Lobby")"}));
+    auto lines = log_lines(cap);
+    ASSERT_EQ(lines.size(), 4u) << cap.text();
+    EXPECT_EQ(lines[0], "INFO tavrix::lcu_websocket: Connecting to LCU WebSocket port=" + std::to_string(lcu.port()));
+    EXPECT_EQ(lines[3], "INFO tavrix::lcu_websocket: LCU WebSocket connection closed normally");
+
+    // A wrong password: the handshake fails, WARN, 5 seconds, and again.
+    lcu.set_password("changed");
+    clock->advance(5s);
+    ASSERT_TRUE(clock->wait_for_sleepers(1));
+    lines = log_lines(cap);
+    ASSERT_EQ(lines.size(), 6u) << cap.text();
+    EXPECT_EQ(lines[5].rfind("WARN tavrix::lcu_websocket: LCU WebSocket error error=", 0), 0u) << lines[5];
+    EXPECT_EQ(clock->sleeps().back(), 5s);
+    EXPECT_EQ(lcu.unauthorized(), 1u);
+}
+
+}  // namespace
+}  // namespace tavrix
