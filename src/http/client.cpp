@@ -1,5 +1,7 @@
 #include "http/client.hpp"
 
+#include <array>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -75,6 +77,9 @@ struct Transfer {
     Response response;
     bool status_seen = false;  // a final status line arrived
     bool headers_done = false;
+    std::uint64_t max_body = kDefaultMaxBodyBytes;
+    // Why a callback stopped the transfer, told in place of curl's text.
+    enum class Stop : std::uint8_t { None, BodyBound, OutOfMemory } stopped = Stop::None;
     char errbuf[CURL_ERROR_SIZE] = {};
     std::optional<Result<Response, std::string>> result;
     rt::detail::WaiterPtr waiter;
@@ -86,12 +91,25 @@ struct Transfer {
     }
 };
 
+namespace {
+std::string failure_text(const Transfer& t, CURLcode code) {
+    switch (t.stopped) {
+        case Transfer::Stop::BodyBound: return "answer larger than " + std::to_string(t.max_body) + " bytes";
+        case Transfer::Stop::OutOfMemory: return "out of memory";
+        case Transfer::Stop::None: break;
+    }
+    return error_text(code, t.errbuf);
+}
+}  // namespace
+
 struct HttpClient::Engine {
     explicit Engine(HttpClient& owner) : owner(owner) {}
 
     HttpClient& owner;
     CURLM* multi = nullptr;
     CURLSH* share = nullptr;
+    // The share is used from every thread that sets up or cleans up a handle: one lock per kind of shared data.
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
     curl_slist* connect_to = nullptr;
     std::thread thread;
 
@@ -141,10 +159,11 @@ struct HttpClient::Engine {
             t->result.emplace(std::move(t->response));
         } else if (t->headers_done) {
             // The status and headers arrived; the body did not.
-            t->response.body_error = error_text(code, t->errbuf);
+            t->response.body_error = failure_text(*t, code);
+            if (t->stopped != Transfer::Stop::None) std::string().swap(t->response.body);  // the bound's worth
             t->result.emplace(std::move(t->response));
         } else {
-            t->result.emplace(Err{error_text(code, t->errbuf)});
+            t->result.emplace(Err{failure_text(*t, code)});
         }
         auto waiter = std::move(t->waiter);
         t.reset();
@@ -173,7 +192,8 @@ struct HttpClient::Engine {
             while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
                 if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            // Sleeps until a socket or one of curl's own timers needs a turn, or submit, cancel or stop wakes it.
+            curl_multi_poll(multi, nullptr, 0, INT_MAX, nullptr);
         }
         for (auto& [easy, t] : running) curl_multi_remove_handle(multi, easy);
         running.clear();  // the waiting tasks are dropped with their waiters
@@ -199,6 +219,16 @@ struct HttpClient::Engine {
 
 HttpClient::HttpClient(ClientOptions options) : options_(std::move(options)) {}
 
+namespace {
+// No exception may cross curl's C frames: a lock that cannot be taken ends the process.
+void lock_share(CURL*, curl_lock_data data, curl_lock_access, void* user) noexcept {
+    static_cast<HttpClient::Engine*>(user)->share_locks[static_cast<std::size_t>(data)].lock();
+}
+void unlock_share(CURL*, curl_lock_data data, void* user) noexcept {
+    static_cast<HttpClient::Engine*>(user)->share_locks[static_cast<std::size_t>(data)].unlock();
+}
+}  // namespace
+
 HttpClient::~HttpClient() {
     if (engine_) engine_->stop();
 }
@@ -223,6 +253,9 @@ Result<std::shared_ptr<HttpClient>, std::string> HttpClient::create(ClientOption
     engine->multi = curl_multi_init();
     engine->share = curl_share_init();
     if (!engine->multi || !engine->share) return Err{std::string("failed to initialise curl")};
+    curl_share_setopt(engine->share, CURLSHOPT_LOCKFUNC, &lock_share);
+    curl_share_setopt(engine->share, CURLSHOPT_UNLOCKFUNC, &unlock_share);
+    curl_share_setopt(engine->share, CURLSHOPT_USERDATA, engine.get());
     curl_share_setopt(engine->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     curl_share_setopt(engine->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_multi_setopt(engine->multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
@@ -250,14 +283,41 @@ struct HandlerWaiter final : rt::detail::Waiter {
     H handler;
 };
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
+// Curl's callbacks stop the transfer by answering less than they were given; nothing may be thrown through curl.
+size_t on_body(char* data, size_t size, size_t count, void* user) noexcept {
     auto* t = static_cast<Transfer*>(user);
-    t->response.body.append(data, size * count);
-    return size * count;
+    const std::size_t n = size * count;
+    std::string& body = t->response.body;
+    if (n > t->max_body - body.size()) {
+        t->stopped = Transfer::Stop::BodyBound;
+        return 0;
+    }
+    try {
+        // Grows by doubling, but never past the bound.
+        if (body.size() + n > body.capacity())
+            body.reserve(static_cast<std::size_t>(
+                std::min<std::uint64_t>(t->max_body, std::max<std::uint64_t>(body.size() + n, 2 * body.capacity()))));
+        body.append(data, n);
+    } catch (...) {
+        t->stopped = Transfer::Stop::OutOfMemory;
+        return 0;
+    }
+    return n;
 }
 
-size_t on_header(char* data, size_t size, size_t count, void* user) {
+size_t read_header(Transfer* t, char* data, size_t size, size_t count);
+
+size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
     auto* t = static_cast<Transfer*>(user);
+    try {
+        return read_header(t, data, size, count);
+    } catch (...) {
+        t->stopped = Transfer::Stop::OutOfMemory;
+        return 0;
+    }
+}
+
+size_t read_header(Transfer* t, char* data, size_t size, size_t count) {
     std::string_view line(data, size * count);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
@@ -338,6 +398,7 @@ Task<Result<Response, std::string>> HttpClient::send(Request request) {
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    t->max_body = request.max_body_bytes.value_or(options_.max_body_bytes);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &on_header);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);

@@ -75,9 +75,16 @@ struct Request {
     std::string url;
     Headers headers;
     std::optional<std::string> body;
+    // In place of the client's max_body_bytes for this request (a download known to be larger).
+    std::optional<std::uint64_t> max_body_bytes;
 
-    static Request get(std::string url) { return Request{Method::Get, std::move(url), {}, std::nullopt}; }
-    static Request make(Method m, std::string url) { return Request{m, std::move(url), {}, std::nullopt}; }
+    static Request get(std::string url) { return make(Method::Get, std::move(url)); }
+    static Request make(Method m, std::string url) {
+        Request r;
+        r.method = m;
+        r.url = std::move(url);
+        return r;
+    }
     Request& header(std::string name, std::string value) {
         headers.set(std::move(name), std::move(value));
         return *this;
@@ -113,11 +120,17 @@ enum class CertPolicy : std::uint8_t {
     AcceptSelfSignedLoopback,
 };
 
+// The default bound of a decoded answer body.
+inline constexpr std::uint64_t kDefaultMaxBodyBytes = 64ull << 20;
+
 struct ClientOptions {
     Headers default_headers;
     std::string user_agent;
     std::chrono::milliseconds timeout{0};  // for each whole request; 0 = none
     CertPolicy certificates = CertPolicy::Verify;
+    // The most body bytes an answer may bring once its content encodings are undone. A longer answer is stopped
+    // there and given body_error "answer larger than N bytes", like a body cut short.
+    std::uint64_t max_body_bytes = kDefaultMaxBodyBytes;
     // Test hooks, empty in the program: curl CONNECT_TO entries (HOST:PORT:ADDR:PORT) and an extra CA file that
     // is trusted in place of the system store.
     std::vector<std::string> connect_to;
@@ -140,7 +153,7 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     // Sends one request. An error means no status arrived (connection, TLS, timeout); a status whose body was
-    // cut short gives a Response with body_error set.
+    // cut short or passed the body bound gives a Response with body_error set.
     Task<Result<Response, std::string>> send(Request request);
     Task<Result<Response, std::string>> get(std::string url) { return send(Request::get(std::move(url))); }
 

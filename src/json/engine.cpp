@@ -140,17 +140,20 @@ std::string_view expected_of(const Codec& c) {
 // ---------------------------------------------------------------- numbers
 
 struct Number {
-    enum Type { U64, I64, F64 } type;
+    // Wide: an integer outside 64 bits, read as the float `f`; integer members report it as `text` (as written).
+    enum Type { U64, I64, F64, Wide } type;
     std::uint64_t u = 0;
     std::int64_t i = 0;
     double f = 0;
+    std::string_view text;
 };
 
 std::string number_text(const Number& n) {
     switch (n.type) {
         case Number::U64: return uinteger_text(n.u);
         case Number::I64: return integer_text(n.i);
-        case Number::F64: return float_text(n.f);
+        case Number::F64:
+        case Number::Wide: return float_text(n.f);
     }
     return "";
 }
@@ -162,6 +165,10 @@ void store_int(void* dst, std::int64_t v) {
 
 // Converts a number to an integer or float codec; on failure returns the message.
 bool convert_number(const Codec& c, const Number& n, void* dst, std::string& msg) {
+    if (n.type == Number::Wide && c.kind != Kind::F32 && c.kind != Kind::F64) {
+        msg = invalid_value("integer `" + std::string(n.text) + "`", expected_of(c));
+        return false;
+    }
     auto signed_range = [&](std::int64_t lo, std::int64_t hi) -> bool {
         if (n.type == Number::F64) {
             msg = invalid_type(float_text(n.f), expected_of(c));
@@ -207,7 +214,9 @@ bool convert_number(const Codec& c, const Number& n, void* dst, std::string& msg
         case Kind::U64: if (!unsigned_range(UINT64_MAX)) return false; *static_cast<std::uint64_t*>(dst) = n.u; return true;
         case Kind::F32:
         case Kind::F64: {
-            const double d = n.type == Number::F64 ? n.f : n.type == Number::U64 ? static_cast<double>(n.u) : static_cast<double>(n.i);
+            const double d = n.type == Number::F64 || n.type == Number::Wide ? n.f
+                             : n.type == Number::U64                          ? static_cast<double>(n.u)
+                                                                              : static_cast<double>(n.i);
             if (c.kind == Kind::F32) *static_cast<float*>(dst) = static_cast<float>(d);
             else *static_cast<double*>(dst) = d;
             return true;
@@ -495,7 +504,7 @@ bool TextReader::parse_number(Number& out) {
             ++p_;
         }
     }
-    bool is_float = overflow;
+    bool is_float = false;
     if (p_ < end_ && *p_ == '.') {
         is_float = true;
         ++p_;
@@ -520,6 +529,15 @@ bool TextReader::parse_number(Number& out) {
         }
         while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
     }
+    if (!is_float && overflow) {
+        // digits past 64 bits: a float in value, an integer in form
+        double d = 0;
+        if (std::from_chars(start, p_, d).ec != std::errc{} || !std::isfinite(d)) return fail("number out of range");
+        out.type = Number::Wide;
+        out.f = d;
+        out.text = std::string_view(start, static_cast<std::size_t>(p_ - start));
+        return true;
+    }
     if (!is_float) {
         if (!neg) {
             out.type = Number::U64;
@@ -538,11 +556,12 @@ bool TextReader::parse_number(Number& out) {
             out.i = negv;
             return true;
         }
-        // values below the signed range read as floats
+        // below the signed range: wide as well
         double d = 0;
         std::from_chars(start, p_, d);
-        out.type = Number::F64;
+        out.type = Number::Wide;
         out.f = d;
+        out.text = std::string_view(start, static_cast<std::size_t>(p_ - start));
         return true;
     }
     double d = 0;
@@ -800,7 +819,8 @@ bool TextReader::document(Document& out) {
                 switch (n.type) {
                     case Number::U64: out = n.u; break;
                     case Number::I64: out = n.i; break;
-                    case Number::F64: out = n.f; break;
+                    case Number::F64:
+                    case Number::Wide: out = n.f; break;
                 }
                 return true;
             }

@@ -40,6 +40,11 @@ std::string encode_path_segment(std::string_view text);
 // The seconds of a Retry-After header value: 1 when absent or not "[+]digits" of visible ASCII within 64 bits.
 std::uint64_t retry_after_seconds(std::optional<std::string_view> header);
 
+// `text` with every copy of `key` replaced by "[redacted]": written out, or with any of its characters
+// JSON-escaped ("\u002d" or "\u002D" for "-", "\/" for "/", and the like), as an answer that echoes the key
+// inside a JSON string may send it.
+std::string redact_key(std::string_view text, std::string_view key);
+
 // True for the 17 platform and 4 regional hosts (the hosts that receive the API key).
 bool is_riot_api_host(std::string_view host);
 

@@ -1,4 +1,9 @@
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -7,6 +12,7 @@
 
 #include "http/client.hpp"
 #include "support/fake_server.hpp"
+#include "support/gzip.hpp"
 
 using namespace tavrix;
 using namespace std::chrono_literals;
@@ -229,4 +235,154 @@ TEST_F(HttpClientTest, ProcessWideTestHooksApplyToNewClients) {
     ASSERT_TRUE(plain.ok());
     EXPECT_TRUE((*plain)->options().connect_to.empty());
     EXPECT_TRUE((*plain)->options().extra_ca_file.empty());
+}
+
+TEST_F(HttpClientTest, AnswersPastTheBodyBoundAreStoppedLikeACutBody) {
+    const std::string exact(1000, 'a');
+    server.route(kHost, "/exact", {Reply::status(200, exact)});
+    server.route(kHost, "/over", {Reply::status(200, exact + "b")});
+    // 20 bytes on the wire, 5000 once decoded
+    server.route(kHost, "/gzip", {Reply::status(200, test::gzip(std::string(5000, 'z'))).header("Content-Encoding", "gzip")});
+    http::ClientOptions o;
+    o.max_body_bytes = 1000;
+    auto client = make(o);
+    struct Case {
+        const char* target;
+        std::optional<std::uint64_t> request_bound;
+        std::optional<std::string> body_error;
+        std::size_t body_size;
+    };
+    const std::vector<Case> cases = {
+        {"/exact", std::nullopt, std::nullopt, 1000},
+        {"/over", std::nullopt, "answer larger than 1000 bytes", 0},
+        {"/gzip", std::nullopt, "answer larger than 1000 bytes", 0},
+        {"/gzip", 5000, std::nullopt, 5000},
+        {"/gzip", 4999, "answer larger than 4999 bytes", 0},
+        {"/exact", 999, "answer larger than 999 bytes", 0},
+        {"/exact", 1000, std::nullopt, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " bound " + (c.request_bound ? std::to_string(*c.request_bound) : "-"));
+        auto req = http::Request::get(url(c.target));
+        req.max_body_bytes = c.request_bound;
+        auto res = send(*client, std::move(req));
+        ASSERT_TRUE(res.ok()) << res.error();
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->body_error, c.body_error);
+        EXPECT_EQ(res->body.size(), c.body_size);
+        if (c.body_error) {
+            EXPECT_EQ(res->text().error(), *c.body_error);
+            EXPECT_EQ(res->bytes().error(), *c.body_error);
+        }
+    }
+    // the client goes on serving after a stopped answer
+    auto after = send(*client, http::Request::get(url("/exact")));
+    ASSERT_TRUE(after.ok()) << after.error();
+    EXPECT_EQ(*after->text(), exact);
+    // the default bound
+    EXPECT_EQ(http::ClientOptions{}.max_body_bytes, 64u << 20);
+}
+
+TEST(HttpBodyBound, AGzipBombOfFourGigabytesEndsInTheBoundWithLittleMemory) {
+    std::FILE* pipe = ::popen("'" TAVRIX_BODY_BOUND_PROBE "'", "r");
+    ASSERT_NE(pipe, nullptr);
+    std::map<std::string, std::string> fields;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string l(line);
+        while (!l.empty() && l.back() == '\n') l.pop_back();
+        const auto eq = l.find('=');
+        if (eq != std::string::npos) fields[l.substr(0, eq)] = l.substr(eq + 1);
+    }
+    const int status = ::pclose(pipe);
+    ASSERT_EQ(status, 0) << "the probe failed or died: " << fields["error"];
+    EXPECT_EQ(fields["status"], "200");
+    EXPECT_EQ(fields["body_error"], "answer larger than 67108864 bytes");
+    EXPECT_EQ(fields["body_bytes"], "0");
+    ASSERT_FALSE(fields["vmhwm_kib"].empty());
+    const long peak_kib = std::stol(fields["vmhwm_kib"]);
+    std::printf("peak memory of the probe: %ld KiB\n", peak_kib);
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer the peak memory says nothing of the program's (" << peak_kib << " KiB)";
+#else
+    EXPECT_LT(peak_kib, 200 * 1024);
+#endif
+}
+
+namespace {
+std::string thread_name(const std::string& tid) {
+    std::ifstream comm(std::filesystem::path("/proc/self/task") / tid / "comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// Context switches (voluntary and not) of one thread of this process: each one a wake-up.
+std::uint64_t switches_of(const std::string& tid) {
+    std::ifstream st(std::filesystem::path("/proc/self/task") / tid / "status");
+    std::uint64_t total = 0;
+    std::string l;
+    while (std::getline(st, l)) {
+        if (l.rfind("voluntary_ctxt_switches:", 0) == 0 || l.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            total += std::stoull(l.substr(l.find(':') + 1));
+    }
+    return total;
+}
+
+std::set<std::string> thread_ids() {
+    std::set<std::string> ids;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ids.insert(e.path().filename());
+    return ids;
+}
+}  // namespace
+
+TEST_F(HttpClientTest, AnIdleClientDoesNotWakeUp) {
+    server.route("", "/m", {Reply::json("{}")});
+    const auto before = thread_ids();
+    auto client = make();
+    std::vector<std::string> transfer_threads;
+    for (const auto& id : thread_ids())
+        if (!before.count(id) && thread_name(id) == "tavrix-http") transfer_threads.push_back(id);
+    ASSERT_EQ(transfer_threads.size(), 1u);
+    const std::string tid = transfer_threads[0];
+    // idle with a pooled connection, as after the program's first requests
+    ASSERT_TRUE(send(*client, http::Request::get(url("/m"))).ok());
+    std::this_thread::sleep_for(200ms);
+    const std::uint64_t start = switches_of(tid);
+    std::this_thread::sleep_for(3s);
+    const std::uint64_t woke = switches_of(tid) - start;
+    EXPECT_LE(woke, 1u) << "the transfer thread woke " << woke << " times in 3 idle seconds";
+    // and it still answers at once when work arrives
+    auto res = send(*client, http::Request::get(url("/m")));
+    ASSERT_TRUE(res.ok()) << res.error();
+    EXPECT_EQ(res->status, 200);
+}
+
+TEST(HttpClientShare, ClientsUsedFromManyThreadsReleaseTheirSharedSessions) {
+    // Handles join and leave each client's share (TLS sessions, DNS) from every worker at once; under
+    // LeakSanitizer a share whose use count was torn by unlocked updates shows as a leak.
+    FakeServer server;
+    server.route("", "/echo", [](const test::RecordedRequest& r) {
+        return Reply::json(r.target.substr(r.target.find('?') + 1));
+    });
+    rt::Runtime runtime{8};
+    for (int round = 0; round < 6; ++round) {
+        std::vector<std::shared_ptr<http::HttpClient>> clients;
+        for (int c = 0; c < 3; ++c) {
+            auto made = http::HttpClient::create(server.client_options());
+            ASSERT_TRUE(made.ok());
+            clients.push_back(*made);
+        }
+        std::vector<std::future<Result<http::Response, std::string>>> pending;
+        for (int i = 0; i < 120; ++i) {
+            auto& client = *clients[static_cast<std::size_t>(i) % clients.size()];
+            const std::string host = i % 2 ? kHost : "americas.api.riotgames.com";
+            pending.push_back(runtime.spawn_future(client.send(http::Request::get("https://" + host + "/echo?" + std::to_string(i)))));
+        }
+        for (int i = 0; i < 120; ++i) {
+            auto res = pending[static_cast<std::size_t>(i)].get();
+            ASSERT_TRUE(res.ok()) << res.error();
+            EXPECT_EQ(*res->text(), std::to_string(i));
+        }
+    }
 }

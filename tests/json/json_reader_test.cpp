@@ -76,6 +76,21 @@ TEST(JsonReader, PlayerCases) {
          nullptr},
         {"integer above i64", Road::Text, R"({"puuid":"p","icon":1,"revision":9223372036854775808})",
          "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 52"},
+        {"integer too wide for 64 bits, as written", Road::Text, R"({"puuid":"p","icon":1,"revision":99999999999999999999})",
+         "invalid value: integer `99999999999999999999`, expected i64 at line 1 column 53"},
+        {"negative integer too wide for 64 bits", Road::Text, R"({"puuid":"p","icon":1,"revision":-99999999999999999999})",
+         "invalid value: integer `-99999999999999999999`, expected i64 at line 1 column 54"},
+        {"integer just below i64", Road::Text, R"({"puuid":"p","icon":1,"revision":-9223372036854775809})",
+         "invalid value: integer `-9223372036854775809`, expected i64 at line 1 column 53"},
+        {"integer too wide for an i32", Road::Text, R"({"puuid":"p","icon":18446744073709551616})",
+         "invalid value: integer `18446744073709551616`, expected i32 at line 1 column 40"},
+        {"integer too wide for a string", Road::Text, R"({"puuid":99999999999999999999})",
+         "invalid type: floating point `100000000000000000000.0`, expected a string at line 1 column 29"},
+        {"integer beyond every float", Road::Text, R"({"puuid":"p","icon":1,"revision":)" + std::string(400, '9') + "}",
+         "number out of range at line 1 column 433"},
+        {"integer too wide on the document road: the document holds a float", Road::Document,
+         R"({"puuid":"p","icon":1,"revision":99999999999999999999})",
+         "invalid type: floating point `100000000000000000000.0`, expected i64"},
         {"string for an integer", Road::Text, R"({"puuid":"p","icon":"3"})",
          "invalid type: string \"3\", expected i32 at line 1 column 23"},
         {"boolean for an integer", Road::Text, R"({"puuid":"p","icon":true})",
@@ -143,6 +158,13 @@ TEST(JsonReader, ValuesOfEveryKind) {
     ASSERT_TRUE(r->inner.has_value());
     EXPECT_EQ(r->inner->id, 7);
     EXPECT_EQ(to_compact_text(r->raw), R"({"z":[null,1.5]})");
+
+    // an integer too wide for 64 bits is a float to a float member and in a document
+    auto wide = from_text<Sample>(R"({"name":"n","ratio":99999999999999999999,"raw":[-99999999999999999999]})");
+    ASSERT_TRUE(wide) << wide.error().to_string();
+    EXPECT_EQ(wide->ratio, 1e20);
+    ASSERT_TRUE(wide->raw[0].is_number_float());
+    EXPECT_EQ(wide->raw[0].get<double>(), -1e20);
 }
 
 TEST(JsonReader, AbsentValuesAndArrayForm) {

@@ -8,6 +8,7 @@
 
 #include "json/record.hpp"
 #include "logging/log.hpp"
+#include "support/gzip.hpp"
 #include "support/test_ca.hpp"
 #include "support/riot_fixture.hpp"
 #include "tavrix/build_config.hpp"
@@ -176,6 +177,9 @@ TEST_F(RiotClientTest, StatusAndRetryRules) {
          "err:Riot API returned 403: API key is invalid or expired", 1, {}},
         {"404 with a cut body", {Reply::json("{\"status\":", 404).cut()}, "err:Player not found", 1, {}},
         {"cut body is not retried", {Reply::json(R"({"a":)").cut(), Reply::json("{}")}, "", 1, {}},
+        {"200 past the body bound",
+         {Reply::json(test::gzip_of_zeros(65 << 20)).header("Content-Encoding", "gzip"), Reply::json("{}")},
+         "err:HTTP request failed: Failed to read response body: answer larger than 67108864 bytes", 1, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,6 +261,56 @@ TEST_F(RiotClientTest, KeyOnlyToRiotHostsUserAgentEverywhere) {
         EXPECT_EQ(r.headers.get("User-Agent"), "Tavrix/0.11.9");
         EXPECT_EQ(r.method, "GET");
     }
+}
+
+TEST(RiotRedaction, TheKeyWrittenOutOrJsonEscaped) {
+    const std::string key = "RGAPI-ab/c\"d\\e";
+    struct Case {
+        std::string text, out;
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"no key here", "no key here"},
+        {"k=" + key + ";", "k=[redacted];"},
+        {key + key, "[redacted][redacted]"},
+        {"RGAPI-" + key, "RGAPI-[redacted]"},
+        // JSON escapes of single characters, hex digits in either case
+        {R"({"k":"RGAPI\u002dab\/c\"d\\e"})", R"({"k":"[redacted]"})"},
+        {R"(RGAPI\u002Dab\u002fc\u0022d\u005ce)", "[redacted]"},
+        {R"(\u0052\u0047\u0041\u0050\u0049\u002d\u0061\u0062\u002f\u0063\u0022\u0064\u005c\u0065)", "[redacted]"},
+        // not the key: a wrong escape, a cut escape, another character
+        {R"(RGAPI\u002eab/c"d\e)", R"(RGAPI\u002eab/c"d\e)"},
+        {R"(RGAPI\u002)", R"(RGAPI\u002)"},
+        {R"(RGAPI\x2dab/c"d\e)", R"(RGAPI\x2dab/c"d\e)"},
+        {"RGAPI-ab/c\"d\\", "RGAPI-ab/c\"d\\"},
+        {"rgapi-ab/c\"d\\e", "rgapi-ab/c\"d\\e"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(riot::redact_key(c.text, key), c.out) << c.text;
+    EXPECT_EQ(riot::redact_key("any text", ""), "any text");
+    EXPECT_EQ(riot::redact_key("a\\tb a\tb", "a\tb"), "[redacted] [redacted]");
+}
+
+TEST_F(RiotClientTest, EscapedOrReencodedCopiesOfTheKeyAreRedacted) {
+    auto filter = log::Filter::parse("tavrix=debug");
+    ASSERT_TRUE(filter.has_value());
+    log::Capture capture(*filter);
+    std::string escaped = test::kApiKey;
+    for (std::size_t at = escaped.find('-'); at != std::string::npos; at = escaped.find('-', at))
+        escaped.replace(at, 1, "\\u002d");
+    // the same text in UTF-16: only its decoded text holds the key
+    std::string utf16;
+    for (const char ch : "key " + std::string(test::kApiKey)) {
+        utf16.push_back(ch);
+        utf16.push_back('\0');
+    }
+    server.route(kEuw, "/json", {Reply::json(R"({"status":{"message":"bad key )" + escaped + R"(","status_code":500}})", 500)});
+    server.route(kEuw, "/utf16", {Reply::status(503, utf16).header("Content-Type", "text/plain; charset=UTF-16LE")});
+    EXPECT_EQ(outcome(run(client->get_platform(Platform::EUW1, "/json"))),
+              R"(err:Riot API returned 500: {"status":{"message":"bad key [redacted]","status_code":500}})");
+    EXPECT_EQ(outcome(run(client->get_platform(Platform::EUW1, "/utf16"))), "err:Riot API returned 503: key [redacted]");
+    EXPECT_EQ(capture.text().find("[redacted]") != std::string::npos, true);
+    EXPECT_EQ(capture.text().find(escaped), std::string::npos);
+    EXPECT_EQ(capture.text().find("89ab"), std::string::npos) << capture.text();
 }
 
 TEST_F(RiotClientTest, LogEventsExactlyAndNeverTheKey) {

@@ -1,0 +1,49 @@
+// Fetches a 4 GiB gzip bomb from a fake server in this process and prints what came of it and the peak memory:
+//   body_error=answer larger than 67108864 bytes
+//   vmhwm_kib=123456
+// The test runs it as a program of its own, so that the peak memory is this request's alone.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "http/client.hpp"
+#include "support/fake_server.hpp"
+#include "support/gzip.hpp"
+
+using namespace tavrix;
+
+namespace {
+std::string status_field(const char* name) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(name) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+    return "";
+}
+}  // namespace
+
+int main() {
+    test::FakeServer server;
+    server.route("", "/bomb",
+                 {test::Reply::status(200, test::gzip_of_zeros(4ull << 30))
+                      .header("Content-Type", "application/json")
+                      .header("Content-Encoding", "gzip")});
+    rt::Runtime runtime(2);
+    auto client = http::HttpClient::create(server.client_options());
+    if (!client) {
+        std::printf("error=%s\n", client.error().c_str());
+        return 1;
+    }
+    auto res = runtime.block_on((*client)->get("https://euw1.api.riotgames.com/bomb"));
+    if (!res) {
+        std::printf("error=%s\n", res.error().c_str());
+    } else {
+        std::printf("status=%u\n", res->status);
+        std::printf("body_error=%s\n", res->body_error.value_or("").c_str());
+        std::printf("body_bytes=%zu\n", res->body.size());
+    }
+    // "  123456 kB"
+    std::printf("vmhwm_kib=%ld\n", std::stol(status_field("VmHWM")));
+    return 0;
+}
