@@ -89,7 +89,9 @@ Task<riot::ApiResult<Unit>> download_and_install_update_with(http::HttpClient& c
     auto target = d::resolve_download(server.base, download_url);
     if (!target) co_return Err{riot::ApiError::internal(std::move(target).error())};
 
-    auto res = co_await client.get(target->url);
+    auto request = http::Request::get(target->url);
+    request.max_body_bytes = server.max_installer_bytes;
+    auto res = co_await client.send(std::move(request));
     if (!res) co_return Err{internal("Failed to download update: ", res.error())};
     if (res->status < 200 || res->status > 299)
         co_return Err{internal("Failed to download update: HTTP ", std::to_string(res->status))};

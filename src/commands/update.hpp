@@ -53,9 +53,13 @@ bool is_newer(std::string_view offered, std::string_view current);
 std::string_view built_in_version();
 
 // Where updates come from and who signs them.
+// The largest installer taken: far above the update client's bound for other answers.
+inline constexpr std::uint64_t kMaxInstallerBytes = 512ull << 20;
+
 struct UpdateServer {
     std::string base;        // an https origin, no trailing slash
     std::string public_key;  // base64 of the DER public key (Ed25519) that signs the installers
+    std::uint64_t max_installer_bytes = kMaxInstallerBytes;
     // The build's settings; the program uses nothing else.
     static UpdateServer from_build();
 };

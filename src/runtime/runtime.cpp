@@ -50,10 +50,14 @@ struct Runtime::Impl {
     std::size_t worker_count;
 };
 
+std::size_t default_worker_count(unsigned hardware_threads) {
+    return std::clamp<std::size_t>(hardware_threads, 2, 4);
+}
+
 namespace {
 std::size_t default_workers(std::size_t requested) {
     if (requested != 0) return requested;
-    return std::max<std::size_t>(2, std::thread::hardware_concurrency());
+    return default_worker_count(std::thread::hardware_concurrency());
 }
 }  // namespace
 

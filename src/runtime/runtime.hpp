@@ -39,9 +39,13 @@ using WaiterPtr = std::unique_ptr<Waiter>;
 Task<void> suspend(std::function<void(WaiterPtr)> park);
 }  // namespace detail
 
+// The workers a runtime starts by default: the hardware threads, but at least two and at most four. Tasks never
+// block a worker, so a desktop client needs no more, and each idle thread is a thread to schedule.
+std::size_t default_worker_count(unsigned hardware_threads);
+
 class Runtime {
 public:
-    // workers == 0: max(2, hardware threads).
+    // workers == 0: default_worker_count() of the machine's hardware threads.
     explicit Runtime(std::size_t workers = 0, std::size_t blocking_threads = 4);
     ~Runtime();  // stops the pools and joins their threads
     Runtime(const Runtime&) = delete;

@@ -142,15 +142,17 @@ TEST(RateLimiter, ConcurrentTasksCountEveryToken) {
     std::mutex m;
     std::map<rt::Clock::duration, int> granted;  // tokens by the time they were given
     std::vector<std::future<void>> done;
-    for (int t = 0; t < 6; ++t) {
-        done.push_back(runtime.spawn_future([&]() -> Task<void> {
-            for (int i = 0; i < 25; ++i) {
-                co_await limiter.acquire();
-                std::lock_guard lk(m);
-                ++granted[clock->now() - start];
-            }
-        }()));
-    }
+    // What the task uses comes as parameters, which live in its frame: a capturing lambda would be gone before
+    // the task runs.
+    auto take_tokens = [](RateLimiter& limiter, std::mutex& m, std::map<rt::Clock::duration, int>& granted,
+                          rt::ManualClock& clock, rt::Clock::time_point start) -> Task<void> {
+        for (int i = 0; i < 25; ++i) {
+            co_await limiter.acquire();
+            std::lock_guard lk(m);
+            ++granted[clock.now() - start];
+        }
+    };
+    for (int t = 0; t < 6; ++t) done.push_back(runtime.spawn_future(take_tokens(limiter, m, granted, *clock, start)));
     // Drive the clock like time, once every unfinished task sleeps: to the earliest sleeper's deadline.
     for (;;) {
         std::size_t unfinished = 0;

@@ -1,4 +1,7 @@
 #include <atomic>
+#include <filesystem>
+#include <iterator>
+#include <vector>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -25,6 +28,33 @@ TEST(Runtime, BlockOnGivesValueAndException) {
     EXPECT_GE(runtime.worker_count(), 2u);
     rt::Runtime defaults;
     EXPECT_GE(defaults.worker_count(), 2u);
+}
+
+TEST(Runtime, ADesktopClientStartsTwoToFourWorkers) {
+    struct Case {
+        unsigned hardware;
+        std::size_t workers;
+    };
+    // 0: the count is unknown
+    const std::vector<Case> cases = {{0, 2}, {1, 2}, {2, 2}, {3, 3}, {4, 4}, {5, 4}, {16, 4}, {32, 4}, {256, 4}};
+    for (const auto& c : cases) EXPECT_EQ(rt::default_worker_count(c.hardware), c.workers) << c.hardware;
+
+    // the threads the default runtime starts on this machine: its workers and the blocking pool
+    const auto threads = [] {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                      std::filesystem::directory_iterator()));
+    };
+    const std::size_t before = threads();
+    {
+        rt::Runtime defaults;
+        EXPECT_EQ(defaults.worker_count(), rt::default_worker_count(std::thread::hardware_concurrency()));
+        EXPECT_LE(defaults.worker_count(), 4u);
+        // every worker answers
+        std::atomic<int> ran{0};
+        for (int i = 0; i < 16; ++i) defaults.block_on([](std::atomic<int>& n) -> Task<void> { ++n; co_return; }(ran));
+        EXPECT_EQ(ran.load(), 16);
+        EXPECT_LE(threads() - before, 4u + 4u);
+    }
 }
 
 TEST(Runtime, SpawnedTaskFailureIsLoggedAndDoesNotStopTheRuntime) {

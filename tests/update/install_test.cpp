@@ -213,6 +213,36 @@ TEST_F(InstallUpdateTest, FailedDownloadsWriteNothing) {
     EXPECT_FALSE(wait_for_marker(std::chrono::milliseconds(200)));
 }
 
+TEST_F(InstallUpdateTest, TheInstallerHasABodyBoundOfItsOwn) {
+    const std::string path = "/downloads/Tavrix_0.14.0.exe";
+    serve(path, installer, signed_by(key, installer));
+    // a client whose answers may not pass 1000 bytes still takes the larger installer
+    http::ClientOptions small;
+    small.max_body_bytes = 1000;
+    auto options = server.client_options(small);
+    options.connect_to.push_back("::127.0.0.1:" + std::to_string(server.port()));
+    auto bounded = http::HttpClient::create(options);
+    ASSERT_TRUE(bounded);
+    EXPECT_EQ(commands::kMaxInstallerBytes, 512u << 20);
+    EXPECT_EQ(commands::UpdateServer::from_build().max_installer_bytes, commands::kMaxInstallerBytes);
+    {
+        commands::UpdateServer tight = server_info;
+        tight.max_installer_bytes = installer.size() - 1;
+        auto r = runtime.block_on(commands::download_and_install_update_with(**bounded, runtime, tight, update_url(path)));
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().to_string(), "Internal error: Failed to read update bytes: answer larger than " +
+                                             std::to_string(installer.size() - 1) + " bytes");
+        EXPECT_TRUE(tmp.entries().empty());
+    }
+    {
+        commands::UpdateServer exact = server_info;
+        exact.max_installer_bytes = installer.size();
+        auto r = runtime.block_on(commands::download_and_install_update_with(**bounded, runtime, exact, update_url(path)));
+        ASSERT_TRUE(r) << r.error().to_string();
+        EXPECT_TRUE(wait_for_marker().has_value());
+    }
+}
+
 TEST_F(InstallUpdateTest, TimeLimitEndsASlowDownload) {
     auto slow_client = client_with_timeout(std::chrono::milliseconds(500));
     ASSERT_TRUE(slow_client);

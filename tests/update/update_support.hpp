@@ -72,8 +72,9 @@ protected:
     static std::string update_url(const std::string& path) { return std::string(build::kUpdateBase) + path; }
 
     FakeServer server;
-    std::shared_ptr<http::HttpClient> client;
+    // Declared before the client, so that the client (and any transfer still waiting in it) ends first.
     rt::Runtime runtime{2};
+    std::shared_ptr<http::HttpClient> client;
 };
 
 }  // namespace tavrix::test
