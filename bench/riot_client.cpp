@@ -3,8 +3,8 @@
 //    task waits (requests take no virtual time). The server counts its own windows from the first request and
 //    answers 429 beyond 20 per second or 100 per 120 seconds. Printed: achieved / ideal throughput (goal >= 0.98)
 //    and the 429 answers the client caused (goal 0).
-//  - Overhead: sequential requests to a server that answers at once (the limiter's pauses are virtual), time per
-//    request (goal < 1 ms) and TLS handshakes per host (goal 1).
+//  - Overhead: sequential requests to a server that answers at once (the limiter's pauses are virtual), wall time
+//    per request (goal < 1 ms) and TLS handshakes per host (goal 1).
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -155,7 +155,8 @@ void BM_RequestOverhead(benchmark::State& state) {
     state.counters["per_request"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate |
                                                                              benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RequestOverhead)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+// Real time: the waiting thread sleeps through most of a request, so its CPU time says little of the cost.
+BENCHMARK(BM_RequestOverhead)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 

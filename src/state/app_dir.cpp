@@ -1,9 +1,11 @@
 #include "state/app_dir.hpp"
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "logging/log.hpp"
 #include "tavrix/build_config.hpp"
@@ -71,17 +73,44 @@ bool migrate_former_dir(const fs::path& app_data_dir) {
 std::string resolve_riot_api_key(const fs::path& app_data_dir, const char* env_value) {
     if (env_value && *env_value) return env_value;
     const fs::path file = app_data_dir / kRiotKeyFileName;
+    // One open, never through a link (and never waiting on a pipe); every check is made on what was opened.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            log::warn(kTarget, "Riot API key file is a symbolic link; not using it", {{"path", file.string()}});
+        return {};
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return {};
-    if (!S_ISREG(st.st_mode)) return {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    if (st.st_uid != ::geteuid()) {
+        log::warn(kTarget, "Riot API key file is not owned by this user; not using it", {{"path", file.string()}});
+        return {};
+    }
     if ((st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
         log::warn(kTarget, "Riot API key file is readable by other users; not using it (chmod 600 it)",
                   {{"path", file.string()}});
         return {};
     }
-    std::ifstream in(file, std::ios::binary);
-    std::string key;
-    std::getline(in, key);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        log::warn(kTarget, "Riot API key file is writable by other users; not using it (chmod 600 it)",
+                  {{"path", file.string()}});
+        return {};
+    }
+    // The first line; a key is a few dozen bytes, so the first 4 KiB hold it.
+    std::string head(4096, '\0');
+    std::size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    head.resize(got);
+    std::string key = head.substr(0, head.find('\n'));
     while (!key.empty() && (key.back() == '\r' || key.back() == ' ' || key.back() == '\t')) key.pop_back();
     while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.erase(key.begin());
     return key;

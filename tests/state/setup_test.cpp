@@ -1,10 +1,12 @@
 #include "app/setup.hpp"
 
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -316,40 +318,69 @@ TEST(AppDataDir, FromTheEnvironment) {
 
 TEST(RiotApiKey, FromTheVariableOrAPrivateFile) {
     const std::string key = "RGAPI-00000000-1111-2222-3333-444444444444";
+    enum class Place { File, LinkToPrivateFile, Fifo, Directory, OtherUsersFile, None };
     struct Case {
         std::string name;
         const char* env;
-        std::optional<std::string> file;
+        Place place;
+        std::string text;
         mode_t mode;
         std::string expected;
-        bool warns;
+        std::string warning;  // empty: nothing is logged
     };
+    const std::string readable = "Riot API key file is readable by other users; not using it (chmod 600 it)";
+    const std::string writable = "Riot API key file is writable by other users; not using it (chmod 600 it)";
     const std::vector<Case> cases = {
-        {"variable wins", "RGAPI-from-env", key, 0600, "RGAPI-from-env", false},
-        {"private file", nullptr, key + "\n", 0600, key, false},
-        {"empty variable falls to the file", "", "  " + key + " \r\nsecond line", 0400, key, false},
-        {"group can read", nullptr, key, 0640, "", true},
-        {"anyone can read", nullptr, key, 0604, "", true},
-        {"no file", nullptr, std::nullopt, 0600, "", false},
+        {"variable wins", "RGAPI-from-env", Place::File, key, 0600, "RGAPI-from-env", ""},
+        {"private file", nullptr, Place::File, key + "\n", 0600, key, ""},
+        {"empty variable falls to the file", "", Place::File, "  " + key + " \r\nsecond line", 0400, key, ""},
+        {"group can read", nullptr, Place::File, key, 0640, "", readable},
+        {"anyone can read", nullptr, Place::File, key, 0604, "", readable},
+        {"group can write", nullptr, Place::File, key, 0620, "", writable},
+        {"anyone can write", nullptr, Place::File, key, 0602, "", writable},
+        {"a link to a private file", nullptr, Place::LinkToPrivateFile, key, 0600, "",
+         "Riot API key file is a symbolic link; not using it"},
+        {"another user's file", nullptr, Place::OtherUsersFile, key, 0600, "",
+         "Riot API key file is not owned by this user; not using it"},
+        {"a named pipe is not waited on", nullptr, Place::Fifo, "", 0600, "", ""},
+        {"a directory", nullptr, Place::Directory, "", 0700, "", ""},
+        {"no file", nullptr, Place::None, "", 0600, "", ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir{"tavrix-setup"};
-        if (c.file) {
-            write_file(dir.path() / kRiotKeyFileName, *c.file);
-            ::chmod((dir.path() / kRiotKeyFileName).c_str(), c.mode);
+        const fs::path file = dir.path() / kRiotKeyFileName;
+        switch (c.place) {
+            case Place::File:
+            case Place::OtherUsersFile:
+                write_file(file, c.text);
+                ::chmod(file.c_str(), c.mode);
+                if (c.place == Place::OtherUsersFile) {
+                    if (::geteuid() != 0) {
+                        std::printf("skipped \"%s\": only root can give a file to another user\n", c.name.c_str());
+                        continue;
+                    }
+                    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+                }
+                break;
+            case Place::LinkToPrivateFile:
+                write_file(dir.path() / "elsewhere", c.text);
+                ::chmod((dir.path() / "elsewhere").c_str(), c.mode);
+                fs::create_symlink(dir.path() / "elsewhere", file);
+                break;
+            case Place::Fifo: ASSERT_EQ(::mkfifo(file.c_str(), c.mode), 0); break;
+            case Place::Directory: fs::create_directory(file); break;
+            case Place::None: break;
         }
         log::Capture cap(log::Filter::default_filter());
-        EXPECT_EQ(resolve_riot_api_key(dir.path(), c.env), c.expected) << c.name;
+        EXPECT_EQ(resolve_riot_api_key(dir.path(), c.env), c.expected);
         const std::string logged = cap.text();
         const auto lines = cap.lines();
-        if (c.warns) {
-            ASSERT_EQ(lines.size(), 1u) << c.name << ": " << logged;
-            EXPECT_EQ(lines[0].substr(lines[0].find(' ') + 1),
-                      " WARN tavrix::state: Riot API key file is readable by other users; not using it (chmod 600 "
-                      "it) path=" + (dir.path() / kRiotKeyFileName).string())
-                << c.name;
+        if (!c.warning.empty()) {
+            ASSERT_EQ(lines.size(), 1u) << logged;
+            EXPECT_EQ(lines[0].substr(lines[0].find(' ') + 1), " WARN tavrix::state: " + c.warning + " path=" + file.string());
         } else {
-            EXPECT_EQ(logged, "") << c.name;
+            EXPECT_EQ(logged, "");
         }
         EXPECT_EQ(logged.find("RGAPI"), std::string::npos) << "the key is never logged";
     }
