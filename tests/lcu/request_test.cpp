@@ -4,6 +4,7 @@
 #include "base/base64.hpp"
 #include "lcu/request.hpp"
 #include "lcu/summoner.hpp"
+#include "support/gzip.hpp"
 #include "support/lcu_fixture.hpp"
 
 namespace tavrix {
@@ -159,6 +160,22 @@ TEST_F(LcuRequestTest, CurrentSummonerFailuresGiveNone) {
         EXPECT_EQ(run(lcu::fetch_current_summoner_ids(*state->local_client, endpoint())).has_value(), c.ids)
             << c.reply.status_code;
     }
+}
+
+TEST_F(LcuRequestTest, TheLocalClientStopsAnswersPastItsBodyBound) {
+    // 65 MiB once decoded, about 65 KB on the wire: the program's local client (League client, game client) stops
+    // it like a body that cannot be read in full, and goes on serving.
+    lcu.route("GET", "/big", {Reply::json(test::gzip_of_zeros(65u << 20)).header("Content-Encoding", "gzip")});
+    lcu.route("GET", "/small", {Reply::json("{}")});
+    auto big = run(lcu::send(*state->local_client, endpoint(), http::Method::Get, "/big"));
+    ASSERT_TRUE(big.ok()) << big.error();
+    EXPECT_EQ(big->status, 200);
+    EXPECT_EQ(big->body_error, std::optional<std::string>("answer larger than 67108864 bytes"));
+    EXPECT_TRUE(big->body.empty());
+    auto small = run(lcu::send(*state->local_client, endpoint(), http::Method::Get, "/small"));
+    ASSERT_TRUE(small.ok()) << small.error();
+    EXPECT_EQ(*small->text(), "{}");
+    EXPECT_EQ(state->update_client->options().max_body_bytes, 64u << 20);
 }
 
 TEST_F(LcuRequestTest, NothingListening) {
