@@ -39,7 +39,7 @@ constexpr CommandEntry kTable[] = {
     bind<&commands::lookup_player>("lookup_player", "gameName", "tagLine", "platform"),
     unbound("get_live_game"),             // puuid, platform: text
     bind<&commands::get_match_history>("get_match_history", "puuid", "platform", "count", "start"),
-    unbound("get_lcu_match_history"),     // puuid: text; count: u32; start: optional u32
+    bind<&commands::get_lcu_match_history>("get_lcu_match_history", "puuid", "count", "start"),
     bind<&commands::get_stored_match_history>("get_stored_match_history", "puuid", "count", "start"),
     bind<&commands::persist_lcu_matches>("persist_lcu_matches", "puuid", "matches"),
     bind<&commands::get_ddragon_version>("get_ddragon_version"),
@@ -55,7 +55,7 @@ constexpr CommandEntry kTable[] = {
     unbound("get_lcu_summoner"),
     unbound("get_postgame_scores"),
     bind<&commands::get_match_detail>("get_match_detail", "matchId", "platform"),
-    unbound("get_lcu_match_detail"),       // gameId: i64; puuid: text
+    bind<&commands::get_lcu_match_detail>("get_lcu_match_detail", "gameId", "puuid"),
     bind<&commands::get_match_timeline>("get_match_timeline", "matchId", "platform"),
     bind<&commands::get_champion_masteries>("get_champion_masteries", "puuid", "platform"),
     bind<&commands::get_top_champion_masteries>("get_top_champion_masteries", "puuid", "platform", "count"),

@@ -2,20 +2,11 @@
 
 #include "ddragon/service.hpp"
 #include "json/writer.hpp"
+#include "lcu/conversion.hpp"
 #include "riot_api/client.hpp"
 #include "riot_api/platform.hpp"
 
 namespace tavrix::commands {
-
-MatchDetailResponse make_match_detail(riot::MatchDto match, std::string ddragon_version,
-                                      ChampionMap champions) {
-    MatchDetailResponse out;
-    out.performanceScores = scoring::compute_performance_scores(match);
-    out.matchData = std::move(match);
-    out.ddragonVersion = std::move(ddragon_version);
-    out.championNames = std::move(champions);
-    return out;
-}
 
 std::string write_match_detail_response(const MatchDetailResponse& response) {
     return write_match_detail_response(response.matchData, response.performanceScores, response.ddragonVersion,
@@ -64,6 +55,20 @@ Task<riot::ApiResult<dispatch::RawJson>> get_match_detail(state::AppState& state
     if (!champions) co_return Err{std::move(champions.error())};
     const auto scores = scoring::compute_performance_scores(*match);
     co_return dispatch::RawJson{write_match_detail_response(*match, scores, *version, *champions)};
+}
+
+Task<riot::ApiResult<dispatch::RawJson>> get_lcu_match_detail(state::AppState& state, std::int64_t gameId,
+                                                              std::string puuid) {
+    auto match = co_await lcu::fetch_lcu_game(state, gameId, std::move(puuid));
+    if (!match) co_return Err{riot::ApiError::internal(std::move(match.error()))};
+    riot::RiotClient& client = *state.riot_client;
+    std::string version;
+    if (auto v = co_await state.ddragon_cache->get_latest_version(client)) version = std::move(*v);
+    ChampionMap champions;
+    if (auto c = co_await state.ddragon_cache->get_champion_map(client)) champions = std::move(*c);
+    fill_champion_names(*match, champions);
+    const auto scores = scoring::compute_performance_scores(*match);
+    co_return dispatch::RawJson{write_match_detail_response(*match, scores, version, champions)};
 }
 
 Task<riot::ApiResult<riot::MatchTimelineDto>> get_match_timeline(state::AppState& state, std::string matchId,

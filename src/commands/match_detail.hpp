@@ -26,9 +26,6 @@ struct MatchDetailResponse {
     ChampionMap championNames;  // champion key -> champion id text
 };
 
-// Scores the match and takes the version and the champion table as they are.
-MatchDetailResponse make_match_detail(riot::MatchDto match, std::string ddragon_version,
-                                      ChampionMap champions);
 // {"matchData","performanceScores","ddragonVersion","championNames"} as compact JSON; the champion keys are
 // written as decimal texts.
 std::string write_match_detail_response(const MatchDetailResponse& response);
@@ -42,6 +39,9 @@ void fill_champion_names(riot::MatchDto& match, const ChampionMap& champions);
 
 Task<riot::ApiResult<dispatch::RawJson>> get_match_detail(state::AppState& state, std::string matchId,
                                                           std::string platform);
+// A League-client game by its id, with the champion names it lacks filled in; the static data is optional here.
+Task<riot::ApiResult<dispatch::RawJson>> get_lcu_match_detail(state::AppState& state, std::int64_t gameId,
+                                                              std::string puuid);
 Task<riot::ApiResult<riot::MatchTimelineDto>> get_match_timeline(state::AppState& state, std::string matchId,
                                                                  std::string platform);
 

@@ -4,6 +4,7 @@
 
 #include "commands/item_retry.hpp"
 #include "json/document.hpp"
+#include "lcu/match_history.hpp"
 #include "logging/log.hpp"
 #include "riot_api/client.hpp"
 #include "riot_api/platform.hpp"
@@ -47,6 +48,14 @@ Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_match_history(state::AppS
         }
     }
     co_return out;
+}
+
+Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_lcu_match_history(state::AppState& state, std::string puuid,
+                                                                         std::uint32_t count,
+                                                                         std::optional<std::uint32_t> start) {
+    auto page = co_await lcu::fetch_lcu_match_history(state, std::move(puuid), count, start);
+    if (!page) co_return Err{riot::ApiError::internal(std::move(page.error()))};
+    co_return std::move(*page);
 }
 
 Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_stored_match_history(state::AppState& state,

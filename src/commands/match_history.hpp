@@ -28,6 +28,11 @@ Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_match_history(state::AppS
                                                                      std::string platform, std::uint32_t count,
                                                                      std::optional<std::uint32_t> start);
 
+// One page of the League client's own history (at most 20 games from `start`); failures as "Internal error: {}".
+Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_lcu_match_history(state::AppState& state, std::string puuid,
+                                                                         std::uint32_t count,
+                                                                         std::optional<std::uint32_t> start);
+
 // At most 50 stored matches from `start`; elements that are not matches are left out.
 Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_stored_match_history(state::AppState& state,
                                                                             std::string puuid, std::uint32_t count,

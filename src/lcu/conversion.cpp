@@ -4,6 +4,7 @@
 #include <map>
 
 #include "json/document.hpp"
+#include "lcu/own_player.hpp"
 #include "lcu/request.hpp"
 #include "lcu/summoner.hpp"
 #include "state/state.hpp"
@@ -156,11 +157,21 @@ std::optional<riot::MatchDto> convert_lcu_game(const json::Document& game) {
     return match;
 }
 
+bool would_substitute(const riot::MatchDto& match, const std::optional<std::string>& own_puuid,
+                      std::string_view requested_puuid) {
+    if (!own_puuid || own_puuid->empty() || *own_puuid == requested_puuid) return false;
+    bool own_found = false;
+    for (const auto& p : match.info.participants) {
+        if (p.puuid == requested_puuid) return false;
+        own_found = own_found || p.puuid == *own_puuid;
+    }
+    for (const auto& entry : match.metadata.participants) own_found = own_found || entry == *own_puuid;
+    return own_found;
+}
+
 bool substitute_own_puuid(riot::MatchDto& match, const std::optional<std::string>& own_puuid,
                           std::string_view requested_puuid) {
-    if (!own_puuid || own_puuid->empty() || *own_puuid == requested_puuid) return false;
-    for (const auto& p : match.info.participants)
-        if (p.puuid == requested_puuid) return false;
+    if (!would_substitute(match, own_puuid, requested_puuid)) return false;
     bool changed = false;
     for (auto& p : match.info.participants) {
         if (p.puuid == *own_puuid) {
@@ -179,10 +190,11 @@ bool substitute_own_puuid(riot::MatchDto& match, const std::optional<std::string
 
 Task<Result<riot::MatchDto, std::string>> fetch_lcu_game(state::AppState& state, std::int64_t game_id,
                                                           std::string puuid) {
-    auto endpoint = co_await copy_endpoint(state);
-    if (!endpoint) co_return Err{std::string("LCU not connected")};
-    const std::string path = "/lol-match-history/v1/games/" + std::to_string(game_id);
-    auto res = co_await send(*state.local_client, *endpoint, http::Method::Get, path);
+    auto access = co_await copy_client_access(state);
+    if (!access) co_return Err{std::string("LCU not connected")};
+    const Endpoint* endpoint = &access->endpoint;
+    auto res = co_await send(*state.local_client, *endpoint, http::Method::Get,
+                             "/lol-match-history/v1/games/" + std::to_string(game_id));
     if (!res) co_return Err{"HTTP error: " + res.error()};
     if (!is_success(res->status)) {
         auto body = res->text();
@@ -194,8 +206,12 @@ Task<Result<riot::MatchDto, std::string>> fetch_lcu_game(state::AppState& state,
     if (!doc) co_return Err{"JSON parse error: " + doc.error().to_string()};
     auto match = convert_lcu_game(*doc);
     if (!match) co_return Err{std::string("Failed to convert LCU game data")};
-    auto ids = co_await fetch_current_summoner_ids(*state.local_client, *endpoint);
-    if (ids) substitute_own_puuid(*match, ids->puuid, puuid);
+    auto own = co_await fetch_own_player(*state.local_client, *endpoint);
+    // The account lookup is asked only when the substitution would change the game.
+    if (own && would_substitute(*match, own->ids.puuid, puuid)) {
+        const bool mine = co_await is_logged_in_player(*state.riot_client, access->region, *own, puuid);
+        if (mine) substitute_own_puuid(*match, own->ids.puuid, puuid);
+    }
     co_return std::move(*match);
 }
 

@@ -35,9 +35,14 @@ std::optional<riot::MatchDto> convert_lcu_game(const json::Document& game);
 // player, and replacing would give two participants one puuid). True when the game was changed.
 bool substitute_own_puuid(riot::MatchDto& match, const std::optional<std::string>& own_puuid,
                           std::string_view requested_puuid);
+// Whether substitute_own_puuid would change the game (the own puuid is in it and the rule above allows it).
+bool would_substitute(const riot::MatchDto& match, const std::optional<std::string>& own_puuid,
+                      std::string_view requested_puuid);
 
 // GET "/lol-match-history/v1/games/{game_id}" by the request rule, convert it, then apply the own-player
-// substitution with the client's current-summoner puuid (a failed summoner read leaves the game as converted).
+// substitution with the client's current-summoner puuid, only when the requested puuid is shown to be the client's
+// logged-in player (lcu/own_player.hpp: the Riot ID of account-v1 for it equals the client's); a failed summoner
+// read or account lookup leaves the game as converted.
 // Failures: "LCU not connected", "HTTP error: {}", "Status {}: {}" (status with reason phrase, body text),
 // "Read body error: {}", "JSON parse error: {}", "Failed to convert LCU game data". Logs nothing.
 Task<Result<riot::MatchDto, std::string>> fetch_lcu_game(state::AppState& state, std::int64_t game_id,

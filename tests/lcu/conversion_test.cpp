@@ -1,9 +1,14 @@
 // League client games as Riot match records, the own-player substitution and the game fetch.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "json/document.hpp"
 #include "lcu/conversion.hpp"
 #include "lcu/summoner.hpp"
+#include "riot_lcu_fixture.hpp"
 #include "support/lcu_fixture.hpp"
 
 namespace tavrix {
@@ -262,11 +267,14 @@ TEST(LcuOwnPuuidSubstitution, Guard) {
     }
 }
 
-class LcuGameFetchTest : public test::LcuFixture {};
+class LcuGameFetchTest : public test::RiotLcuFixture {};
 
 TEST_F(LcuGameFetchTest, FetchConvertsAndSubstitutes) {
     lcu.route("GET", "/lol-match-history/v1/games/4242", {Reply::json(kGame)});
-    lcu.route("GET", std::string(lcu::kCurrentSummonerPath), {Reply::json(R"({"puuid":"own-client-puuid"})")});
+    lcu.route("GET", std::string(lcu::kCurrentSummonerPath),
+              {Reply::json(R"({"puuid":"own-client-puuid","gameName":"Me","tagLine":"EUW"})")});
+    // the requested puuid is the client's player under another puuid: the same Riot ID, other letter case
+    route_account(test::kAmericas, "riot-puuid", "me", "euw");
     auto r = run(lcu::fetch_lcu_game(*state, 4242, "riot-puuid"));
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->info.participants[0].puuid, "riot-puuid");
@@ -275,12 +283,89 @@ TEST_F(LcuGameFetchTest, FetchConvertsAndSubstitutes) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].target, "/lol-match-history/v1/games/4242");
     EXPECT_EQ(seen[1].target, lcu::kCurrentSummonerPath);
+    EXPECT_EQ(account_requests(), 1u);
 
     // Without the summoner's ids the game stays as converted.
     lcu.route("GET", std::string(lcu::kCurrentSummonerPath), {Reply::status(404)});
     auto kept = run(lcu::fetch_lcu_game(*state, 4242, "riot-puuid"));
     ASSERT_TRUE(kept.ok());
     EXPECT_EQ(*kept, *convert(kGame));
+}
+
+// Someone else's game: the substitution needs the requested puuid shown to be the client's logged-in player.
+TEST_F(LcuGameFetchTest, SubstitutesOnlyForTheLoggedInPlayer) {
+    lcu.route("GET", "/lol-match-history/v1/games/4242", {Reply::json(kGame)});
+    const auto converted = *convert(kGame);
+    struct Case {
+        const char* name;
+        std::string summoner;  // the current-summoner answer
+        std::string requested;
+        std::function<void(test::FakeServer&)> routes;
+        std::string region;
+        bool substituted;
+        std::size_t account_requests;
+    };
+    const std::vector<Case> cases = {
+        {"a friend: another Riot ID", R"({"puuid":"own-client-puuid","gameName":"Me","tagLine":"EUW"})", "friend",
+         [](test::FakeServer& s) {
+             s.route(test::kAmericas, "/riot/account/v1/accounts/by-puuid/friend",
+                     {Reply::json(R"({"puuid":"friend","gameName":"Friend","tagLine":"EUW"})")});
+         },
+         "NA1", false, 1},
+        {"the same name, another tag", R"({"puuid":"own-client-puuid","gameName":"Me","tagLine":"EUW"})", "friend",
+         [](test::FakeServer& s) {
+             s.route(test::kAmericas, "/riot/account/v1/accounts/by-puuid/friend",
+                     {Reply::json(R"({"puuid":"friend","gameName":"Me","tagLine":"EUNE"})")});
+         },
+         "NA1", false, 1},
+        {"the account lookup fails", R"({"puuid":"own-client-puuid","gameName":"Me","tagLine":"EUW"})", "friend",
+         [](test::FakeServer&) {}, "NA1", false, 1},
+        {"an account without a Riot ID", R"({"puuid":"own-client-puuid","gameName":"Me","tagLine":"EUW"})", "friend",
+         [](test::FakeServer& s) {
+             s.route(test::kAmericas, "/riot/account/v1/accounts/by-puuid/friend", {Reply::json(R"({"puuid":"friend"})")});
+         },
+         "NA1", false, 1},
+        {"the client names no Riot ID", R"({"puuid":"own-client-puuid"})", "friend", [](test::FakeServer&) {}, "NA1",
+         false, 0},
+        {"the requested puuid already plays in the game: no lookup",
+         R"({"puuid":"own-client-puuid","gameName":"Me","tagLine":"EUW"})", "other", [](test::FakeServer&) {}, "NA1",
+         false, 0},
+        {"the client's region picks the route", R"({"puuid":"own-client-puuid","gameName":"Me","tagLine":"EUW"})",
+         "mine-on-euw",
+         [](test::FakeServer& s) {
+             s.route(test::kEurope, "/riot/account/v1/accounts/by-puuid/mine-on-euw",
+                     {Reply::json(R"({"puuid":"mine-on-euw","gameName":"ME","tagLine":"euw"})")});
+         },
+         "EUW1", true, 1},
+        {"a region that is no platform asks the Americas host",
+         R"({"puuid":"own-client-puuid","gameName":"Me","tagLine":"EUW"})", "mine",
+         [](test::FakeServer& s) {
+             s.route(test::kAmericas, "/riot/account/v1/accounts/by-puuid/mine",
+                     {Reply::json(R"({"puuid":"mine","gameName":"Me","tagLine":"EUW"})")});
+         },
+         "PBE1", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        riot.clear_routes();
+        riot.clear_requests();
+        c.routes(riot);
+        lcu::LcuConnection conn;
+        conn.port = lcu.port();
+        conn.password = lcu.password();
+        conn.region = c.region;
+        set_connection(conn);
+        lcu.route("GET", std::string(lcu::kCurrentSummonerPath), {Reply::json(c.summoner)});
+        auto r = run(lcu::fetch_lcu_game(*state, 4242, c.requested));
+        ASSERT_TRUE(r.ok()) << r.error();
+        if (c.substituted) {
+            EXPECT_EQ(r->info.participants[0].puuid, c.requested);
+            EXPECT_EQ(r->metadata.participants[0], c.requested);
+        } else {
+            EXPECT_EQ(*r, converted);
+        }
+        EXPECT_EQ(account_requests(), c.account_requests);
+    }
 }
 
 TEST_F(LcuGameFetchTest, Failures) {
