@@ -1,5 +1,5 @@
 // Themes: the ten palettes in each of the seven stylesheets (with each sheet's own differences), the theme read
-// from local storage before the first paint, and switching it.
+// from local storage as the page script's first write, and switching it.
 import assert from 'node:assert/strict';
 import { pageSuite } from './support/harness.mjs';
 import { mainPageAnswers } from './support/main-page.mjs';
@@ -74,13 +74,20 @@ pageTest('the palette rules hold in every theme: victory is the accent, defeat t
   assert.deepEqual([THEMES['dark-red'][16], THEMES['dark-red'][17]], ['#f06060', '#ff6b6b']);
 }, { answers: mainPageAnswers() });
 
-// Records when the page first sets its theme; the browser's paint timing tells when it first painted.
+// Records the page's first attribute write anywhere in the document (elements the parser creates write none), so
+// the theme must be the first thing the page script does, whatever the machine's speed lets the browser paint.
 const themeProbe = async (ctx) => {
   await ctx.context.addInitScript(() => {
-    new MutationObserver(() => {
+    new MutationObserver((records) => {
       if (window.__themeSet) return;
-      window.__themeSet = { at: performance.now(), theme: document.documentElement.getAttribute('data-theme') };
-    }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-theme'] });
+      const first = records[0];
+      window.__themeSet = {
+        attribute: first.attributeName,
+        element: first.target.nodeName,
+        theme: document.documentElement.getAttribute('data-theme'),
+        beforeReady: document.readyState === 'loading',
+      };
+    }).observe(document, { attributes: true, subtree: true });
   });
 };
 
@@ -91,15 +98,13 @@ for (const [label, options, theme, background] of [
   ['an unknown stored theme (the root palette shows)', { storage: { 'tavrix-theme': 'neon' } }, 'neon', 'rgb(13, 13, 20)'],
   ['a failing local storage', { storageFails: true }, 'dark-cyber', 'rgb(13, 13, 20)'],
 ]) {
-  pageTest(`the theme before the first paint: ${label}`, async ({ page }) => {
-    await page.waitForFunction(() => performance.getEntriesByName('first-paint').length > 0);
+  pageTest(`the theme before anything else: ${label}`, async ({ page }) => {
+    await page.waitForFunction(() => window.__themeSet !== undefined);
     const seen = await page.evaluate(() => ({
       set: window.__themeSet,
-      paint: performance.getEntriesByName('first-paint')[0].startTime,
       background: getComputedStyle(document.body).backgroundColor,
     }));
-    assert.equal(seen.set.theme, theme);
-    assert.ok(seen.set.at < seen.paint, `set at ${seen.set.at} ms, first paint at ${seen.paint} ms`);
+    assert.deepEqual(seen.set, { attribute: 'data-theme', element: 'HTML', theme, beforeReady: true });
     assert.equal(seen.background, background);
     assert.equal(await page.getAttribute('html', 'data-theme'), theme);
   }, { ...options, answers: mainPageAnswers(), beforeLoad: themeProbe });
