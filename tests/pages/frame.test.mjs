@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { pageSuite } from './support/harness.mjs';
 import { HOSTILE, lookupAnswer, deferred } from './support/fixtures.mjs';
 import { isHidden, mainPageAnswers, search, searchAnswers, visibleText } from './support/main-page.mjs';
+import { pieceInstance } from './support/units.mjs';
 
 const { pageTest } = pageSuite();
 
@@ -215,3 +216,53 @@ pageTest('the profile button searches the League client\'s player when no profil
   assert.deepEqual(bridge.callsOf('lookup_player'), [
     { gameName: 'Client', tagLine: 'ONE', platform: 'KR' }, { gameName: 'Client', tagLine: 'ONE', platform: 'KR' }]);
 }, { answers: searchAnswers(lookupAnswer(), { get_lcu_summoner: { gameName: 'Client', tagLine: 'ONE', platform: 'kr' } }) });
+
+pageTest('going back follows the page table from every page; showing any page but the live one stops the live clock', async ({ page }) => {
+  await page.waitForFunction(() => document.readyState === 'complete');
+  await page.evaluate(pieceInstance('main.js', ['10-state.js', '20-helpers.js', '30-frame.js'], ['state', 'showPage', 'navigateBack']));
+  const cases = [
+    // page shown, a player on display, page after going back
+    ['live', true, 'profile'], ['match-detail', true, 'profile'], ['champion-detail', false, 'tier-list'],
+    ['champion-detail', true, 'tier-list'], ['settings', true, 'profile'], ['settings', false, 'search'],
+    ['leaderboard', true, 'profile'], ['leaderboard', false, 'search'], ['multi-search', true, 'profile'],
+    ['multi-search', false, 'search'], ['champ-select', true, 'profile'], ['champ-select', false, 'search'],
+    ['tier-list', true, 'profile'], ['tier-list', false, 'search'], ['profile', true, 'search'], ['search', true, 'search'],
+  ];
+  for (const [from, player, to] of cases) {
+    const got = await page.evaluate(([f, p]) => {
+      const u = window.__unit;
+      u.state.playerData = p ? { account: { gameName: 'P', tagLine: 'T' } } : null;
+      u.showPage(f);
+      u.navigateBack();
+      return [u.state.currentPage, document.querySelector('.page.active').id, document.querySelectorAll('.page.active').length];
+    }, [from, player]);
+    assert.deepEqual(got, [to, `page-${to}`, 1], `back from ${from}${player ? ' with a player' : ''}`);
+  }
+
+  const pages = ['search', 'profile', 'match-detail', 'leaderboard', 'multi-search', 'champ-select', 'settings', 'tier-list',
+    'champion-detail'];
+  for (const next of pages) {
+    const ticks = await page.evaluate(async (n) => {
+      const u = window.__unit;
+      u.showPage('live');
+      let count = 0;
+      u.state.liveTimerInterval = setInterval(() => { count += 1; }, 5);
+      const id = u.state.liveTimerInterval;
+      u.showPage('live');
+      const kept = u.state.liveTimerInterval === id;
+      u.showPage(n);
+      const cleared = u.state.liveTimerInterval;
+      const at = count;
+      await new Promise((r) => setTimeout(r, 60));
+      return { kept, cleared, ticksAfter: count - at };
+    }, next);
+    assert.deepEqual(ticks, { kept: true, cleared: null, ticksAfter: 0 }, next);
+  }
+}, { answers: mainPageAnswers() });
+
+pageTest('an empty stored history reads "No recent players" in the menu', async ({ page }) => {
+  await page.click('#btn-history');
+  await page.waitForSelector('#history-menu:not(.hidden)');
+  assert.deepEqual(await page.$$eval('#history-menu > *', (els) => els.map((e) => [e.className, e.textContent])),
+    [['history-empty', 'No recent players']]);
+}, { answers: mainPageAnswers({ get_settings: { searchHistory: [] } }) });

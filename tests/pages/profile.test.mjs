@@ -302,6 +302,75 @@ pageTest('every source failing shows the empty state; a failed names map leaves 
     get_stored_match_history: 'Backend error', get_champion_names_map: 'HTTP error' },
 });
 
+pageTest('a failed names map leaves the missing names missing: the card reads Unknown with an empty picture', async ({ page }) => {
+  await search(page, 'Player', 'EUW');
+  await listLoaded(page);
+  assert.deepEqual(await cards(page), [{ gameId: 31, champion: 'Unknown' }, { gameId: 32, champion: 'Zed' }]);
+  assert.equal(await page.getAttribute('.match-card .match-champion-icon', 'src'), '');
+}, {
+  answers: searchAnswers(lookupAnswer(), {
+    get_stored_match_history: [match({ gameId: 31, gameCreation: 2, player: { championName: null, championId: 103 } }),
+      match({ gameId: 32, gameCreation: 1, player: { championName: 'Zed' } })],
+  }),
+  rejects: { get_champion_names_map: 'HTTP error' },
+});
+
+// A stored game whose participant list holds a hole: completing its names fails.
+const broken = () => ({ metadata: { matchId: 'EUW1_BROKEN' }, info: { gameId: 99, gameCreation: 1, participants: [null] } });
+
+pageTest('a first load that fails shows its error and ends paging; the next empty load reads "No recent matches found." again', async ({ page, bridge }) => {
+  bridge.answer('get_stored_match_history', (args, n) => (n === 0 ? [broken()] : []));
+  await search(page, 'Player', 'EUW');
+  await page.waitForFunction(() => !document.getElementById('match-history-empty').classList.contains('hidden'));
+  assert.match(await page.textContent('#match-history-empty'), /^Failed to load match history: \S/);
+  assert.equal(await isHidden(page, '#match-history-loading'), true);
+  assert.equal(await page.$$eval('.match-card', (els) => els.length), 0);
+  await scrollToTop(page);
+  await scrollToEnd(page);
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(bridge.callsOf('get_match_history').length, 1, 'paging ended');
+  await page.waitForFunction(() => document.getElementById('loading-overlay').classList.contains('hidden'));
+  await page.click('#btn-back');
+  await search(page, 'Player', 'EUW');
+  await page.waitForFunction(() => document.getElementById('match-history-empty').textContent === 'No recent matches found.');
+  assert.equal(await isHidden(page, '#match-history-empty'), false);
+}, { answers: searchAnswers(lookupAnswer(), { get_match_history: [] }) });
+
+pageTest('a further page that fails ends loading and paging without a message and keeps the cards', async ({ page, bridge }) => {
+  bridge.answer('get_match_history', (args) => (args.start ? [] : matches(10)));
+  bridge.answer('get_stored_match_history', (args) => (args.start ? [broken()] : []));
+  await search(page, 'Player', 'EUW');
+  await page.waitForFunction(() => document.querySelectorAll('.match-card').length === 10);
+  await scrollToTop(page);
+  await scrollToEnd(page);
+  await until(() => bridge.callsOf('get_stored_match_history').length === 2, 'the further page');
+  await page.waitForFunction(() => document.getElementById('match-history-loading').classList.contains('hidden'));
+  assert.equal((await cardIds(page)).length, 10);
+  assert.equal(await isHidden(page, '#match-history-empty'), true);
+  await scrollToTop(page);
+  await scrollToEnd(page);
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(bridge.callsOf('get_match_history').length, 2, 'paging ended');
+}, { answers: searchAnswers() });
+
+pageTest('a list that arrives while another page shows still fills; the indicator shows while it loads', async ({ page, bridge }) => {
+  const riot = deferred();
+  bridge.answer('get_match_history', () => riot.promise);
+  await search(page, 'Player', 'EUW');
+  await page.waitForSelector('#page-profile.active');
+  await until(() => bridge.callsOf('get_match_history').length === 1, 'the list');
+  assert.equal(await isHidden(page, '#match-history-loading'), false);
+  assert.equal(await isHidden(page, '#match-history-empty'), true);
+  await page.waitForFunction(() => document.getElementById('loading-overlay').classList.contains('hidden'));
+  await page.click('#btn-leaderboard');
+  riot.resolve(matches(3));
+  await page.waitForFunction(() => document.querySelectorAll('#match-history-list .match-card').length === 3);
+  assert.equal(await page.$eval('.page.active', (el) => el.id), 'page-leaderboard');
+  assert.equal(await isHidden(page, '#match-history-loading'), true);
+  await page.click('#btn-profile-nav');
+  assert.deepEqual(await cardIds(page), [9001, 9002, 9003]);
+}, { answers: searchAnswers() });
+
 pageTest('switching to another player while the first list loads drops the first player\'s answers', async ({ page, bridge }) => {
   const slow = deferred();
   bridge.answer('lookup_player', (args) => lookupAnswer({ account: { puuid: `p-${args.gameName}`, gameName: args.gameName } }));

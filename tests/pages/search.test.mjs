@@ -103,13 +103,43 @@ for (const [label, error, shown] of [
   }, { answers: searchAnswers() });
 }
 
-pageTest('an account without a game name shows the typed name and becomes the home account under it', async ({ page }) => {
+pageTest('an account without a game name shows the typed name and becomes the home account under it', async ({ page, bridge }) => {
   await search(page, 'Typed', 'TAG', 'EUW');
   await page.waitForSelector('#page-profile.active');
   assert.equal(await visibleText(page, '#header-player-name'), 'Typed#TAG');
   assert.equal(await page.textContent('#player-name'), 'Unknown');
   assert.equal(await page.textContent('#player-tagline'), '#???');
-}, { answers: searchAnswers(lookupAnswer({ account: { gameName: null, tagLine: null } })) });
+  // Another player, then back to the home account: it is the typed name, tag and platform.
+  await page.waitForFunction(() => document.getElementById('loading-overlay').classList.contains('hidden'));
+  await page.click('#btn-back');
+  await search(page, 'Other', 'KR1', 'KR');
+  await page.waitForFunction(() => document.getElementById('player-name').textContent === 'Other');
+  await page.waitForFunction(() => document.getElementById('loading-overlay').classList.contains('hidden'));
+  await page.click('#btn-back-to-current');
+  await page.waitForFunction(() => document.getElementById('player-name').textContent === 'Unknown');
+  assert.deepEqual(bridge.callsOf('lookup_player').at(-1), { gameName: 'Typed', tagLine: 'TAG', platform: 'EUW' });
+}, {
+  answers: searchAnswers(lookupAnswer(), {
+    lookup_player: (a) => (a.gameName === 'Other'
+      ? lookupAnswer({ account: { puuid: 'p-other', gameName: 'Other', tagLine: 'KR1' } })
+      : lookupAnswer({ account: { gameName: null, tagLine: null } })),
+  }),
+});
+
+pageTest('the loading overlay and the busy button stay until the monitor has been restarted', async ({ page, bridge }) => {
+  const started = deferred();
+  bridge.answer('start_monitoring', () => started.promise);
+  await search(page, 'Player', 'EUW');
+  await page.waitForSelector('#page-profile.active');
+  await page.waitForFunction(() => document.querySelector('.match-card, #match-history-empty:not(.hidden)'));
+  assert.equal(bridge.callsOf('start_monitoring').length, 1);
+  assert.equal(await isHidden(page, '#loading-overlay'), false);
+  assert.equal(await page.$eval('#btn-search', (b) => b.disabled), true);
+  started.resolve({ active: true, inGame: false });
+  await page.waitForFunction(() => document.getElementById('loading-overlay').classList.contains('hidden'));
+  assert.equal(await page.$eval('#btn-search', (b) => b.disabled), false);
+  assert.equal(await visibleText(page, '#monitor-status-text'), 'MONITORING');
+}, { answers: searchAnswers(lookupAnswer(), { get_match_history: [] }) });
 
 pageTest('a second search while the monitor runs stops it before starting it again; in game at once', async ({ page, bridge }) => {
   let n = 0;

@@ -91,8 +91,19 @@ const themeProbe = async (ctx) => {
   });
 };
 
+// The page script at the end of the body arriving late, as on a loaded machine: the page must not paint first.
+const lateScript = async (ctx) => {
+  await themeProbe(ctx);
+  await ctx.context.route((url) => url.pathname === '/main.js', async (route) => {
+    await new Promise((r) => setTimeout(r, 1500));
+    await route.continue();
+  });
+};
+
 for (const [label, options, theme, background] of [
   ['a stored theme', { storage: { 'tavrix-theme': 'light-pink' } }, 'light-pink', 'rgb(254, 240, 243)'],
+  ['a stored theme and a page script that arrives late', { storage: { 'tavrix-theme': 'light' }, beforeLoad: lateScript },
+    'light', 'rgb(240, 240, 245)'],
   ['no stored theme', {}, 'dark-cyber', 'rgb(13, 13, 20)'],
   ['an empty stored theme', { storage: { 'tavrix-theme': '' } }, 'dark-cyber', 'rgb(13, 13, 20)'],
   ['an unknown stored theme (the root palette shows)', { storage: { 'tavrix-theme': 'neon' } }, 'neon', 'rgb(13, 13, 20)'],
@@ -107,7 +118,7 @@ for (const [label, options, theme, background] of [
     assert.deepEqual(seen.set, { attribute: 'data-theme', element: 'HTML', theme, beforeReady: true });
     assert.equal(seen.background, background);
     assert.equal(await page.getAttribute('html', 'data-theme'), theme);
-  }, { ...options, answers: mainPageAnswers(), beforeLoad: themeProbe });
+  }, { beforeLoad: themeProbe, ...options, answers: mainPageAnswers() });
 }
 
 pageTest('switching the theme recolours at once and keeps the choice; an empty choice is the default', async ({ page }) => {

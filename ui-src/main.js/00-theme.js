@@ -1,4 +1,4 @@
-// The theme before anything else, so the page never shows in the default colours first.
+// The theme before anything else runs (index.html's head has already set it for the first paint).
 try {
   document.documentElement.setAttribute('data-theme', localStorage.getItem('tavrix-theme') || 'dark-cyber');
 } catch (e) {
