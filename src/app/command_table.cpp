@@ -18,6 +18,7 @@
 #include "commands/champion_mastery.hpp"
 #include "commands/clash.hpp"
 #include "commands/leaderboard.hpp"
+#include "commands/live_game.hpp"
 #include "commands/lp_tracking.hpp"
 #include "commands/match_detail.hpp"
 #include "commands/match_history.hpp"
@@ -37,7 +38,7 @@ using dispatch::unbound;
 
 constexpr CommandEntry kTable[] = {
     bind<&commands::lookup_player>("lookup_player", "gameName", "tagLine", "platform"),
-    unbound("get_live_game"),             // puuid, platform: text
+    bind<&commands::get_live_game>("get_live_game", "puuid", "platform"),
     bind<&commands::get_match_history>("get_match_history", "puuid", "platform", "count", "start"),
     bind<&commands::get_lcu_match_history>("get_lcu_match_history", "puuid", "count", "start"),
     bind<&commands::get_stored_match_history>("get_stored_match_history", "puuid", "count", "start"),

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ddragon/service.hpp"
+#include "lcu/gameflow.hpp"
 #include "state/state.hpp"
 
 namespace tavrix::game_client {
@@ -213,6 +214,13 @@ Task<std::optional<riot::CurrentGameInfo>> fetch_client_live_game(state::AppStat
     auto game = co_await fetch_all_game_data(*state.local_client);
     if (!game) co_return std::nullopt;
     co_return co_await build_client_live_game(state, *game, std::move(puuid));
+}
+
+Task<std::optional<riot::CurrentGameInfo>> fetch_local_live_game(state::AppState& state, std::string puuid) {
+    auto game = co_await fetch_client_live_game(state, std::move(puuid));
+    if (!game) co_return std::nullopt;
+    if (auto session = co_await lcu::fetch_session_game(state)) merge_live_participants(*game, *session);
+    co_return game;
 }
 
 }  // namespace tavrix::game_client

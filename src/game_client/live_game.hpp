@@ -92,4 +92,8 @@ Task<riot::CurrentGameInfo> build_client_live_game(state::AppState& state, const
 // game (then no static data is asked for). Never an error.
 Task<std::optional<riot::CurrentGameInfo>> fetch_client_live_game(state::AppState& state, std::string puuid);
 
+// The game monitor's first source: the game client's game for the tracked puuid, completed with the League
+// client's session players (merge_live_participants) when a session game can be had; none when no game runs here.
+Task<std::optional<riot::CurrentGameInfo>> fetch_local_live_game(state::AppState& state, std::string puuid);
+
 }  // namespace tavrix::game_client
