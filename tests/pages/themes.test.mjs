@@ -1,5 +1,5 @@
 // Themes: the ten palettes in each of the seven stylesheets (with each sheet's own differences), the theme read
-// from local storage as the page script's first write, and switching it.
+// from local storage as the page's first write, before its first paint, and switching it.
 import assert from 'node:assert/strict';
 import { pageSuite } from './support/harness.mjs';
 import { mainPageAnswers } from './support/main-page.mjs';
@@ -75,7 +75,8 @@ pageTest('the palette rules hold in every theme: victory is the accent, defeat t
 }, { answers: mainPageAnswers() });
 
 // Records the page's first attribute write anywhere in the document (elements the parser creates write none), so
-// the theme must be the first thing the page script does, whatever the machine's speed lets the browser paint.
+// the theme must be the first thing the page does, and when it came: the browser's paint timing tells when it
+// first painted, which must be later (the page sets the theme in its head, before there is anything to paint).
 const themeProbe = async (ctx) => {
   await ctx.context.addInitScript(() => {
     new MutationObserver((records) => {
@@ -86,6 +87,7 @@ const themeProbe = async (ctx) => {
         element: first.target.nodeName,
         theme: document.documentElement.getAttribute('data-theme'),
         beforeReady: document.readyState === 'loading',
+        at: performance.now(),
       };
     }).observe(document, { attributes: true, subtree: true });
   });
@@ -110,12 +112,15 @@ for (const [label, options, theme, background] of [
   ['a failing local storage', { storageFails: true }, 'dark-cyber', 'rgb(13, 13, 20)'],
 ]) {
   pageTest(`the theme before anything else: ${label}`, async ({ page }) => {
-    await page.waitForFunction(() => window.__themeSet !== undefined);
+    await page.waitForFunction(() => window.__themeSet !== undefined && performance.getEntriesByName('first-paint').length > 0);
     const seen = await page.evaluate(() => ({
       set: window.__themeSet,
+      paint: performance.getEntriesByName('first-paint')[0].startTime,
       background: getComputedStyle(document.body).backgroundColor,
     }));
-    assert.deepEqual(seen.set, { attribute: 'data-theme', element: 'HTML', theme, beforeReady: true });
+    const { at, ...set } = seen.set;
+    assert.deepEqual(set, { attribute: 'data-theme', element: 'HTML', theme, beforeReady: true });
+    assert.ok(at < seen.paint, `set at ${at} ms, first paint at ${seen.paint} ms`);
     assert.equal(seen.background, background);
     assert.equal(await page.getAttribute('html', 'data-theme'), theme);
   }, { beforeLoad: themeProbe, ...options, answers: mainPageAnswers() });
