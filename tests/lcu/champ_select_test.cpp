@@ -199,6 +199,14 @@ TEST_F(RunePagesTest, ListsThePagesInOrder) {
          "JSON parsing failed: error decoding response body"},
         {Reply::json(R"([{"id":null,"name":"n","primaryStyleId":1,"subStyleId":2,"selectedPerkIds":[]}])"),
          "JSON parsing failed: error decoding response body"},
+        {Reply::json(R"([{"id":7.0,"name":"n","primaryStyleId":1,"subStyleId":2,"selectedPerkIds":[]}])"),
+         "JSON parsing failed: error decoding response body"},
+        {Reply::json(R"([{"name":"n","name":"m","primaryStyleId":1,"subStyleId":2,"selectedPerkIds":[]}])"),
+         "JSON parsing failed: error decoding response body"},  // a key given twice
+        {Reply::json(R"([{"name":"n","primaryStyleId":1,"subStyleId":2,"selectedPerkIds":[1.5]}])"),
+         "JSON parsing failed: error decoding response body"},
+        {Reply::json(R"([{"name":"n","primaryStyleId":1,"subStyleId":2,"selectedPerkIds":[],"current":null}])"),
+         "JSON parsing failed: error decoding response body"},
         {Reply::json(R"({"pages":[]})"), "JSON parsing failed: error decoding response body"},
         {Reply::json("[] x"), "JSON parsing failed: error decoding response body"},
         {Reply::json(" [ ] "), "[]"},
@@ -315,6 +323,20 @@ TEST_F(RunePagesTest, AFailedPostRestoresTheDeletedPage) {
     const auto posted = lcu.requests("POST");
     ASSERT_GE(posted.size(), 2u);
     EXPECT_NE(posted.back().body.find(R"("name":"seven")"), std::string::npos);  // the restore came last
+}
+
+TEST(RunePageRecord, TheArgumentsReading) {
+    // Read as the command convention reads the `page` argument.
+    auto page = json::from_document<lcu::LcuPerkPage>(
+        *json::parse(R"({"name":"n","primaryStyleId":3,"subStyleId":4,"selectedPerkIds":[1,2],"extra":true})"));
+    ASSERT_TRUE(page.ok());
+    EXPECT_EQ(json::to_compact(*page),
+              R"({"id":0,"name":"n","primaryStyleId":3,"subStyleId":4,"selectedPerkIds":[1,2],"current":false})");
+    for (const char* bad : {R"({"name":"n","primaryStyleId":3,"subStyleId":4})",
+                            R"({"name":"n","primaryStyleId":3.0,"subStyleId":4,"selectedPerkIds":[]})",
+                            R"({"id":null,"name":"n","primaryStyleId":3,"subStyleId":4,"selectedPerkIds":[]})",
+                            R"({"name":"n","primaryStyleId":3,"subStyleId":4,"selectedPerkIds":[],"current":1})"})
+        EXPECT_FALSE(json::from_document<lcu::LcuPerkPage>(*json::parse(bad)).ok()) << bad;
 }
 
 // ---- item sets ----
@@ -449,6 +471,9 @@ TEST(ItemSetRecord, ReadingAndConversion) {
              R"({"title":"T","type":"c","map":"m","mode":"m","blocks":[{"type":"b","items":[{"id":"1","count":2147483648}]}]})",
              R"({"title":"T","type":"c","map":"m","mode":"m"})",
              R"({"title":null,"type":"c","map":"m","mode":"m","blocks":[]})",
+             R"({"title":"T","type":"c","map":"m","mode":"m","blocks":[{"type":"b","items":[{"id":"1","count":1.0}]}]})",
+             R"({"title":"T","type":"c","map":"m","mode":"m","blocks":[],"priority":null})",
+             R"({"title":"T","type":"c","map":"m","mode":"m","blocks":[],"associatedMaps":[11.0]})",
          })
         EXPECT_FALSE(json::from_document<lcu::LcuItemSet>(doc(bad)).ok()) << bad;
 }

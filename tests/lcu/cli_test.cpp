@@ -121,6 +121,19 @@ TEST_F(LcuCliTest, NoClientRunning) {
     EXPECT_EQ(call("get_rune_pages"), R"({"id":1,"ok":[]})");
     EXPECT_EQ(call("import_rune_page", page), R"({"id":1,"err":"Internal error: LCU not connected"})");
     EXPECT_EQ(call("import_item_set", set), R"({"id":1,"err":"Internal error: LCU not connected"})");
+    // An argument that does not read is refused before the body runs.
+    const auto refused = [&](const std::string& cmd, const std::string& args, const std::string& key) {
+        const std::string answer = call(cmd, args);
+        EXPECT_EQ(answer.rfind(R"({"id":1,"err":"invalid args `)" + key + "` for command `" + cmd + "`: ", 0), 0u)
+            << answer;
+    };
+    refused("import_rune_page", R"({"page":{"name":"n","primaryStyleId":1,"subStyleId":2}})", "page");
+    refused("import_item_set",
+            R"({"itemSet":{"title":"T","type":"custom","map":"any","mode":"any","blocks":[],"sortrank":2147483648}})",
+            "itemSet");
+    refused("import_item_set",
+            R"({"itemSet":{"title":"T","type":"c","map":"m","mode":"m","blocks":[{"type":"b","items":[{"id":1,"count":1}]}]}})",
+            "itemSet");
     EXPECT_TRUE(log_lines("event ").empty()) << cli->log();
     EXPECT_EQ(lcu.request_count(), 0u);
 }

@@ -404,6 +404,20 @@ TEST_F(LcuDetectionTest, AClientThatQuitsBeforeItIsAnnouncedLeavesNothing) {
     EXPECT_EQ(connection(), lcu::LcuConnection{});
 }
 
+TEST_F(LcuDetectionTest, AFailedEmissionIsIgnoredAndNotRepeated) {
+    install.write_lockfile(lcu.port(), lcu.password());
+    auto client = start();
+    test::FailingApp failing;
+    runtime.block_on(lcu::run_detection_pass(runtime, *state, failing, options));
+    EXPECT_EQ(failing.emits, 1);
+    EXPECT_TRUE(connection().connected);
+    EXPECT_EQ(connection().announced_port, std::optional<std::uint16_t>(lcu.port()));
+    runtime.block_on(lcu::run_detection_pass(runtime, *state, failing, options));
+    EXPECT_EQ(failing.emits, 1);  // announced for this port already
+    EXPECT_EQ(summoner_requests(), 1u);
+    EXPECT_EQ(clock->sleeps().size(), 2u);
+}
+
 TEST_F(LcuDetectionTest, NoClientHoldsTheWriteLockThroughThePause) {
     clock->set_auto_advance(false);
     auto pass_done = runtime.spawn_future(lcu::run_detection_pass(runtime, *state, app, options));

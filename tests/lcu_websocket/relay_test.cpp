@@ -87,6 +87,19 @@ TEST(LcuRelayMessages, EventRules) {
     }
 }
 
+TEST(LcuRelayMessages, AFailedEmissionIsIgnored) {
+    test::FailingApp app;
+    log::Capture cap(*log::Filter::parse("tavrix=trace"), false);
+    for (const std::string& text : {R"([8,")" + std::string(ws::kChampSelectTopic) + R"(",{}])",
+                                    R"([8,")" + std::string(ws::kGameflowTopic) + R"(",{"data":"Lobby"}])",
+                                    R"([8,")" + std::string(ws::kEndOfGameTopic) + R"(",{}])"})
+        EXPECT_NO_THROW(ws::handle_text_message(text, app)) << text;
+    EXPECT_EQ(app.emits, 3);
+    EXPECT_EQ(log_lines(cap), (std::vector<std::string>{"DEBUG tavrix::lcu_websocket: Champ select event received",
+                                                        "DEBUG tavrix::lcu_websocket: Gameflow phase change phase=Lobby",
+                                                        "DEBUG tavrix::lcu_websocket: End-of-game stats received"}));
+}
+
 class LcuRelaySessionTest : public test::LcuFixture {
 protected:
     Result<Unit, std::string> session(std::string password, ws::SessionOptions options = {}) {
@@ -168,6 +181,21 @@ TEST_F(LcuRelaySessionTest, TheEndOfTheStreamEndsTheSessionAsSuccess) {
         EXPECT_EQ(l.find("close frame"), std::string::npos) << l;
         EXPECT_EQ(l.find("read error"), std::string::npos) << l;  // a dropped TLS stream is its end
     }
+}
+
+TEST_F(LcuRelaySessionTest, AReadErrorIsLoggedAndEndsTheSessionAsSuccess) {
+    // A frame with a reserved opcode (3) after one event: the client's read fails.
+    lcu.ws_script({WsFrame::text(R"([8,")" + std::string(ws::kGameflowTopic) + R"(",{"data":"Lobby"}])"),
+                   WsFrame::raw(std::string("\x83\x00", 2))});
+    log::Capture cap(*log::Filter::parse("tavrix=info"), false);
+    auto r = session(lcu.password());
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(app.take(), (std::vector<std::string>{R"(lcu-gameflow-phase "Lobby")"}));
+    const auto lines = log_lines(cap);
+    ASSERT_EQ(lines.size(), 2u) << cap.text();
+    EXPECT_EQ(lines[0], "INFO tavrix::lcu_websocket: LCU WebSocket connected, subscribing to events");
+    EXPECT_EQ(lines[1].rfind("WARN tavrix::lcu_websocket: LCU WebSocket read error error=", 0), 0u) << lines[1];
+    EXPECT_GT(lines[1].size(), std::string("WARN tavrix::lcu_websocket: LCU WebSocket read error error=").size());
 }
 
 TEST_F(LcuRelaySessionTest, SetupFailuresAreErrors) {

@@ -264,6 +264,10 @@ struct FakeLeagueClient::Impl : std::enable_shared_from_this<FakeLeagueClient::I
                 case WsFrame::Kind::Drop:
                     beast::get_lowest_layer(stream).close();
                     co_return;
+                case WsFrame::Kind::Raw:
+                    co_await asio::async_write(stream, asio::buffer(f.data),
+                                               asio::redirect_error(asio::use_awaitable, ec));
+                    break;
                 case WsFrame::Kind::Hang: {
                     asio::steady_timer timer(io, std::chrono::hours(24));
                     co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));

@@ -32,7 +32,8 @@
 // subscriptions) and runs in order; a frame may be delayed. After the script (unless it closed or dropped the
 // connection) the session keeps reading until the peer goes away. close() sends a close frame and waits for the
 // peer's; drop() closes the TCP connection without any close frame; hang() stops reading and sending (the
-// connection stays open until the server ends).
+// connection stays open until the server ends); raw() writes its bytes as they are, outside any frame (for a peer
+// that breaks the protocol).
 //
 // hang_after_accept(true): new connections are accepted and then left alone (no TLS handshake, no answer) until
 // the server ends, for the timeouts of the code under test.
@@ -48,7 +49,7 @@
 namespace tavrix::test {
 
 struct WsFrame {
-    enum class Kind { Text, Binary, Ping, Close, Drop, Hang };
+    enum class Kind { Text, Binary, Ping, Close, Drop, Hang, Raw };
     Kind kind = Kind::Text;
     std::string data;
     std::chrono::milliseconds delay{0};
@@ -59,6 +60,7 @@ struct WsFrame {
     static WsFrame close() { return {Kind::Close, {}, {}}; }
     static WsFrame drop() { return {Kind::Drop, {}, {}}; }
     static WsFrame hang() { return {Kind::Hang, {}, {}}; }
+    static WsFrame raw(std::string bytes) { return {Kind::Raw, std::move(bytes), {}}; }
     WsFrame& after(std::chrono::milliseconds d) {
         delay = d;
         return *this;

@@ -1,12 +1,14 @@
 #pragma once
-// A host that records every emitted event as "NAME PAYLOAD" and ignores window operations. Header only.
+// RecordingApp: a host that records every emitted event as "NAME PAYLOAD" and ignores window operations. Header only.
 //
 //   test::RecordingApp app;
 //   ... code under test calls app.emit("lcu-gameflow-phase", "\"Lobby\"") ...
 //   EXPECT_EQ(app.take(), (std::vector<std::string>{"lcu-gameflow-phase \"Lobby\""}));
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +51,25 @@ private:
     mutable std::mutex m_;
     mutable std::condition_variable changed_;
     std::vector<std::string> events_;
+};
+
+// A host whose every emission fails (throws), for code that must ignore a failed emission.
+class FailingApp final : public host::AppHandle {
+public:
+    void emit(std::string_view, std::string) override {
+        ++emits;
+        throw std::runtime_error("no window to emit to");
+    }
+    void open_window(std::string_view) override {}
+    void close_window(std::string_view) override {}
+    void show_window(std::string_view) override {}
+    void hide_window(std::string_view) override {}
+    void focus_window(std::string_view) override {}
+    void set_window_position(std::string_view, host::Position) override {}
+    void set_window_size(std::string_view, host::Size) override {}
+    void exit(int) override {}
+
+    std::atomic<int> emits{0};
 };
 
 }  // namespace tavrix::test
