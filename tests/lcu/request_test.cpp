@@ -186,6 +186,9 @@ TEST_F(LcuRequestTest, NothingListening) {
     }
     EXPECT_FALSE(run(lcu::fetch_current_summoner(*state->local_client, {closed, "pw"})).has_value());
     EXPECT_FALSE(run(lcu::fetch_current_summoner_ids(*state->local_client, {closed, "pw"})).has_value());
+    auto sent = run(lcu::send(*state->local_client, {closed, "pw"}, http::Method::Get, "/"));
+    ASSERT_FALSE(sent.ok());
+    EXPECT_NE(sent.error().find("Couldn't connect to server"), std::string::npos) << sent.error();  // refused
 }
 
 TEST(DetectedSummonerWrite, AlwaysThreeTexts) {

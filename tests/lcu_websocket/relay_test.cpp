@@ -2,6 +2,9 @@
 // the task's pauses.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <system_error>
+
 #include "base/base64.hpp"
 #include "lcu_websocket/relay.hpp"
 #include "logging/log.hpp"
@@ -212,6 +215,7 @@ TEST_F(LcuRelaySessionTest, SetupFailuresAreErrors) {
     }
     auto refused = run(ws::run_lcu_websocket_session(closed, "pw", app));
     ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), std::system_category().message(ECONNREFUSED));  // refused, not timed out
 
     lcu.hang_after_accept(true);
     const auto start = std::chrono::steady_clock::now();

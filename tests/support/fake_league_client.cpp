@@ -325,12 +325,13 @@ FakeLeagueClient::FakeLeagueClient(std::string password) : impl_(std::make_share
 }
 
 FakeLeagueClient::~FakeLeagueClient() {
-    asio::post(impl_->io, [impl = impl_] {
-        boost::system::error_code ec;
-        impl->acceptor.close(ec);
-    });
     impl_->io.stop();
     impl_->thread.join();
+    // Nothing runs the I/O context any more. The port is closed here, so that a client that reaches it afterwards
+    // is refused instead of waiting in the listen queue; the sessions still held end with the context.
+    boost::system::error_code ec;
+    impl_->acceptor.close(ec);
+    for (auto& s : impl_->hung) s->close(ec);
 }
 
 std::uint16_t FakeLeagueClient::port() const { return impl_->port; }
