@@ -141,12 +141,12 @@ pageTest('start-up without a client: the last player of the settings with its pl
 pageTest('start-up with nothing known waits on the search page; failing settings and client change nothing', async ({ page, bridge }) => {
   await page.waitForFunction(() => true);
   await new Promise((r) => setTimeout(r, 200));
-  assert.deepEqual(bridge.commandNames().sort(), ['get_ddragon_version', 'get_lcu_summoner', 'get_settings']);
+  assert.deepEqual(bridge.commandNames().sort(), ['get_ddragon_version', 'get_lcu_summoner', 'get_monitor_status', 'get_settings']);
   assert.equal(await activePage(page), 'page-search');
   assert.equal(await page.inputValue('#input-platform'), 'NA');
   await page.click('#btn-history');
   assert.equal(await visibleText(page, '#history-menu'), 'No recent players');
-}, { answers: mainPageAnswers(), rejects: { get_settings: 'cannot read config.json', get_lcu_summoner: 'LCU not connected' } });
+}, { clock: true, answers: mainPageAnswers(), rejects: { get_settings: 'cannot read config.json', get_lcu_summoner: 'LCU not connected' } });
 
 pageTest('start-up with the last player but no platform keeps the platform field as it is', async ({ page, bridge }) => {
   await page.waitForSelector('#page-profile.active');

@@ -389,7 +389,7 @@ pageTest('switching to another player while the first list loads drops the first
 
 pageTest('a reload of the list drops a further page that was still loading: every game once, in order', async ({ page, bridge }) => {
   await page.waitForFunction(() => document.readyState === 'complete');
-  await page.evaluate(pieceInstance('main.js', ['10-state.js', '20-helpers.js', '50-profile.js', '60-events.js'],
+  await page.evaluate(pieceInstance('main.js', ['10-state.js', '20-helpers.js', '50-profile.js', '55-insights.js', '60-events.js'],
     ['state', 'renderProfile', 'loadMatchHistory', 'loadMoreMatches']));
   const further = deferred();
   bridge.answer('get_match_history', (args, n) => {

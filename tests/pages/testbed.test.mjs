@@ -113,13 +113,13 @@ pageTest('delays run on the page clock; events reach listeners; window operation
   await page.evaluate(() => {
     window.__slow = 'pending';
     window.tavrix.core.invoke('slow', {}).then((v) => { window.__slow = v; });
-    return window.tavrix.event.listen('game-started', (e) => { window.__event = e.payload; });
+    return window.tavrix.event.listen('testbed-event', (e) => { window.__event = e.payload; });
   });
   await page.clock.runFor(4000);
   assert.equal(await page.evaluate(() => window.__slow), 'pending');
   await page.clock.runFor(1000);
   await page.waitForFunction(() => window.__slow === 'done');
-  assert.equal(await bridge.emit('game-started', { gameId: 1, name: '<b>x</b>' }), 1);
+  assert.equal(await bridge.emit('testbed-event', { gameId: 1, name: '<b>x</b>' }), 1);
   assert.deepEqual(await page.evaluate(() => window.__event), { gameId: 1, name: '<b>x</b>' });
   await page.evaluate(() => window.tavrix.window.current().minimize());
   assert.deepEqual(bridge.windowOps, ['minimize']);

@@ -41,9 +41,12 @@ const DOM_IDS = [
   'search-form', 'input-game-name', 'input-tag-line', 'input-platform', 'btn-search', 'search-error',
   'profile-icon', 'player-level', 'player-name', 'player-tagline', 'btn-live-game', 'btn-monitor', 'monitor-status',
   'monitor-status-text', 'ranked-cards', 'player-tags-section', 'player-tags', 'champion-pool-section',
-  'role-stats-section', 'lp-history-section',
+  'role-stats-section', 'lp-history-section', 'champion-pool-list', 'role-stats-cards', 'lp-history-chart',
   'match-history-list', 'match-history-loading', 'match-history-empty', 'match-history-sentinel',
   'loading-overlay',
+  'page-live', 'live-mode', 'live-time', 'blue-team-players', 'red-team-players',
+  'match-detail-header', 'match-detail-blue-header', 'match-detail-red-header', 'match-detail-blue-table',
+  'match-detail-red-table',
 ];
 const dom = {};
 for (const id of DOM_IDS) dom[id.replace(/-([a-z])/g, (_, c) => c.toUpperCase())] = document.getElementById(id);

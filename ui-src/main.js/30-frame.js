@@ -19,6 +19,7 @@ function showPage(pageName) {
 
   if (pageName === 'profile') {
     updateBackToCurrentUI();
+    updateReturnBanner();
   } else {
     const banner = document.getElementById('return-banner');
     if (banner) banner.classList.add('hidden');

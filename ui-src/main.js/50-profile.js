@@ -29,6 +29,7 @@ function renderProfile(data) {
   dom.championPoolSection.classList.add('hidden');
   dom.roleStatsSection.classList.add('hidden');
   dom.lpHistorySection.classList.add('hidden');
+  loadProfileEnhancements(account.puuid, state.platform);
 }
 
 function renderRankedCards(entries) {
@@ -259,6 +260,8 @@ function createMatchCard(match, puuid) {
   for (const img of card.querySelectorAll('img.match-item-icon')) {
     img.addEventListener('error', () => img.classList.add('hidden'));
   }
+  const matchId = match && match.metadata ? match.metadata.matchId : undefined;
+  card.addEventListener('click', () => openMatchDetail(matchId));
   return card;
 }
 

@@ -18,10 +18,21 @@ function init() {
   const win = window.tavrix && window.tavrix.window ? window.tavrix.window.current() : null;
   wireFrame(win);
   dom.searchForm.addEventListener('submit', handleSearch);
+  dom.btnLiveGame.addEventListener('click', handleLiveGame);
+  dom.btnMonitor.addEventListener('click', toggleMonitor);
+  dom.updateBadge.addEventListener('click', downloadAndInstallUpdate);
+  document.getElementById('btn-save-note').addEventListener('click', saveGameNote);
+  document.getElementById('btn-export-json').addEventListener('click', () => exportMatchData('json'));
+  document.getElementById('btn-export-csv').addEventListener('click', () => exportMatchData('csv'));
+  watchPictureFailures();
 
+  startUpdateChecks();
   initInfiniteScroll();
+  initMatchDetailTabs();
+  setupGameEventListeners();
   fetchDDragonVersion();
   showPage('search');
+  restoreMonitorStatus();
   startupSearch();
 }
 

@@ -101,7 +101,15 @@ export async function openPage(env, options = {}) {
   bridge.page = page;
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e && e.stack ? e.stack : e)));
-  if (options.clock) await page.clock.install(options.clock === true ? {} : options.clock);
+  if (options.clock) {
+    // Installed, Playwright's clock still flows with real time; paused at once, the page's timers run only when
+    // the test moves it (runFor, fastForward). It is installed a minute early so that pausing at the wanted time
+    // never lies in its past; no page has loaded yet, so no timer runs in between.
+    const install = options.clock === true ? {} : options.clock;
+    const time = install.time ?? Date.now();
+    await page.clock.install({ ...install, time: time - 60000 });
+    await page.clock.pauseAt(time);
+  }
   const ctx = { page, bridge, outside, context, errors, server: env.server };
   if (options.beforeLoad) await options.beforeLoad(ctx);
   await page.goto(env.server.url(options.path || '/index.html'), { waitUntil: options.wait === false ? 'commit' : 'load' });

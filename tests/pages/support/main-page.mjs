@@ -3,17 +3,33 @@
 import { StubBridge } from './bridge.mjs';
 import { lookupAnswer } from './fixtures.mjs';
 
-// Start-up with nothing known: empty settings, no League client, the static-data version.
+// Start-up with nothing known: empty settings, no League client, the static-data version, an idle monitor and no
+// update (the first update check runs 3 s after start).
 export function mainPageAnswers(over = {}) {
   return {
     get_settings: {},
     get_lcu_summoner: null,
     get_ddragon_version: '15.4.1',
+    get_monitor_status: { active: false, inGame: false, puuid: null, platform: null },
+    check_for_update: { updateAvailable: false, latestVersion: '0.13.9', downloadUrl: '', releaseNotes: '' },
     ...over,
   };
 }
 
-// What a successful search of one player needs besides the lookup: empty match sources and a monitor.
+// The profile's insight loads with nothing to show.
+export function insightAnswers(over = {}) {
+  return {
+    get_champion_pool: [],
+    get_role_stats: [],
+    get_player_tags: [],
+    record_lp_snapshot: null,
+    get_lp_history: { puuid: 'puuid-player', snapshots: [] },
+    get_clash_player: [],
+    ...over,
+  };
+}
+
+// What a successful search of one player needs besides the lookup: empty match sources and insights, a monitor.
 export function searchAnswers(lookup = lookupAnswer(), over = {}) {
   return mainPageAnswers({
     lookup_player: lookup,
@@ -23,6 +39,7 @@ export function searchAnswers(lookup = lookupAnswer(), over = {}) {
     get_champion_names_map: {},
     start_monitoring: { active: true, inGame: false },
     stop_monitoring: null,
+    ...insightAnswers(),
     ...over,
   });
 }
