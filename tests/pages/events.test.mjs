@@ -328,11 +328,19 @@ pageTest('pop-up messages stack in order as text, leave after 3 s and are remove
   await page.clock.runFor(1000);
   assert.deepEqual(await toasts(page), [HOSTILE[0], HOSTILE[1]]);
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
-  const leaving = () => page.$$eval('#toast-container .toast', (els) => els.map((e) => e.classList.contains('toast-out')));
+  // The toasts that were given the exit class, in order (the first may be gone again before the test looks).
+  await page.evaluate(() => {
+    window.__leaving = [];
+    new MutationObserver((records) => {
+      for (const r of records) if (r.target.classList.contains('toast-out')) window.__leaving.push(r.target.textContent);
+    }).observe(document.getElementById('toast-container'), { attributes: true, subtree: true, attributeFilter: ['class'] });
+  });
+  const leaving = () => page.evaluate(() => window.__leaving);
   await page.clock.runFor(1999);
-  assert.deepEqual(await leaving(), [false, false]);
+  assert.deepEqual(await leaving(), []);
   await page.clock.runFor(1);
-  assert.deepEqual(await leaving(), [true, false]);
+  await page.waitForFunction(() => window.__leaving.length > 0);
+  assert.deepEqual(await leaving(), [HOSTILE[0]]);
   // The exit animation (0.2 s) runs on the page's own animation timeline; the element goes when it ends.
   await page.waitForFunction(() => document.querySelectorAll('#toast-container .toast').length === 1);
   assert.deepEqual(await toasts(page), [HOSTILE[1]]);
