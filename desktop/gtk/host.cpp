@@ -46,6 +46,7 @@ GtkHost::GtkHost(const AppContext& context, Bridge& bridge, WindowEvents& events
     web_context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, nullptr));
     g_object_unref(data);
     register_scheme();
+    watch_page_downloads(web_context_);
     loop_ = g_main_loop_new(nullptr, FALSE);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "desktop/csp.hpp"
+#include "desktop/downloads.hpp"
 #include "desktop/gtk/host.hpp"
 #include "desktop/gtk/window_internal.hpp"
 #include "desktop/plugins.hpp"
@@ -111,7 +112,13 @@ gboolean on_button_press(GtkWidget*, GdkEventButton* e, gpointer data) {
     return TRUE;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+// Whether the view shows one of our pages, whose own script may offer a file.
+bool page_offers_download(WebKitWebView* view) {
+    const char* current = webkit_web_view_get_uri(view);
+    return current && is_app_page(current);
+}
+
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -125,6 +132,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     }
     if (is_app_page(u) || u == kAppOrigin) {
         webkit_policy_decision_use(decision);
+    } else if (page_download_url(u) && page_offers_download(view)) {
+        // A file the page made and offers (its download link): handed to the download handling, never shown.
+        webkit_policy_decision_download(decision);
     } else {
         log::warn(kHostTarget, "Navigation refused", {{"url", u}});
         webkit_policy_decision_ignore(decision);

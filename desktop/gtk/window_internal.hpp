@@ -48,6 +48,9 @@ private:
     HostWindow& w_;
 };
 
+// Saves the files that our pages offer for download into the user's download folder; cancels every other download.
+void watch_page_downloads(WebKitWebContext* context);
+
 // The embedded PNG as a picture (a new reference), or nullptr and the decoder's error text.
 GdkPixbuf* decode_png(std::span<const unsigned char> png, std::string& error_text);
 

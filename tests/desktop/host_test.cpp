@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -155,6 +158,53 @@ TEST(GtkHostTest, PagesReachTheBridgeAndReceiveEvents) {
     for (int i = 0; i < 300 && gtk_widget_get_visible(main); ++i) r.spin(std::chrono::milliseconds(10));
     EXPECT_FALSE(gtk_widget_get_visible(main));
     EXPECT_EQ(toplevel("Tavrix"), main);  // hidden, not destroyed
+}
+
+// Waits on the GTK loop until `done` holds.
+bool spin_until(PageRun& r, const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) r.spin(std::chrono::milliseconds(20));
+    return done();
+}
+
+std::string file_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(GtkHostTest, PageDownloadsLandInTheDownloadFolderNeverOverAFile) {
+    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    Fixture f(host_test_assets::asset_table());
+    PageRun& r = f.run;
+    ASSERT_TRUE(r.wait_for("listening"));
+    // The download folder as xdg-user-dirs gives it, below a configuration folder of this test.
+    const fs::path config = f.dir / "config";
+    const fs::path downloads = f.dir / "Downloads here";
+    fs::create_directories(config);
+    std::ofstream(config / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << downloads.string() << "\"\n";
+    const char* old_config = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old_config ? old_config : "";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    f.host->emit("download", R"({"name":"EUW1_7001.json","text":"{\"a\":1}"})");
+    ASSERT_TRUE(spin_until(r, [&] { return fs::exists(downloads / "EUW1_7001.json") && file_text(downloads / "EUW1_7001.json") == R"({"a":1})"; }));
+    // The same name again: a new file beside it; the first stays as it was.
+    f.host->emit("download", R"({"name":"EUW1_7001.json","text":"second"})");
+    ASSERT_TRUE(spin_until(r, [&] { return fs::exists(downloads / "EUW1_7001 (1).json") && file_text(downloads / "EUW1_7001 (1).json") == "second"; }));
+    EXPECT_EQ(file_text(downloads / "EUW1_7001.json"), R"({"a":1})");
+    // A data: link, and an offered name with a path in it: only its last part is used.
+    f.host->emit("download", R"({"name":"../../escape.csv","text":"puuid,champion\n","data":true})");
+    ASSERT_TRUE(spin_until(r, [&] { return fs::exists(downloads / "escape.csv") && file_text(downloads / "escape.csv") == "puuid,champion\n"; }));
+    EXPECT_FALSE(fs::exists(f.dir / "escape.csv"));
+    // The page stays where it was.
+    ASSERT_TRUE(r.wait_for("downloaded-../../escape.csv"));
+    EXPECT_EQ(r.reports["downloaded-../../escape.csv"], "tavrix://app/index.html");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(downloads)) ++files;
+    EXPECT_EQ(files, 3u);
+
+    if (old_config) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(GtkHostTest, WindowOperationsFromAnotherThread) {
