@@ -1,6 +1,8 @@
 // Page speed (a benchmark, not a test):
 //  - Chromium: script time to draw the profile with 20 match cards (search submitted to the last card drawn), from
 //    the browser's own ScriptDuration metric, median of several runs. Goal: under 50 ms.
+//  - Chromium: script time to open a real match with all ten participants (header, tables, OP Score, Team
+//    Analysis) and draw the Timeline chart of its real timeline (card clicked to the chart drawn). Goal: under 50 ms.
 //  - WebKitGTK: time from starting the program to the main window's first paint of its page (the page's
 //    background colour at a point of the search page), median of several starts. Goal: under 0.5 s.
 //
@@ -83,6 +85,61 @@ async function chromiumProfile(runs = 9) {
   return median(times) * 1000;
 }
 
+// A real ranked match of 28 minutes with ten participants and its timeline (29 frames), as the detail command
+// answers it; null when the shared fixtures are absent.
+function realDetail(id = 'JP1_566638130') {
+  const matchData = realFixture(`match-v5.match.${id}.json`);
+  const timeline = realFixture(`match-v5.timeline.${id}.json`);
+  if (!matchData || !timeline) return null;
+  const puuid = matchData.info.participants[0].puuid;
+  const performanceScores = matchData.info.participants.map((p, i) => ({
+    puuid: p.puuid, championName: p.championName, performanceScore: 90 - i * 4.5, isMvp: i === 0, isSvp: i === 5, rank: i + 1,
+  }));
+  return { puuid, timeline, detail: { matchData, performanceScores, championNames: {}, ddragonVersion: '15.4.1' } };
+}
+
+async function chromiumMatchDetail(runs = 9) {
+  const real = realDetail();
+  if (!real) return null;
+  const server = await startPageServer();
+  const browser = await launchBrowser();
+  const times = [];
+  try {
+    for (let i = 0; i < runs; ++i) {
+      const bridge = new StubBridge().answers(searchAnswers(lookupAnswer({ account: { puuid: real.puuid } }), {
+        get_match_history: [real.detail.matchData], get_match_detail: real.detail, get_match_timeline: real.timeline,
+        get_game_notes: [], get_skill_order_analysis: [], get_build_path_analysis: [],
+      }));
+      const ctx = await openPage({ browser, server }, { bridge });
+      const cdp = await ctx.context.newCDPSession(ctx.page);
+      await cdp.send('Performance.enable');
+      await ctx.page.waitForFunction(() => document.readyState === 'complete');
+      await ctx.page.evaluate(() => {
+        document.getElementById('input-game-name').value = 'Bench';
+        document.getElementById('input-tag-line').value = 'JP';
+        document.getElementById('search-form').dispatchEvent(new Event('submit', { cancelable: true }));
+      });
+      await ctx.page.waitForFunction(() => document.querySelectorAll('.match-card').length === 1
+        && document.getElementById('loading-overlay').classList.contains('hidden'));
+      await ctx.page.evaluate(() => new Promise((r) => setTimeout(r, 200)));
+      const metric = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ScriptDuration').value;
+      const before = await metric();
+      await ctx.page.evaluate(() => document.querySelector('.match-card').click());
+      await ctx.page.waitForFunction(() => document.querySelectorAll('#match-detail-blue-table .match-detail-row').length === 5
+        && document.querySelectorAll('#match-detail-red-table .match-detail-row').length === 5);
+      await ctx.page.evaluate(() => document.querySelector('.md-tab[data-tab="timeline"]').click());
+      await ctx.page.waitForFunction(() => document.querySelectorAll('#md-tab-timeline .tl-svg path').length === 2);
+      await ctx.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+      times.push((await metric()) - before);
+      await ctx.context.close();
+    }
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+  return median(times) * 1000;
+}
+
 // The colour of one pixel of a window, as "#rrggbb", or null.
 function pixel(windowId, x, y) {
   try {
@@ -141,6 +198,9 @@ async function webkitFirstPaint(runs = 5) {
 if (!process.env.SKIP_CHROMIUM) {
   const profileMs = await chromiumProfile();
   console.log(`chromium: profile with 20 match cards: ${profileMs.toFixed(1)} ms of script time (goal < 50 ms)`);
+  const detailMs = await chromiumMatchDetail();
+  if (detailMs === null) console.log('chromium: match detail skipped (the shared fixtures are absent)');
+  else console.log(`chromium: match detail of 10 participants and a 28-minute timeline chart: ${detailMs.toFixed(1)} ms of script time (goal < 50 ms)`);
 }
 const paintMs = await webkitFirstPaint();
 if (paintMs === null) console.log('webkitgtk: skipped (needs an X display and the built program)');

@@ -1,7 +1,9 @@
 // The real program's pages in WebKitGTK under the X display of xvfb-run: the test build of the host starts
 // against the fake Riot, Data Dragon and backend servers, looks up a real player of the shared fixtures (the
 // start-up search with the last player of the settings), and shows the profile with its match cards. Screenshots
-// of the search and profile pages in the dark-cyber and light themes go to the build's artifacts folder.
+// of the search and profile pages in the dark-cyber and light themes go to the build's artifacts folder. A real
+// match is then opened and walked through tab by tab (a screenshot of each), exported as JSON and CSV into a
+// download folder of the test's own, and given a note that a restart of the program shows again.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -68,13 +70,19 @@ std::string run_capture(const std::string& command) {
 // One start of the test host with a fresh home; stopped when it goes out of scope.
 class HostRun {
 public:
-    HostRun(const std::string& name, const FakeServer& server, const std::string& theme, const tavrix::state::AppConfig* config)
+    // `app_dir`: the program's data folder when it must outlive this run (else one inside the run's home);
+    // `downloads`: the download folder that the run's user-dirs.dirs names; `extra`: further arguments.
+    HostRun(const std::string& name, const FakeServer& server, const std::string& theme, const tavrix::state::AppConfig* config,
+            const fs::path& app_dir = {}, const fs::path& downloads = {}, const std::vector<std::string>& extra = {})
         : home_(fs::temp_directory_path() / ("tavrix-pages-e2e-" + name + "-" + std::to_string(getpid()))),
           log_(kArtifacts / ("pages-e2e-" + name + ".log")) {
         fs::remove_all(home_);
         for (const char* dir : {"data", "config", "state", "cache", "runtime", "app"}) fs::create_directories(home_ / dir);
         fs::permissions(home_ / "runtime", fs::perms::owner_all);
-        if (config) write_file(home_ / "app" / "config.json", tavrix::json::to_pretty(*config));
+        const fs::path app = app_dir.empty() ? home_ / "app" : app_dir;
+        fs::create_directories(app);
+        if (config) write_file(app / "config.json", tavrix::json::to_pretty(*config));
+        if (!downloads.empty()) write_file(home_ / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + downloads.string() + "\"\n");
 
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
@@ -93,13 +101,14 @@ public:
         for (std::string& v : env) envp.push_back(v.data());
         envp.push_back(nullptr);
 
-        std::vector<std::string> args = {"dbus-run-session", "--", TAVRIX_TEST_HOST, "--data-dir", (home_ / "app").string(),
+        std::vector<std::string> args = {"dbus-run-session", "--", TAVRIX_TEST_HOST, "--data-dir", app.string(),
                                          "--riot-key", "RGAPI-00000000-0000-0000-0000-000000000000", "--ca-file", server.ca_file(),
                                          "--theme", theme};
         for (const std::string& c : server.test_hooks().connect_to) {
             args.push_back("--connect-to");
             args.push_back(c);
         }
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -213,6 +222,7 @@ protected:
             (*match)["info"]["participants"][0]["puuid"] = puuid;
             (*match)["metadata"]["participants"][0] = puuid;
             server.route(europe, "/lol/match/v5/matches/" + id, {Reply::json(tavrix::json::to_compact_text(*match))});
+            server.route(europe, "/lol/match/v5/matches/" + id + "/timeline", {Reply::json(read_file(kFixtures / ("match-v5.timeline." + id + ".json")))});
             ids += (ids.size() > 1 ? ",\"" : "\"") + id + "\"";
         }
         server.route(europe, "/lol/match/v5/matches/by-puuid/" + puuid + "/ids", {Reply::json(ids + "]")});
@@ -271,6 +281,100 @@ TEST_F(PagesEndToEnd, SearchAndProfileInBothThemes) {
             EXPECT_TRUE(asked);
         }
     }
+}
+
+// The value of one field of a report line, "" when the line or the field is missing.
+std::string report_field(const std::string& log, const std::string& prefix, const std::string& field) {
+    const std::size_t at = log.find("command=e2e-report:" + prefix);
+    if (at == std::string::npos) return "";
+    const std::size_t end = log.find_first_of(" \n", at);
+    const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::string key = field + "=";
+    std::size_t pos = line.find(":" + key);
+    if (pos == std::string::npos) pos = line.find("," + key);
+    if (pos == std::string::npos) return "";
+    const std::size_t from = pos + 1 + key.size();
+    return line.substr(from, line.find(',', from) == std::string::npos ? std::string::npos : line.find(',', from) - from);
+}
+
+TEST_F(PagesEndToEnd, MatchDetailTabsExportAndANoteKeptOverARestart) {
+    const fs::path keep = fs::temp_directory_path() / ("tavrix-pages-e2e-match-" + std::to_string(getpid()));
+    fs::remove_all(keep);
+    const fs::path app = keep / "app";
+    const fs::path downloads = keep / "Downloads";
+    tavrix::state::AppConfig config;
+    config.lastGameName = game_name;
+    config.lastTagLine = tag_line;
+    config.platform = "EUNE";
+    const std::string game = "7261321891";
+    bool analytics = false;
+    {
+        HostRun run("match", server, "dark-cyber", &config, app, downloads, {"--walk", game, "--note", "Warded the river #1"});
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(wait_for([&] { return run.exited() || run.logged("command=e2e-report:analytics="); }, std::chrono::seconds(120)))
+            << run.log();
+        analytics = run.logged("command=e2e-report:analytics=true");
+        std::vector<std::uintmax_t> shots;
+        for (const std::string tab : {"overview", "op-score", "team-analysis", "damage", "early-game", "vision", "timeline"}) {
+            SCOPED_TRACE(tab);
+            ASSERT_TRUE(wait_for([&] { return run.exited() || run.logged("command=e2e-report:tab=" + tab + ","); }, std::chrono::seconds(120)))
+                << run.log();
+            shots.push_back(run.screenshot("pages-match-" + tab + ".png"));
+            EXPECT_GT(shots.back(), 20000u) << "a blank window";
+        }
+        ASSERT_TRUE(wait_for([&] { return run.exited() || run.logged("command=e2e-report:walk=done"); }, std::chrono::seconds(120)))
+            << run.log();
+        const std::string log = run.log();
+        EXPECT_TRUE(run.logged("Command answered command=get_match_detail ok=true")) << log;
+        // The real match: ten participants in the tables, ten OP Score cards with one MVP and the player's own.
+        EXPECT_EQ(report_field(log, "tab=overview", "rows"), "10");
+        EXPECT_EQ(report_field(log, "tab=op-score", "cards"), "10");
+        EXPECT_EQ(report_field(log, "tab=op-score", "user"), "1");
+        EXPECT_EQ(report_field(log, "tab=op-score", "mvp"), "1");
+        EXPECT_EQ(report_field(log, "tab=team-analysis", "cards"), "6");
+        EXPECT_EQ(report_field(log, "tab=team-analysis", "bars"), "60");
+        // The real timeline of 24 frames: two lines of 24 points each.
+        EXPECT_TRUE(run.logged("Command answered command=get_match_timeline ok=true")) << log;
+        EXPECT_EQ(report_field(log, "tab=timeline", "paths"), "2");
+        EXPECT_EQ(report_field(log, "tab=timeline", "points"), "24+24");
+        if (run.logged("Command answered command=get_damage_breakdown ok=true")) {
+            EXPECT_EQ(report_field(log, "tab=damage", "entries"), "10");
+        }
+        if (analytics) {
+            EXPECT_NE(report_field(log, "tab=overview", "skills"), "0");
+            EXPECT_EQ(report_field(log, "tab=early-game", "rows"), "10");
+            EXPECT_EQ(report_field(log, "tab=vision", "entries"), "10");
+            EXPECT_EQ(report_field(log, "note", "note"), "Note%20saved");
+            EXPECT_EQ(report_field(log, "export-json", "export-json"), "Exported%20as%20JSON");
+            EXPECT_EQ(report_field(log, "export-csv", "export-csv"), "Exported%20as%20CSV");
+            // Both files in the download folder of this run, under the match id.
+            ASSERT_TRUE(wait_for([&] { return fs::exists(downloads / "EUW1_7261321891.csv"); }, std::chrono::seconds(30))) << log;
+            ASSERT_TRUE(fs::exists(downloads / "EUW1_7261321891.json"));
+            auto exported = tavrix::json::parse(read_file(downloads / "EUW1_7261321891.json"));
+            ASSERT_TRUE(exported.ok());
+            EXPECT_EQ((*exported)["metadata"]["matchId"], "EUW1_7261321891");
+            const std::string csv = read_file(downloads / "EUW1_7261321891.csv");
+            EXPECT_EQ(csv.substr(0, csv.find('\n')), "puuid,champion,kills,deaths,assists,damage,cs,vision,gold,win");
+            EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n') >= 10, true) << csv;
+            EXPECT_TRUE(run.logged("Download saved")) << log;
+        }
+        // Every tab drew something of its own.
+        std::sort(shots.begin(), shots.end());
+        EXPECT_EQ(std::unique(shots.begin(), shots.end()) - shots.begin(), 7) << "two tabs look alike";
+    }
+    if (!analytics) {
+        fs::remove_all(keep);
+        GTEST_SKIP() << "the note and the export need the analytics commands, which this build has not";
+    }
+    {
+        // A restart on the same data folder shows the note again.
+        HostRun run("match-restart", server, "dark-cyber", &config, app, downloads, {"--walk", game, "--read-note"});
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(wait_for([&] { return run.exited() || run.logged("command=e2e-report:note-field="); }, std::chrono::seconds(120)))
+            << run.log();
+        EXPECT_EQ(report_field(run.log(), "note-field", "note-field"), "Warded%20the%20river%20%231");
+    }
+    fs::remove_all(keep);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // (--data-dir, --riot-key, --connect-to HOST:PORT:ADDR:PORT repeatable, --ca-file) and a page prelude for the
 // end-to-end tests: --theme NAME puts the theme into the page's local storage before the page starts, and the
 // main page reports, once its match list has drawn, "e2e-report:cards=N,page=ID" as a command name (which the
-// bridge logs at debug level and answers as unknown).
+// bridge logs at debug level and answers as unknown). --walk GAME_ID then opens that game's card and walks the match
+// detail page: each tab in turn (reported as "e2e-report:tab=NAME,..." and held for a few seconds so that the test
+// can take its picture), then the note (--note TEXT is typed and saved) and both exports; --walk GAME_ID with
+// --read-note only opens the match and reports the note it shows.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -24,8 +27,93 @@ std::string js_string(std::string_view s) {
     return out + "\"";
 }
 
+struct Walk {
+    std::string game_id;
+    std::string note;
+    bool read_note = false;
+};
+
+// The walk through the match detail page, run once the match list has drawn.
+std::string walk_script(const Walk& walk) {
+    if (walk.game_id.empty()) return "";
+    std::string s = "    const GAME = " + js_string(walk.game_id) + ", NOTE = " + js_string(walk.note) +
+                    ", READ_NOTE = " + (walk.read_note ? "true" : "false") + ";\n";
+    s += R"js(    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+    const say = (text) => window.tavrix.core.invoke('e2e-report:' + text).catch(() => {});
+    const until = async (cond, ms = 60000) => {
+      const end = Date.now() + ms;
+      while (!cond()) {
+        if (Date.now() > end) return false;
+        await sleep(100);
+      }
+      return true;
+    };
+    const toast = async (n) => {
+      await until(() => document.querySelectorAll('#toast-container .toast').length >= n, 30000);
+      const all = document.querySelectorAll('#toast-container .toast');
+      return all.length >= n ? encodeURIComponent(all[n - 1].textContent) : 'none';
+    };
+    const count = (sel) => document.querySelectorAll(sel).length;
+    const pane = (tab) => document.getElementById('md-tab-' + tab);
+    const empty = (tab) => {
+      const box = pane(tab).querySelector('.ta-empty');
+      return box ? encodeURIComponent(box.textContent) : '';
+    };
+    const SUMMARY = {
+      overview: () => 'rows=' + count('.match-detail-row') + ',skills=' + count('.skill-order-section .skill-order-entry') +
+        ',builds=' + count('.build-path-section .skill-order-entry') + ',mode=' + encodeURIComponent(document.querySelector('.match-detail-mode').textContent),
+      'op-score': () => 'cards=' + count('.ops-card') + ',user=' + count('.ops-card-user') + ',mvp=' + count('.ops-card-badge-mvp'),
+      'team-analysis': () => 'cards=' + count('.ta-card') + ',bars=' + count('.ta-bar-row'),
+      damage: () => 'entries=' + count('.dmg-entry') + ',empty=' + empty('damage'),
+      'early-game': () => 'rows=' + count('.eg-row') + ',empty=' + empty('early-game'),
+      vision: () => 'entries=' + count('.vision-entry') + ',empty=' + empty('vision'),
+      timeline: () => {
+        const paths = [...pane('timeline').querySelectorAll('.tl-svg path')];
+        return 'paths=' + paths.length + ',points=' + paths.map((p) => (p.getAttribute('d').match(/[ML]/g) || []).length).join('+') +
+          ',labels=' + count('.tl-svg text') + ',empty=' + empty('timeline');
+      },
+    };
+    let analytics = true;
+    try {
+      await window.tavrix.core.invoke('get_game_notes', {});
+    } catch (e) {
+      analytics = !String(e).includes('not found');
+    }
+    const card = document.querySelector('.match-card[data-game-id="' + GAME + '"]');
+    if (!card) return say('walk=no-card');
+    card.click();
+    await until(() => document.querySelector('#page-match-detail.active') && document.getElementById('loading-overlay').classList.contains('hidden'));
+    if (!document.querySelector('#page-match-detail.active')) return say('walk=no-detail');
+    if (READ_NOTE) {
+      await until(() => document.getElementById('md-game-note').value !== '', 20000);
+      return say('note-field=' + encodeURIComponent(document.getElementById('md-game-note').value));
+    }
+    say('analytics=' + analytics);
+    if (analytics) await until(() => count('#md-tab-overview .skill-order-section') && count('#md-tab-overview .build-path-section'), 30000);
+    for (const tab of ['overview', 'op-score', 'team-analysis', 'damage', 'early-game', 'vision', 'timeline']) {
+      if (tab !== 'overview') document.querySelector('.md-tab[data-tab="' + tab + '"]').click();
+      await until(() => !pane(tab).querySelector('.spinner'));
+      await sleep(500);
+      say('tab=' + tab + ',' + SUMMARY[tab]());
+      await sleep(6000);
+    }
+    if (analytics) {
+      const field = document.getElementById('md-game-note');
+      field.value = NOTE;
+      document.getElementById('btn-save-note').click();
+      say('note=' + (await toast(1)));
+      document.getElementById('btn-export-json').click();
+      say('export-json=' + (await toast(2)));
+      document.getElementById('btn-export-csv').click();
+      say('export-csv=' + (await toast(3)));
+    }
+    say('walk=done');
+)js";
+    return s;
+}
+
 // The page API, called by the host with the window label, wrapped in the prelude.
-std::string wrap_page_api(std::string_view api, const std::string& theme) {
+std::string wrap_page_api(std::string_view api, const std::string& theme, const Walk& walk) {
     std::string s = "(function (label) {\n";
     if (!theme.empty())
         s += "  try { localStorage.setItem('tavrix-theme', " + js_string(theme) + "); } catch (e) {}\n";
@@ -38,8 +126,12 @@ std::string wrap_page_api(std::string_view api, const std::string& theme) {
     clearInterval(timer);
     const page = document.querySelector('.page.active');
     window.tavrix.core.invoke('e2e-report:cards=' + cards + ',page=' + (page ? page.id : '')).catch(() => {});
+    walk();
   }, 100);
-}))js";
+  async function walk() {
+)js";
+    s += walk_script(walk);
+    s += "  }\n})";
     return s;
 }
 
@@ -50,8 +142,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> connect_to;
     std::string ca_file;
     std::string theme;
+    Walk walk;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--read-note") {
+            walk.read_note = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "option %s needs a value\n", arg.c_str());
             return 2;
@@ -62,12 +159,14 @@ int main(int argc, char** argv) {
         else if (arg == "--connect-to") connect_to.push_back(value);
         else if (arg == "--ca-file") ca_file = value;
         else if (arg == "--theme") theme = value;
+        else if (arg == "--walk") walk.game_id = value;
+        else if (arg == "--note") walk.note = value;
         else {
             std::fprintf(stderr, "unknown option %s\n", arg.c_str());
             return 2;
         }
     }
     if (!connect_to.empty() || !ca_file.empty()) tavrix::http::set_test_hooks(tavrix::http::TestHooks{connect_to, ca_file});
-    options.page_api_script = [theme](std::string_view api) { return wrap_page_api(api, theme); };
+    options.page_api_script = [theme, walk](std::string_view api) { return wrap_page_api(api, theme, walk); };
     return tavrix::desktop::run_program(options);
 }
