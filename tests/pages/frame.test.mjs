@@ -219,7 +219,7 @@ pageTest('the profile button searches the League client\'s player when no profil
 
 pageTest('going back follows the page table from every page; showing any page but the live one stops the live clock', async ({ page }) => {
   await page.waitForFunction(() => document.readyState === 'complete');
-  await page.evaluate(pieceInstance('main.js', ['10-state.js', '20-helpers.js', '30-frame.js'], ['state', 'showPage', 'navigateBack']));
+  await page.evaluate(pieceInstance('main.js', ['10-state.js', '20-helpers.js', '30-frame.js', '60-events.js'], ['state', 'showPage', 'navigateBack']));
   const cases = [
     // page shown, a player on display, page after going back
     ['live', true, 'profile'], ['match-detail', true, 'profile'], ['champion-detail', false, 'tier-list'],
