@@ -136,11 +136,7 @@ TEST(LoadConfig, FileVariants) {
         {"history entry as long array", R"({"searchHistory":[["a","b","c","d"]]})", defaults},
         {"15 history entries", "{\"searchHistory\":" + history_array(15) + "}",
          with([](AppConfig& c) {
-             for (int i = 0; i < 15; ++i) {
-                 char name[8];
-                 std::snprintf(name, sizeof name, "P%d", i);
-                 c.searchHistory.push_back({name, "T", "EUW"});
-             }
+             for (int i = 0; i < 15; ++i) c.searchHistory.push_back({"P" + std::to_string(i), "T", "EUW"});
          })},
         // the record is the first level: 127 levels in all are read, the 128th is not
         {"127 levels of unknown nesting",
