@@ -35,6 +35,7 @@ void RiotCommandsTest::restart() {
         args.push_back("--connect-to");
         args.push_back(c);
     }
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
     cli = std::make_unique<CliProcess>(TAVRIX_CLI_PATH, args);
     ASSERT_TRUE(cli->running());
 #endif

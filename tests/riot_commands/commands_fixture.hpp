@@ -42,6 +42,8 @@ protected:
     FakeServer server;
     // More CONNECT_TO entries for the runner (set before SetUp), e.g. the game client's address.
     std::vector<std::string> extra_connect_to;
+    // More arguments for the runner (set before SetUp), e.g. a client tag for discovery.
+    std::vector<std::string> extra_args;
     TempDir data_{"tavrix-commands"};
     std::unique_ptr<CliProcess> cli;
     int next_id_ = 1;
