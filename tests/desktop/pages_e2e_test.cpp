@@ -97,6 +97,9 @@ public:
         env.push_back("TAVRIX_LOG=tavrix=debug,warn");
         env.push_back("NO_COLOR=1");
         env.push_back("NO_AT_BRIDGE=1");
+        // Without a GPU the composited frames never reach the X window, so a screenshot would keep showing the
+        // first paint; the plain drawing path keeps the window's pixels current.
+        env.push_back("WEBKIT_DISABLE_COMPOSITING_MODE=1");
         std::vector<char*> envp;
         for (std::string& v : env) envp.push_back(v.data());
         envp.push_back(nullptr);
@@ -193,7 +196,7 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
         if (!fs::exists(kFixtures)) GTEST_SKIP() << "the shared fixtures are absent";
-        for (const char* tool : {"xdotool", "import", "dbus-run-session"})
+        for (const char* tool : {"xdotool", "import", "compare", "dbus-run-session"})
             if (run_capture(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is missing";
         route_player();
     }
@@ -276,6 +279,11 @@ TEST_F(PagesEndToEnd, SearchAndProfileInBothThemes) {
             const auto profile_shot = run.screenshot("pages-profile-" + theme + ".png");
             EXPECT_GT(profile_shot, 20000u) << "a blank window";
             EXPECT_NE(profile_shot, search_shot) << "the profile looks like the search page";
+            // The two pictures differ over much of the window (a stale first paint differs only where the logo glows).
+            const std::string differing = run_capture("compare -metric AE '" + (kArtifacts / ("pages-search-" + theme + ".png")).string() +
+                                                      "' '" + (kArtifacts / ("pages-profile-" + theme + ".png")).string() +
+                                                      "' null: 2>&1");
+            EXPECT_GT(std::atol(differing.c_str()), 100000L) << "pixels that differ from the search page: " << differing;
             bool asked = false;
             for (const auto& r : server.requests()) asked = asked || r.target.find("/riot/account/v1/accounts/by-riot-id/") == 0;
             EXPECT_TRUE(asked);
