@@ -4,6 +4,7 @@
 #include <map>
 
 #include "json/document.hpp"
+#include "lcu/get_json.hpp"
 #include "lcu/own_player.hpp"
 #include "lcu/request.hpp"
 #include "lcu/summoner.hpp"
@@ -193,17 +194,9 @@ Task<Result<riot::MatchDto, std::string>> fetch_lcu_game(state::AppState& state,
     auto access = co_await copy_client_access(state);
     if (!access) co_return Err{std::string("LCU not connected")};
     const Endpoint* endpoint = &access->endpoint;
-    auto res = co_await send(*state.local_client, *endpoint, http::Method::Get,
-                             "/lol-match-history/v1/games/" + std::to_string(game_id));
-    if (!res) co_return Err{"HTTP error: " + res.error()};
-    if (!is_success(res->status)) {
-        auto body = res->text();
-        co_return Err{"Status " + res->status_line() + ": " + (body ? *body : std::string())};
-    }
-    auto text = res->text();
-    if (!text) co_return Err{"Read body error: " + text.error()};
-    auto doc = json::parse(*text);
-    if (!doc) co_return Err{"JSON parse error: " + doc.error().to_string()};
+    auto doc = co_await get_json(*state.local_client, *endpoint,
+                                 "/lol-match-history/v1/games/" + std::to_string(game_id));
+    if (!doc) co_return Err{std::move(doc.error())};
     auto match = convert_lcu_game(*doc);
     if (!match) co_return Err{std::string("Failed to convert LCU game data")};
     auto own = co_await fetch_own_player(*state.local_client, *endpoint);

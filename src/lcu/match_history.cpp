@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "lcu/conversion.hpp"
+#include "lcu/get_json.hpp"
 #include "lcu/own_player.hpp"
 #include "lcu/request.hpp"
 #include "logging/log.hpp"
@@ -30,16 +31,8 @@ std::string range_query(std::uint32_t begin, std::uint32_t end) {
 Task<Result<std::vector<riot::MatchDto>, std::string>> try_candidate(http::HttpClient& client,
                                                                       const Endpoint& endpoint,
                                                                       const std::string& path) {
-    auto res = co_await send(client, endpoint, http::Method::Get, path);
-    if (!res) co_return Err{"HTTP error: " + res.error()};
-    if (!is_success(res->status)) {
-        auto body = res->text();
-        co_return Err{"Status " + res->status_line() + ": " + (body ? *body : std::string())};
-    }
-    auto text = res->text();
-    if (!text) co_return Err{"Read body error: " + text.error()};
-    auto doc = json::parse(*text);
-    if (!doc) co_return Err{"JSON parse error: " + doc.error().to_string()};
+    auto doc = co_await get_json(client, endpoint, path);
+    if (!doc) co_return Err{std::move(doc.error())};
     auto games = find_games(*doc);
     if (!games) co_return Err{std::move(games.error())};
     std::vector<riot::MatchDto> out;

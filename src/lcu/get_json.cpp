@@ -1,0 +1,20 @@
+#include "lcu/get_json.hpp"
+
+namespace tavrix::lcu {
+
+Task<Result<json::Document, std::string>> get_json(http::HttpClient& client, const Endpoint& endpoint,
+                                                   std::string path) {
+    auto res = co_await send(client, endpoint, http::Method::Get, path);
+    if (!res) co_return Err{"HTTP error: " + res.error()};
+    if (!is_success(res->status)) {
+        auto body = res->text();
+        co_return Err{"Status " + res->status_line() + ": " + (body ? *body : std::string())};
+    }
+    auto text = res->text();
+    if (!text) co_return Err{"Read body error: " + text.error()};
+    auto doc = json::parse(*text);
+    if (!doc) co_return Err{"JSON parse error: " + doc.error().to_string()};
+    co_return std::move(*doc);
+}
+
+}  // namespace tavrix::lcu

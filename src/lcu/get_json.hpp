@@ -1,0 +1,15 @@
+#pragma once
+// A GET on the League client whose answer must be a 2xx JSON document.
+#include <string>
+
+#include "json/document.hpp"
+#include "lcu/request.hpp"
+
+namespace tavrix::lcu {
+
+// Errors: "HTTP error: …" (not sent), "Status {line}: {body}" (outside 2xx), "Read body error: …",
+// "JSON parse error: …".
+Task<Result<json::Document, std::string>> get_json(http::HttpClient& client, const Endpoint& endpoint,
+                                                   std::string path);
+
+}  // namespace tavrix::lcu
