@@ -103,9 +103,6 @@ std::string failure_text(const Transfer& t, CURLcode code) {
 }  // namespace
 
 struct HttpClient::Engine {
-    explicit Engine(HttpClient& owner) : owner(owner) {}
-
-    HttpClient& owner;
     CURLM* multi = nullptr;
     CURLSH* share = nullptr;
     // The share is used from every thread that sets up or cleans up a handle: one lock per kind of shared data.
@@ -118,6 +115,7 @@ struct HttpClient::Engine {
     bool stopping = false;
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> running;
     std::atomic<bool> cancel_pending{false};
+    std::atomic<std::uint64_t> connects{0};
 
     void submit(std::shared_ptr<Transfer> t) {
         {
@@ -147,9 +145,9 @@ struct HttpClient::Engine {
         auto t = std::move(it->second);
         running.erase(it);
         curl_multi_remove_handle(multi, easy);
-        long connects = 0;
-        if (curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects > 0)
-            owner.connects_ += static_cast<std::uint64_t>(connects);
+        long opened = 0;
+        if (curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &opened) == CURLE_OK && opened > 0)
+            connects += static_cast<std::uint64_t>(opened);
         if (cancelled) {
             t->result.emplace(Err{std::string("request cancelled")});
         } else if (code == CURLE_OK) {
@@ -207,7 +205,11 @@ struct HttpClient::Engine {
             stopping = true;
         }
         curl_multi_wakeup(multi);
-        if (thread.joinable()) thread.join();
+        if (!thread.joinable()) return;
+        // The last owner may be a completion that the transfer thread itself dropped (an executor that was shut
+        // down destroys what is posted to it): that thread then ends on its own, keeping the engine until it does.
+        if (thread.get_id() == std::this_thread::get_id()) thread.detach();
+        else thread.join();
     }
 
     ~Engine() {
@@ -233,6 +235,8 @@ HttpClient::~HttpClient() {
     if (engine_) engine_->stop();
 }
 
+std::uint64_t HttpClient::connections_opened() const { return engine_ ? engine_->connects.load() : 0; }
+
 Result<std::shared_ptr<HttpClient>, std::string> HttpClient::create(ClientOptions options) {
     global_init();
     {
@@ -249,7 +253,7 @@ Result<std::shared_ptr<HttpClient>, std::string> HttpClient::create(ClientOption
     }
 
     std::shared_ptr<HttpClient> client(new HttpClient(std::move(options)));
-    auto engine = std::make_unique<Engine>(*client);
+    auto engine = std::make_shared<Engine>();
     engine->multi = curl_multi_init();
     engine->share = curl_share_init();
     if (!engine->multi || !engine->share) return Err{std::string("failed to initialise curl")};
@@ -264,9 +268,9 @@ Result<std::shared_ptr<HttpClient>, std::string> HttpClient::create(ClientOption
         if (!next) return Err{std::string("out of memory")};
         engine->connect_to = next;
     }
+    client->engine_ = engine;
     Engine* raw = engine.get();
-    client->engine_ = std::move(engine);
-    raw->thread = std::thread([raw] { raw->run(); });
+    raw->thread = std::thread([engine = std::move(engine)] { engine->run(); });
     pthread_setname_np(raw->thread.native_handle(), "tavrix-http");
     return client;
 }

@@ -159,7 +159,7 @@ public:
 
     const ClientOptions& options() const { return options_; }
     // Connections opened so far (each a TCP connect and, for HTTPS, a TLS handshake).
-    std::uint64_t connections_opened() const { return connects_.load(); }
+    std::uint64_t connections_opened() const;
 
     struct Engine;
 
@@ -167,8 +167,8 @@ private:
     explicit HttpClient(ClientOptions options);
 
     ClientOptions options_;
-    std::atomic<std::uint64_t> connects_{0};
-    std::unique_ptr<Engine> engine_;
+    // Shared with the transfer thread, which may outlive the client (see the destructor).
+    std::shared_ptr<Engine> engine_;
 };
 
 }  // namespace tavrix::http

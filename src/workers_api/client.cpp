@@ -5,7 +5,7 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -283,10 +283,13 @@ Task<UploadOutcome> WorkersClient::store_match_with_timeout(std::string puuid, j
     const auto deadline = clock_->now() + kUploadDeadline;
     auto race = std::make_shared<UploadRace>();
     auto strand = asio::make_strand(co_await asio::this_coro::executor);
+    // The spawn machinery still reads a contender's cancellation slot after the contender's frame is gone, so the
+    // race (which holds the signals) is let go only by a later turn of the strand, once that machinery is done.
+    auto keep_race = [race, strand](std::exception_ptr) { asio::post(strand, [race] {}); };
     asio::co_spawn(strand, run_upload(race, store_match(std::move(puuid), std::move(match_data))),
-                   asio::bind_cancellation_slot(race->cancel_upload.slot(), asio::detached));
+                   asio::bind_cancellation_slot(race->cancel_upload.slot(), keep_race));
     asio::co_spawn(strand, run_deadline(race, clock_, deadline),
-                   asio::bind_cancellation_slot(race->cancel_deadline.slot(), asio::detached));
+                   asio::bind_cancellation_slot(race->cancel_deadline.slot(), keep_race));
     co_await rt::detail::suspend([&race](rt::detail::WaiterPtr w) {
         std::unique_lock lk(race->m);
         if (race->outcome) {

@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
 #include <gtest/gtest.h>
 
 #include "http/client.hpp"
@@ -33,6 +37,16 @@ protected:
         return runtime.block_on(c.send(std::move(r)));
     }
     std::string url(const std::string& target) const { return "https://" + kHost + target; }
+    // Threads of this process named as the clients' transfer threads.
+    static int transfer_threads() {
+        int n = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            if (std::getline(comm, name) && name == "tavrix-http") ++n;
+        }
+        return n;
+    }
 
     rt::Runtime runtime{2};
     FakeServer server;
@@ -385,4 +399,34 @@ TEST(HttpClientShare, ClientsUsedFromManyThreadsReleaseTheirSharedSessions) {
             EXPECT_EQ(*res->text(), std::to_string(i));
         }
     }
+}
+
+// An executor that was shut down destroys a completion where it is posted: on the transfer thread. When that
+// completion held the last reference, the client ends there, and its thread ends after it.
+TEST_F(HttpClientTest, ClientWhoseLastReferenceIsDroppedOnItsOwnTransferThread) {
+    server.route(kHost, "/late", {Reply::status(200, "late").after(300ms)});
+    struct Context : boost::asio::io_context {
+        using boost::asio::execution_context::shutdown;
+    };
+    Context ctx;
+    const int threads_before = transfer_threads();
+    auto client = make();
+    ASSERT_TRUE(client);
+    std::weak_ptr<http::HttpClient> watch = client;
+    boost::asio::co_spawn(
+        boost::asio::make_strand(ctx),
+        [](std::shared_ptr<http::HttpClient> c, std::string u) -> Task<void> { (void)co_await c->get(u); }(
+            std::move(client), url("/late")),
+        boost::asio::detached);
+    for (int i = 0; i < 500 && server.request_count() == 0; ++i) {
+        ctx.poll();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(server.request_count(), 1u);
+    EXPECT_FALSE(watch.expired());
+    ctx.shutdown();
+    for (int i = 0; i < 1000 && (!watch.expired() || transfer_threads() > threads_before); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(transfer_threads(), threads_before);
 }
