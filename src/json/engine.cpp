@@ -133,6 +133,7 @@ std::string_view expected_of(const Codec& c) {
         case Kind::Seq: return "a sequence";
         case Kind::Map: return "a map";
         case Kind::Record: return static_cast<const Record*>(c.ops)->expected;
+        case Kind::Tuple: return static_cast<const TupleOps*>(c.ops)->expected;
     }
     return "";
 }
@@ -1084,6 +1085,33 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
             }
             return true;
         }
+        case Kind::Tuple: {
+            const auto& ops = *static_cast<const TupleOps*>(c.ops);
+            const int ch = r.peek_ws();
+            if (ch != '[') {
+                if (ch == -1) return r.fail_peek("EOF while parsing a value");
+                return r.invalid_type_here(ops.expected);
+            }
+            if (!r.enter()) return false;
+            r.eat();
+            bool first = true, has = false;
+            bool ok = true;
+            for (std::size_t i = 0; i < ops.size; ++i) {
+                if (!r.seq_next(first, has)) return false;
+                if (!has) {
+                    ok = r.fail_pending(invalid_length(i, ops.expected));
+                    break;
+                }
+                if (!read_text_value(*ops.elems[i], r, ops.at(dst, i))) return false;
+            }
+            r.leave();
+            if (!ok) {
+                r.finish_pending([&] { r.end_seq(); });
+                return false;
+            }
+            // more elements than the tuple holds fail here ("trailing characters")
+            return r.end_seq();
+        }
     }
     return false;
 }
@@ -1247,6 +1275,26 @@ bool read_doc_value(const Codec& c, const Document& d, void* dst, std::string& m
         }
         case Kind::Record:
             return read_doc_record(*static_cast<const Record*>(c.ops), d, dst, msg);
+        case Kind::Tuple: {
+            const auto& ops = *static_cast<const TupleOps*>(c.ops);
+            if (!d.is_array()) {
+                msg = invalid_type(describe_doc(d), ops.expected);
+                return false;
+            }
+            const auto& arr = d.get_ref<const Document::array_t&>();
+            for (std::size_t i = 0; i < ops.size; ++i) {
+                if (i >= arr.size()) {
+                    msg = invalid_length(arr.size(), ops.expected);
+                    return false;
+                }
+                if (!read_doc_value(*ops.elems[i], arr[i], ops.at(dst, i), msg)) return false;
+            }
+            if (arr.size() > ops.size) {
+                msg = invalid_length(arr.size(), "fewer elements in array");
+                return false;
+            }
+            return true;
+        }
     }
     return false;
 }
@@ -1305,6 +1353,13 @@ void write_value(const Codec& c, Writer& w, const void* src) {
                 write_value(*m.codec, w, m.cget(src));
             }
             w.end_object();
+            return;
+        }
+        case Kind::Tuple: {
+            const auto& ops = *static_cast<const TupleOps*>(c.ops);
+            w.begin_array();
+            for (std::size_t i = 0; i < ops.size; ++i) write_value(*ops.elems[i], w, ops.cat(src, i));
+            w.end_array();
             return;
         }
     }
@@ -1366,6 +1421,14 @@ void value_to_doc(const Codec& c, Document& out, const void* src) {
             for (const Member& m : rec.members) value_to_doc(*m.codec, obj[std::string(m.key)], m.cget(src));
             return;
         }
+        case Kind::Tuple: {
+            const auto& ops = *static_cast<const TupleOps*>(c.ops);
+            out = Document::array();
+            auto& arr = out.get_ref<Document::array_t&>();
+            arr.resize(ops.size);
+            for (std::size_t i = 0; i < ops.size; ++i) value_to_doc(*ops.elems[i], arr[i], ops.cat(src, i));
+            return;
+        }
     }
 }
 
@@ -1375,6 +1438,11 @@ void reset_value(const Codec& c, void* dst) {
         case Kind::Seq: static_cast<const SeqOps*>(c.ops)->clear(dst); return;
         case Kind::Map: static_cast<const MapOps*>(c.ops)->clear(dst); return;
         case Kind::Optional: static_cast<const OptOps*>(c.ops)->reset(dst); return;
+        case Kind::Tuple: {
+            const auto& ops = *static_cast<const TupleOps*>(c.ops);
+            for (std::size_t i = 0; i < ops.size; ++i) reset_value(*ops.elems[i], ops.at(dst, i));
+            return;
+        }
         default: return;  // scalars are overwritten by every read
     }
 }

@@ -15,8 +15,9 @@
 //       json::required<&SummonerDto::profileIconId>("profileIconId"))
 //
 // Member kinds follow the C++ type: std::string, bool, signed and unsigned integers, float/double,
-// std::optional<T> (null reads as none), std::vector<T>, std::map<std::string|std::int64_t, T>, Document (any
-// value, kept as parsed) and nested records. `required` members fail the read when their key is missing;
+// std::optional<T> (null reads as none), std::vector<T>, std::map<std::string|std::int64_t, T>, std::tuple<...> and
+// std::pair<A, B> (a JSON array of exactly that many elements), Document (any value, kept as parsed) and nested
+// records. `required` members fail the read when their key is missing;
 // `member` ones keep their initializer; `required_null_is_absent` ones fail on a missing key but read null as
 // their initializer; `text_if_string` ones (optional texts) take a string and pass over anything else. A record
 // also reads from an array of its members in declaration order, unless it is defined with
@@ -30,7 +31,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "json/error.hpp"
@@ -40,12 +43,12 @@
 namespace tavrix::json {
 
 enum class Kind : std::uint8_t {
-    String, Bool, I8, I16, I32, I64, U8, U16, U32, U64, F32, F64, Document, Optional, Seq, Map, Record,
+    String, Bool, I8, I16, I32, I64, U8, U16, U32, U64, F32, F64, Document, Optional, Seq, Map, Record, Tuple,
 };
 
 struct Codec {
     Kind kind;
-    const void* ops = nullptr;  // OptOps, SeqOps, MapOps or Record, by kind
+    const void* ops = nullptr;  // OptOps, SeqOps, MapOps, Record or TupleOps, by kind
 };
 
 struct OptOps {
@@ -62,6 +65,15 @@ struct SeqOps {
     void (*clear)(void*);
     std::size_t (*size)(const void*);
     const void* (*at)(const void*, std::size_t);
+};
+
+// A fixed number of elements of their own kinds, written as a JSON array.
+struct TupleOps {
+    std::string_view expected;  // "a tuple of size 2"
+    std::size_t size;
+    const Codec* const* elems;
+    void* (*at)(void*, std::size_t);
+    const void* (*cat)(const void*, std::size_t);
 };
 
 enum class KeyKind : std::uint8_t { String, I64 };
@@ -235,6 +247,40 @@ struct CodecOf<std::map<K, T>> {
         return &c;
     }
 };
+
+namespace detail {
+template <class T, class... Ts>
+struct TupleCodec {
+    static_assert(sizeof...(Ts) > 0);
+    template <std::size_t... I>
+    static void* at(T& t, std::size_t i, std::index_sequence<I...>) {
+        void* const ptrs[] = {static_cast<void*>(&std::get<I>(t))...};
+        return ptrs[i];
+    }
+    static const Codec* get() {
+        static const Codec* const elems[] = {CodecOf<Ts>::get()...};
+        static const std::string expected = "a tuple of size " + std::to_string(sizeof...(Ts));
+        static const TupleOps ops{
+            expected,
+            sizeof...(Ts),
+            elems,
+            [](void* p, std::size_t i) -> void* {
+                return at(*static_cast<T*>(p), i, std::index_sequence_for<Ts...>{});
+            },
+            [](const void* p, std::size_t i) -> const void* {
+                return at(*const_cast<T*>(static_cast<const T*>(p)), i, std::index_sequence_for<Ts...>{});
+            },
+        };
+        static const Codec c{Kind::Tuple, &ops};
+        return &c;
+    }
+};
+}  // namespace detail
+
+template <class... Ts>
+struct CodecOf<std::tuple<Ts...>> : detail::TupleCodec<std::tuple<Ts...>, Ts...> {};
+template <class A, class B>
+struct CodecOf<std::pair<A, B>> : detail::TupleCodec<std::pair<A, B>, A, B> {};
 
 template <detail::HasRecord R>
 struct CodecOf<R> {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "test_records.hpp"
 
@@ -307,6 +310,67 @@ TEST(JsonReader, RemovedNullsReadAsAbsent) {
     auto missing = from_text_as_document<Sample>(R"({"name":null})", Nulls::Remove);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().to_string(), "missing field `name`");
+}
+
+TEST(JsonReader, TuplesOfFixedSize) {
+    using Pair = std::tuple<std::string, std::string>;
+    using Pairs = std::vector<Pair>;
+    struct TupleCase {
+        const char* name;
+        std::string input;
+        const char* text_error;  // straight from text; nullptr: the read succeeds
+        const char* doc_error;   // from the parsed document (the road of command arguments)
+    };
+    const TupleCase cases[] = {
+        {"two texts", R"([["Faker","KR1"],["a b","#"]])", nullptr, nullptr},
+        {"empty list", "[]", nullptr, nullptr},
+        {"one element", R"([["Faker"]])", "invalid length 1, expected a tuple of size 2 at line 1 column 10",
+         "invalid length 1, expected a tuple of size 2"},
+        {"no element", "[[]]", "invalid length 0, expected a tuple of size 2 at line 1 column 3",
+         "invalid length 0, expected a tuple of size 2"},
+        {"three elements", R"([["a","b","c"]])", "trailing characters at line 1 column 11",
+         "invalid length 3, expected fewer elements in array"},
+        {"a bad element is found before the length", R"([[1,"b","c"]])",
+         "invalid type: integer `1`, expected a string at line 1 column 3", "invalid type: integer `1`, expected a string"},
+        {"a text in place of the pair", R"(["a#b"])",
+         "invalid type: string \"a#b\", expected a tuple of size 2 at line 1 column 6",
+         "invalid type: string \"a#b\", expected a tuple of size 2"},
+        {"an object is no tuple", R"([{"0":"a","1":"b"}])", "invalid type: map, expected a tuple of size 2 at line 1 column 1",
+         "invalid type: map, expected a tuple of size 2"},
+        {"null element", R"([["a",null]])", "invalid type: null, expected a string at line 1 column 10",
+         "invalid type: null, expected a string"},
+        {"not a list", R"({"a":"b"})", "invalid type: map, expected a sequence at line 1 column 1",
+         "invalid type: map, expected a sequence"},
+        {"trailing comma inside", R"([["a","b",]])", "trailing comma at line 1 column 11", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto text = from_text<Pairs>(c.input);
+        EXPECT_EQ(text ? std::string() : text.error().to_string(), c.text_error ? c.text_error : "");
+        auto doc = parse(c.input);
+        if (!doc) {
+            EXPECT_EQ(c.doc_error, nullptr);  // the syntax error is the text road's
+            continue;
+        }
+        auto read = from_document<Pairs>(*doc);
+        EXPECT_EQ(read ? std::string() : read.error().to_string(), c.doc_error ? c.doc_error : "");
+        EXPECT_EQ(from_text_as_document<Pairs>(c.input) ? std::string() : from_text_as_document<Pairs>(c.input).error().to_string(),
+                  c.doc_error ? c.doc_error : "");
+    }
+    auto ok = from_text<Pairs>(R"([["Faker","KR1"],["a b","#"]])");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(*ok, (Pairs{{"Faker", "KR1"}, {"a b", "#"}}));
+
+    // elements of their own kinds; a pair reads like a tuple of two
+    using Mixed = std::pair<std::string, std::int32_t>;
+    auto mixed = from_text<Mixed>(R"(["x",-4])");
+    ASSERT_TRUE(mixed) << mixed.error().to_string();
+    EXPECT_EQ(*mixed, (Mixed{"x", -4}));
+    EXPECT_EQ(from_text<Mixed>(R"(["x",4294967296])").error().to_string(),
+              "invalid value: integer `4294967296`, expected i32 at line 1 column 15");
+    using Three = std::tuple<bool, bool, bool>;
+    EXPECT_EQ(from_text<Three>("[true,false]").error().to_string(),
+              "invalid length 2, expected a tuple of size 3 at line 1 column 12");
 }
 
 TEST(JsonReader, RecursionLimit) {

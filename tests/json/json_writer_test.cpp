@@ -90,6 +90,16 @@ TEST(JsonWriter, PrettyTwoSpacesNoFinalNewline) {
               "}");
 }
 
+TEST(JsonWriter, TuplesAsArrays) {
+    const std::vector<std::tuple<std::string, std::int32_t>> v{{"a", 1}, {"b\n", -2}};
+    EXPECT_EQ(to_compact(v), R"([["a",1],["b\n",-2]])");
+    EXPECT_EQ(to_pretty(std::pair<std::string, bool>{"x", true}), "[\n  \"x\",\n  true\n]");
+    EXPECT_EQ(to_compact_text(to_document(v)), R"([["a",1],["b\n",-2]])");
+    auto back = from_text<std::vector<std::tuple<std::string, std::int32_t>>>(to_pretty(v));
+    ASSERT_TRUE(back) << back.error().to_string();
+    EXPECT_EQ(*back, v);
+}
+
 TEST(JsonWriter, DocumentFormOrdersKeysByBytes) {
     Sample s = sample();
     s.tag = "t";
