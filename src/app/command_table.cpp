@@ -12,6 +12,8 @@
 // parameter kinds). The comment of each unbound row lists its keys and kinds.
 #include "app/command_table.hpp"
 
+#include "commands/advanced_analytics.hpp"
+#include "commands/analytics.hpp"
 #include "commands/challenges.hpp"
 #include "commands/champ_select.hpp"
 #include "commands/champion_data.hpp"
@@ -75,21 +77,22 @@ constexpr CommandEntry kTable[] = {
     bind<&commands::get_rune_pages>("get_rune_pages"),
     bind<&commands::import_rune_page>("import_rune_page", "page"),
     bind<&commands::import_item_set>("import_item_set", "itemSet"),
-    unbound("get_pregame_analysis"),       // puuid: text; championId: i64; platform: text
-    unbound("get_damage_breakdown"),       // matchId, platform: text
-    unbound("get_role_stats"),             // puuid, platform: text
-    unbound("get_champion_pool"),          // puuid, platform: text
-    unbound("get_build_path_analysis"),    // matchId, platform: text
-    unbound("get_early_game_analysis"),    // matchId, platform: text
-    unbound("detect_premades"),            // puuids: list of texts; platform: text
-    unbound("get_player_tags"),            // puuid, platform: text
-    unbound("multi_search"),               // players: list of [gameName, tagLine]; platform: text
-    unbound("export_match_data"),          // matchId, platform, format: text
-    unbound("save_game_note"),             // matchId, note: text
-    unbound("get_game_notes"),
-    unbound("get_skill_order_analysis"),   // matchId, platform: text
-    unbound("get_champion_recommendations"),  // puuid, platform: text; teamChampionIds: list of i32; position: text
-    unbound("get_vision_analysis"),        // matchId, platform: text
+    bind<&commands::get_pregame_analysis>("get_pregame_analysis", "puuid", "championId", "platform"),
+    bind<&commands::get_damage_breakdown>("get_damage_breakdown", "matchId", "platform"),
+    bind<&commands::get_role_stats>("get_role_stats", "puuid", "platform"),
+    bind<&commands::get_champion_pool>("get_champion_pool", "puuid", "platform"),
+    bind<&commands::get_build_path_analysis>("get_build_path_analysis", "matchId", "platform"),
+    bind<&commands::get_early_game_analysis>("get_early_game_analysis", "matchId", "platform"),
+    bind<&commands::detect_premades>("detect_premades", "puuids", "platform"),
+    bind<&commands::get_player_tags>("get_player_tags", "puuid", "platform"),
+    bind<&commands::multi_search>("multi_search", "players", "platform"),
+    bind<&commands::export_match_data>("export_match_data", "matchId", "platform", "format"),
+    bind<&commands::save_game_note>("save_game_note", "matchId", "note"),
+    bind<&commands::get_game_notes>("get_game_notes"),
+    bind<&commands::get_skill_order_analysis>("get_skill_order_analysis", "matchId", "platform"),
+    bind<&commands::get_champion_recommendations>("get_champion_recommendations", "puuid", "platform",
+                                                   "teamChampionIds", "position"),
+    bind<&commands::get_vision_analysis>("get_vision_analysis", "matchId", "platform"),
     unbound("get_end_of_game_stats"),
     bind<&commands::record_lp_snapshot>("record_lp_snapshot", "puuid", "platform"),
     bind<&commands::get_lp_history>("get_lp_history", "puuid"),

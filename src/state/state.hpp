@@ -58,6 +58,9 @@ struct AppState {
     // record_lp_snapshot runs one at a time per puuid.
     rt::KeyedMutex lp_history_locks;
 
+    // Held around every load-modify-write of game_notes.json.
+    rt::AsyncMutex game_notes_lock;
+
     std::atomic<std::uint64_t> monitor_generation{0};
     std::atomic<std::uint64_t> overlay_save_generation{0};
 

@@ -1,0 +1,49 @@
+#include "commands/advanced_analytics.hpp"
+
+#include "analytics/recent_matches.hpp"
+#include "analytics/single_match.hpp"
+#include "commands/recent_matches.hpp"
+#include "riot_api/client.hpp"
+#include "riot_api/match_v5.hpp"
+#include "riot_api/platform.hpp"
+
+namespace tavrix::commands {
+
+Task<riot::ApiResult<std::vector<analytics::ChampionRecommendation>>> get_champion_recommendations(
+    state::AppState& state, std::string puuid, std::string platform, std::vector<std::int32_t> teamChampionIds,
+    std::string position) {
+    auto p = riot::parse_platform(platform);
+    if (!p) co_return Err{std::move(p.error())};
+    analytics::RecommendationWindow window(puuid, position);
+    co_await read_recent_matches(*state.riot_client, riot::regional_route(*p), puuid, 30,
+                                 [&](const riot::MatchDto& m) { window.add(m); });
+    co_return window.result(teamChampionIds);
+}
+
+namespace {
+
+Task<riot::ApiResult<riot::MatchDto>> match_of(state::AppState& state, std::string match_id, std::string platform) {
+    auto p = riot::parse_platform(platform);
+    if (!p) co_return Err{std::move(p.error())};
+    co_return co_await riot::fetch_match(*state.riot_client, riot::regional_route(*p), std::move(match_id));
+}
+
+}  // namespace
+
+Task<riot::ApiResult<std::vector<analytics::VisionEntry>>> get_vision_analysis(state::AppState& state,
+                                                                               std::string matchId,
+                                                                               std::string platform) {
+    auto match = co_await match_of(state, std::move(matchId), std::move(platform));
+    if (!match) co_return Err{std::move(match.error())};
+    co_return analytics::vision_analysis(*match);
+}
+
+Task<riot::ApiResult<std::vector<analytics::SkillOrderEntry>>> get_skill_order_analysis(state::AppState& state,
+                                                                                        std::string matchId,
+                                                                                        std::string platform) {
+    auto match = co_await match_of(state, std::move(matchId), std::move(platform));
+    if (!match) co_return Err{std::move(match.error())};
+    co_return analytics::skill_order_analysis(*match);
+}
+
+}  // namespace tavrix::commands

@@ -1,0 +1,254 @@
+#include "commands/analytics.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "analytics/notes.hpp"
+#include "base/atomic_file.hpp"
+#include "base/utf8.hpp"
+#include "logging/log.hpp"
+
+#include "analytics/players.hpp"
+#include "analytics/recent_matches.hpp"
+#include "analytics/single_match.hpp"
+#include "commands/recent_matches.hpp"
+#include "riot_api/account.hpp"
+#include "riot_api/champion_mastery.hpp"
+#include "riot_api/client.hpp"
+#include "riot_api/league.hpp"
+#include "riot_api/match_v5.hpp"
+#include "riot_api/platform.hpp"
+
+namespace tavrix::commands {
+
+Task<riot::ApiResult<analytics::PregameAnalysis>> get_pregame_analysis(state::AppState& state, std::string puuid,
+                                                                       std::int64_t championId, std::string platform) {
+    auto p = riot::parse_platform(platform);
+    if (!p) co_return Err{std::move(p.error())};
+    auto& client = *state.riot_client;
+    analytics::Mastery mastery;
+    if (auto m = co_await riot::fetch_champion_mastery(client, *p, puuid, championId))
+        mastery = {m->championLevel, m->championPoints};
+    analytics::PregameWindow window(puuid, championId);
+    co_await read_recent_matches(client, riot::regional_route(*p), puuid, 20,
+                                 [&](const riot::MatchDto& m) { window.add(m); });
+    co_return window.result(mastery);
+}
+
+Task<riot::ApiResult<std::vector<analytics::RoleStats>>> get_role_stats(state::AppState& state, std::string puuid,
+                                                                        std::string platform) {
+    auto p = riot::parse_platform(platform);
+    if (!p) co_return Err{std::move(p.error())};
+    analytics::RoleWindow window(puuid);
+    co_await read_recent_matches(*state.riot_client, riot::regional_route(*p), puuid, 20,
+                                 [&](const riot::MatchDto& m) { window.add(m); });
+    co_return window.result();
+}
+
+Task<riot::ApiResult<std::vector<analytics::ChampionPoolEntry>>> get_champion_pool(state::AppState& state,
+                                                                                   std::string puuid,
+                                                                                   std::string platform) {
+    auto p = riot::parse_platform(platform);
+    if (!p) co_return Err{std::move(p.error())};
+    auto& client = *state.riot_client;
+    analytics::ChampionPoolWindow window(puuid);
+    co_await read_recent_matches(client, riot::regional_route(*p), puuid, 30,
+                                 [&](const riot::MatchDto& m) { window.add(m); });
+    // asked even for an empty window
+    auto masteries = co_await riot::fetch_champion_masteries(client, *p, puuid);
+    co_return window.result(masteries ? std::span<const riot::ChampionMasteryDto>(*masteries)
+                                      : std::span<const riot::ChampionMasteryDto>());
+}
+
+Task<riot::ApiResult<std::vector<analytics::PlayerTag>>> get_player_tags(state::AppState& state, std::string puuid,
+                                                                         std::string platform) {
+    auto p = riot::parse_platform(platform);
+    if (!p) co_return Err{std::move(p.error())};
+    analytics::TagWindow window(puuid);
+    co_await read_recent_matches(*state.riot_client, riot::regional_route(*p), puuid, 20,
+                                 [&](const riot::MatchDto& m) { window.add(m); });
+    co_return window.result();
+}
+
+Task<riot::ApiResult<std::vector<analytics::PremadeGroup>>> detect_premades(state::AppState& state,
+                                                                            std::vector<std::string> puuids,
+                                                                            std::string platform) {
+    auto p = riot::parse_platform(platform);
+    if (!p) co_return Err{std::move(p.error())};
+    const auto route = riot::regional_route(*p);
+    std::vector<analytics::PlayerMatches> players;
+    for (auto& puuid : analytics::distinct_puuids(puuids)) {
+        auto ids = co_await riot::fetch_match_ids(*state.riot_client, route, puuid, 0, 10);
+        players.emplace_back(std::move(puuid), ids ? std::move(*ids) : std::vector<std::string>());
+    }
+    co_return analytics::group_premades(players);
+}
+
+Task<riot::ApiResult<std::vector<analytics::MultiSearchResult>>> multi_search(
+    state::AppState& state, std::vector<std::tuple<std::string, std::string>> players, std::string platform) {
+    auto p = riot::parse_platform(platform);
+    if (!p) co_return Err{std::move(p.error())};
+    auto& client = *state.riot_client;
+    const auto route = riot::regional_route(*p);
+    std::vector<analytics::MultiSearchResult> rows;
+    for (auto& [game_name, tag_line] : players) {
+        auto account = co_await riot::fetch_account_by_riot_id(client, route, std::move(game_name), std::move(tag_line));
+        if (!account) continue;
+        auto entries = co_await riot::fetch_league_entries(client, *p, account->puuid);
+        rows.push_back(analytics::multi_search_result(*account, entries ? *entries : std::vector<riot::LeagueEntryDto>()));
+    }
+    co_return rows;
+}
+
+Task<riot::ApiResult<std::vector<analytics::DamageBreakdownEntry>>> get_damage_breakdown(state::AppState& state,
+                                                                                         std::string matchId,
+                                                                                         std::string platform) {
+    auto p = riot::parse_platform(platform);
+    if (!p) co_return Err{std::move(p.error())};
+    auto match = co_await riot::fetch_match(*state.riot_client, riot::regional_route(*p), std::move(matchId));
+    if (!match) co_return Err{std::move(match.error())};
+    co_return analytics::damage_breakdown(*match);
+}
+
+namespace {
+
+// The match, then its timeline; the first failure ends the call.
+Task<riot::ApiResult<std::pair<riot::MatchDto, riot::MatchTimelineDto>>> match_and_timeline(state::AppState& state,
+                                                                                           std::string match_id,
+                                                                                           std::string platform) {
+    auto p = riot::parse_platform(platform);
+    if (!p) co_return Err{std::move(p.error())};
+    const auto route = riot::regional_route(*p);
+    auto match = co_await riot::fetch_match(*state.riot_client, route, match_id);
+    if (!match) co_return Err{std::move(match.error())};
+    auto timeline = co_await riot::fetch_match_timeline(*state.riot_client, route, std::move(match_id));
+    if (!timeline) co_return Err{std::move(timeline.error())};
+    co_return std::pair{std::move(*match), std::move(*timeline)};
+}
+
+}  // namespace
+
+Task<riot::ApiResult<std::vector<analytics::BuildPathEntry>>> get_build_path_analysis(state::AppState& state,
+                                                                                      std::string matchId,
+                                                                                      std::string platform) {
+    auto both = co_await match_and_timeline(state, std::move(matchId), std::move(platform));
+    if (!both) co_return Err{std::move(both.error())};
+    co_return analytics::build_path_analysis(both->first, both->second);
+}
+
+Task<riot::ApiResult<std::vector<analytics::EarlyGameEntry>>> get_early_game_analysis(state::AppState& state,
+                                                                                      std::string matchId,
+                                                                                      std::string platform) {
+    auto both = co_await match_and_timeline(state, std::move(matchId), std::move(platform));
+    if (!both) co_return Err{std::move(both.error())};
+    co_return analytics::early_game_analysis(both->first, both->second);
+}
+
+Task<riot::ApiResult<std::string>> export_match_data(state::AppState& state, std::string matchId, std::string platform,
+                                                     std::string format) {
+    auto p = riot::parse_platform(platform);
+    if (!p) co_return Err{std::move(p.error())};
+    auto match = co_await riot::fetch_match(*state.riot_client, riot::regional_route(*p), std::move(matchId));
+    if (!match) co_return Err{std::move(match.error())};
+    if (format == "csv") co_return analytics::export_csv(*match);
+    if (format == "json") co_return riot::write_match_pretty(*match);
+    co_return Err{riot::ApiError::internal("Unknown format: " + format)};
+}
+
+// ---- game notes ----
+
+namespace {
+
+constexpr std::string_view kTarget = "tavrix::commands::analytics";
+constexpr std::string_view kNotesFile = "game_notes.json";
+
+riot::ApiError os_error(int err) { return riot::ApiError::internal(std::system_category().message(err)); }
+
+std::int64_t now_unix_ms() {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    return ms < 0 ? 0 : static_cast<std::int64_t>(ms);
+}
+
+// The file's text: none when there is no file; an error for any other failure to look at or read it (a file that
+// is not UTF-8 included).
+riot::ApiResult<std::optional<std::string>> read_notes_file(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT) return std::optional<std::string>();
+        return Err{os_error(err)};
+    }
+    // a directory would open, then read nothing
+    if (S_ISDIR(st.st_mode)) return Err{os_error(EISDIR)};
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Err{os_error(errno ? errno : EIO)};
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return Err{os_error(errno ? errno : EIO)};
+    if (!base::is_valid_utf8(text)) return Err{riot::ApiError::internal("stream did not contain valid UTF-8")};
+    return std::optional<std::string>(std::move(text));
+}
+
+riot::ApiResult<std::vector<analytics::GameNote>> load_notes(const std::filesystem::path& dir) {
+    auto text = read_notes_file(dir / kNotesFile);
+    if (!text) return Err{std::move(text.error())};
+    if (!*text) return std::vector<analytics::GameNote>();
+    auto notes = analytics::read_notes(**text);
+    return notes ? std::move(*notes) : std::vector<analytics::GameNote>();
+}
+
+// One load-modify-write of the file; blocking, run under the notes lock.
+riot::ApiResult<Unit> save_note_blocking(const std::filesystem::path& dir, const std::string& match_id,
+                                         const std::string& note, std::int64_t now_ms) {
+    const auto path = dir / kNotesFile;
+    auto text = read_notes_file(path);
+    if (!text) return Err{std::move(text.error())};
+    std::vector<analytics::GameNote> notes;
+    if (*text) {
+        if (auto read = analytics::read_notes(**text)) {
+            notes = std::move(*read);
+        } else {
+            // keep what cannot be read instead of writing over it
+            auto aside = path;
+            aside += ".corrupt-" + std::to_string(now_ms);
+            std::error_code ec;
+            std::filesystem::rename(path, aside, ec);
+            if (ec) return Err{riot::ApiError::internal(ec.message())};
+            log::warn(kTarget, "Game notes file does not parse; moved aside", {{"path", aside.string()}});
+        }
+    }
+    analytics::set_note(notes, match_id, note, now_ms);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return Err{riot::ApiError::internal(ec.message())};
+    // what an earlier save cut short by a kill left behind
+    base::remove_stale_temp_files(dir, kNotesFile);
+    if (const auto err = base::write_file_atomic(path, analytics::write_notes(notes)))
+        return Err{riot::ApiError::internal(err.message())};
+    return Unit{};
+}
+
+}  // namespace
+
+Task<riot::ApiResult<Unit>> save_game_note(state::AppState& state, rt::Runtime& runtime, std::string matchId,
+                                           std::string note) {
+    if (!base::is_valid_utf8(matchId)) co_return Err{riot::ApiError::internal("Match id is not valid UTF-8")};
+    if (!base::is_valid_utf8(note)) co_return Err{riot::ApiError::internal("Note is not valid UTF-8")};
+    auto guard = co_await state.game_notes_lock.lock();
+    const auto now = now_unix_ms();
+    co_return co_await runtime.run_blocking(
+        [&] { return save_note_blocking(state.app_data_dir, matchId, note, now); });
+}
+
+Task<riot::ApiResult<std::vector<analytics::GameNote>>> get_game_notes(state::AppState& state, rt::Runtime& runtime) {
+    co_return co_await runtime.run_blocking([&] { return load_notes(state.app_data_dir); });
+}
+
+}  // namespace tavrix::commands
