@@ -93,7 +93,7 @@ constexpr CommandEntry kTable[] = {
     bind<&commands::get_champion_recommendations>("get_champion_recommendations", "puuid", "platform",
                                                    "teamChampionIds", "position"),
     bind<&commands::get_vision_analysis>("get_vision_analysis", "matchId", "platform"),
-    unbound("get_end_of_game_stats"),
+    bind<&commands::get_end_of_game_stats>("get_end_of_game_stats"),
     bind<&commands::record_lp_snapshot>("record_lp_snapshot", "puuid", "platform"),
     bind<&commands::get_lp_history>("get_lp_history", "puuid"),
     bind<&commands::get_live_objectives>("get_live_objectives"),

@@ -3,6 +3,8 @@
 #include "analytics/recent_matches.hpp"
 #include "analytics/single_match.hpp"
 #include "commands/recent_matches.hpp"
+#include "http/client.hpp"
+#include "lcu/request.hpp"
 #include "riot_api/client.hpp"
 #include "riot_api/match_v5.hpp"
 #include "riot_api/platform.hpp"
@@ -44,6 +46,18 @@ Task<riot::ApiResult<std::vector<analytics::SkillOrderEntry>>> get_skill_order_a
     auto match = co_await match_of(state, std::move(matchId), std::move(platform));
     if (!match) co_return Err{std::move(match.error())};
     co_return analytics::skill_order_analysis(*match);
+}
+
+Task<riot::ApiResult<json::Document>> get_end_of_game_stats(state::AppState& state) {
+    auto endpoint = co_await lcu::copy_endpoint(state);
+    if (!endpoint) co_return json::Document(nullptr);
+    auto res = co_await lcu::send(*state.local_client, *endpoint, http::Method::Get, "/lol-end-of-game/v1/eog-stats-block");
+    if (!res) co_return Err{riot::ApiError::http(std::move(res.error()))};
+    if (!lcu::is_success(res->status)) co_return json::Document(nullptr);
+    if (res->body_error) co_return Err{riot::ApiError::json(*res->body_error)};
+    auto value = json::parse(res->body);
+    if (!value) co_return Err{riot::ApiError::json(std::string(lcu::kBodyDecodeError))};
+    co_return std::move(*value);
 }
 
 }  // namespace tavrix::commands

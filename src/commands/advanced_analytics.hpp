@@ -1,11 +1,12 @@
 #pragma once
 // The advanced analytics commands: champion recommendations for champion select, the vision and skill-order views
-// of one match.
+// of one match, and the League client's end-of-game statistics.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "analytics/records.hpp"
+#include "json/document.hpp"
 #include "riot_api/errors.hpp"
 #include "runtime/runtime.hpp"
 #include "state/state.hpp"
@@ -23,5 +24,9 @@ Task<riot::ApiResult<std::vector<analytics::VisionEntry>>> get_vision_analysis(s
 Task<riot::ApiResult<std::vector<analytics::SkillOrderEntry>>> get_skill_order_analysis(state::AppState& state,
                                                                                         std::string matchId,
                                                                                         std::string platform);
+
+// The League client's end-of-game statistics block as it sent it (objects with their members in key order), or
+// null when no client is known or it has no block to give (a status outside 200-299).
+Task<riot::ApiResult<json::Document>> get_end_of_game_stats(state::AppState& state);
 
 }  // namespace tavrix::commands
