@@ -104,6 +104,28 @@ TEST(RoleStats, GroupsByPositionAsReceived) {
               R"("avgCsPerMin":0.0,"avgVision":0.0}])");
 }
 
+TEST(RoleStats, NullPositionOfAFetchedMatchIsUnknown) {
+    // a fetched body has its null members removed: null reads like a missing position
+    auto null_position = riot::read_match_body(
+        R"({"metadata":{"matchId":"m"},"info":{"gameDuration":600,"participants":[{"puuid":"me","teamPosition":null,)"
+        R"("visionScore":7,"win":true}]}})");
+    auto empty_position = riot::read_match_body(
+        R"({"metadata":{"matchId":"m"},"info":{"participants":[{"puuid":"me","teamPosition":""}]}})");
+    ASSERT_TRUE(null_position && empty_position);
+    auto w = analytics::RoleWindow("me");
+    w.add(*null_position);
+    w.add(*empty_position);
+    const auto stats = w.result();
+    ASSERT_EQ(stats.size(), 1u);
+    EXPECT_EQ(stats[0].role, "UNKNOWN");
+    EXPECT_EQ(stats[0].avgVision, 7.0);
+    // and counts for every position of the recommendations
+    auto r = analytics::RecommendationWindow("me", "UTILITY");
+    r.add(*null_position);
+    r.add(*empty_position);
+    EXPECT_EQ(r.result({}).size(), 1u);
+}
+
 TEST(RoleStats, StableOrderByGames) {
     std::vector<P> rows;
     for (const char* role : {"TOP", "JUNGLE", "JUNGLE", "TOP", "BOTTOM", "JUNGLE", "TOP", "JUNGLE", "TOP",
