@@ -306,7 +306,8 @@ std::string report_field(const std::string& log, const std::string& prefix, cons
 }
 
 TEST_F(PagesEndToEnd, MatchDetailTabsExportAndANoteKeptOverARestart) {
-    const fs::path keep = fs::temp_directory_path() / ("tavrix-pages-e2e-match-" + std::to_string(getpid()));
+    // Outlives both runs; its name is none of the runs' homes, which each run removes when it ends.
+    const fs::path keep = fs::temp_directory_path() / ("tavrix-pages-e2e-kept-" + std::to_string(getpid()));
     fs::remove_all(keep);
     const fs::path app = keep / "app";
     const fs::path downloads = keep / "Downloads";
