@@ -316,13 +316,13 @@ TEST_F(PagesEndToEnd, MatchDetailTabsExportAndANoteKeptOverARestart) {
     config.lastTagLine = tag_line;
     config.platform = "EUNE";
     const std::string game = "7261321891";
-    bool analytics = false;
     {
         HostRun run("match", server, "dark-cyber", &config, app, downloads, {"--walk", game, "--note", "Warded the river #1"});
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(wait_for([&] { return run.exited() || run.logged("command=e2e-report:analytics="); }, std::chrono::seconds(120)))
             << run.log();
-        analytics = run.logged("command=e2e-report:analytics=true");
+        // The page found the analytics commands (a command the host lacks answers "not found").
+        ASSERT_TRUE(run.logged("command=e2e-report:analytics=true")) << run.log();
         std::vector<std::uintmax_t> shots;
         for (const std::string tab : {"overview", "op-score", "team-analysis", "damage", "early-game", "vision", "timeline"}) {
             SCOPED_TRACE(tab);
@@ -346,34 +346,28 @@ TEST_F(PagesEndToEnd, MatchDetailTabsExportAndANoteKeptOverARestart) {
         EXPECT_TRUE(run.logged("Command answered command=get_match_timeline ok=true")) << log;
         EXPECT_EQ(report_field(log, "tab=timeline", "paths"), "2");
         EXPECT_EQ(report_field(log, "tab=timeline", "points"), "24+24");
-        if (run.logged("Command answered command=get_damage_breakdown ok=true")) {
-            EXPECT_EQ(report_field(log, "tab=damage", "entries"), "10");
-        }
-        if (analytics) {
-            EXPECT_NE(report_field(log, "tab=overview", "skills"), "0");
-            EXPECT_EQ(report_field(log, "tab=early-game", "rows"), "10");
-            EXPECT_EQ(report_field(log, "tab=vision", "entries"), "10");
-            EXPECT_EQ(report_field(log, "note", "note"), "Note%20saved");
-            EXPECT_EQ(report_field(log, "export-json", "export-json"), "Exported%20as%20JSON");
-            EXPECT_EQ(report_field(log, "export-csv", "export-csv"), "Exported%20as%20CSV");
-            // Both files in the download folder of this run, under the match id.
-            ASSERT_TRUE(wait_for([&] { return fs::exists(downloads / "EUW1_7261321891.csv"); }, std::chrono::seconds(30))) << log;
-            ASSERT_TRUE(fs::exists(downloads / "EUW1_7261321891.json"));
-            auto exported = tavrix::json::parse(read_file(downloads / "EUW1_7261321891.json"));
-            ASSERT_TRUE(exported.ok());
-            EXPECT_EQ((*exported)["metadata"]["matchId"], "EUW1_7261321891");
-            const std::string csv = read_file(downloads / "EUW1_7261321891.csv");
-            EXPECT_EQ(csv.substr(0, csv.find('\n')), "puuid,champion,kills,deaths,assists,damage,cs,vision,gold,win");
-            EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n') >= 10, true) << csv;
-            EXPECT_TRUE(run.logged("Download saved")) << log;
-        }
+        EXPECT_TRUE(run.logged("Command answered command=get_damage_breakdown ok=true")) << log;
+        EXPECT_EQ(report_field(log, "tab=damage", "entries"), "10");
+        EXPECT_NE(report_field(log, "tab=overview", "skills"), "0");
+        EXPECT_EQ(report_field(log, "tab=early-game", "rows"), "10");
+        EXPECT_EQ(report_field(log, "tab=vision", "entries"), "10");
+        EXPECT_EQ(report_field(log, "note", "note"), "Note%20saved");
+        EXPECT_EQ(report_field(log, "export-json", "export-json"), "Exported%20as%20JSON");
+        EXPECT_EQ(report_field(log, "export-csv", "export-csv"), "Exported%20as%20CSV");
+        // Both files in the download folder of this run, under the match id.
+        ASSERT_TRUE(wait_for([&] { return fs::exists(downloads / "EUW1_7261321891.csv"); }, std::chrono::seconds(30))) << log;
+        ASSERT_TRUE(fs::exists(downloads / "EUW1_7261321891.json"));
+        auto exported = tavrix::json::parse(read_file(downloads / "EUW1_7261321891.json"));
+        ASSERT_TRUE(exported.ok());
+        EXPECT_EQ((*exported)["metadata"]["matchId"], "EUW1_7261321891");
+        const std::string csv = read_file(downloads / "EUW1_7261321891.csv");
+        EXPECT_EQ(csv.substr(0, csv.find('\n')), "puuid,champion,kills,deaths,assists,damage,cs,vision,gold,win");
+        // the header and one line per participant, each ending in a line feed
+        EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 11) << csv;
+        EXPECT_TRUE(run.logged("Download saved")) << log;
         // Every tab drew something of its own.
         std::sort(shots.begin(), shots.end());
         EXPECT_EQ(std::unique(shots.begin(), shots.end()) - shots.begin(), 7) << "two tabs look alike";
-    }
-    if (!analytics) {
-        fs::remove_all(keep);
-        GTEST_SKIP() << "the note and the export need the analytics commands, which this build has not";
     }
     {
         // A restart on the same data folder shows the note again.
