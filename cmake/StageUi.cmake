@@ -2,7 +2,9 @@
 #   -DUI_DIR=<ui> -DPIECES_DIR=<ui-src> -DOUT_DIR=<staged folder> -DSTAMP=<file>
 #   -DDDRAGON_BASE=… -DFONT_STYLES_BASE=… -DFONT_FILES_BASE=…
 # Every file of UI_DIR is copied; every folder PIECES_DIR/NAME becomes the file NAME, its files joined in name order
-# (a ".js" result is wrapped in one strict function, so nothing reaches the global object). In every result the
+# (a ".js" result is wrapped in one strict function, so nothing reaches the global object). Folders whose name
+# begins with "_" hold pieces shared by several files and are not laid out themselves: a piece "NN-name.ref" stands
+# for the shared piece its one line names, relative to PIECES_DIR (e.g. "_shared/theme.js"). In every result the
 # build settings @TAVRIX_DDRAGON_BASE@, @TAVRIX_FONT_STYLES_BASE@ and @TAVRIX_FONT_FILES_BASE@ are replaced. Files
 # are rewritten only when their bytes change, and files that no longer have a source are removed.
 cmake_minimum_required(VERSION 3.25)
@@ -34,7 +36,7 @@ endforeach()
 if(EXISTS "${PIECES_DIR}")
   file(GLOB joined LIST_DIRECTORIES true RELATIVE "${PIECES_DIR}" "${PIECES_DIR}/*")
   foreach(name IN LISTS joined)
-    if(NOT IS_DIRECTORY "${PIECES_DIR}/${name}")
+    if(NOT IS_DIRECTORY "${PIECES_DIR}/${name}" OR name MATCHES "^_")
       continue()
     endif()
     if(name IN_LIST staged)
@@ -46,6 +48,14 @@ if(EXISTS "${PIECES_DIR}")
     foreach(piece IN LISTS pieces)
       file(READ "${piece}" text)
       cmake_path(GET piece FILENAME piece_name)
+      if(piece_name MATCHES "\\.ref$")
+        string(STRIP "${text}" shared)
+        if(NOT shared MATCHES "^_[A-Za-z0-9_.-]+/[A-Za-z0-9_.-]+$" OR NOT EXISTS "${PIECES_DIR}/${shared}")
+          message(FATAL_ERROR "${piece} names no shared piece of ${PIECES_DIR}: ${shared}")
+        endif()
+        file(READ "${PIECES_DIR}/${shared}" text)
+        set(piece_name "${shared}")
+      endif()
       if(name MATCHES "\\.js$")
         string(APPEND content "// ${piece_name}\n${text}")
       else()

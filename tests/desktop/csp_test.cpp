@@ -118,5 +118,28 @@ TEST(PolicyTest, TheGeneratedTableListsOneDigestPerFrontEndScriptInKeyOrder) {
     EXPECT_EQ(table.inline_digests.size(), pages.size());
 }
 
+TEST(PolicyTest, TheOverlayPagesShareTheDigestOfTheirContextMenuBlock) {
+    AssetTable table = generated::asset_table();
+    AssetProvider assets(table);
+    const std::string block =
+        "document.addEventListener('contextmenu', (e) => { e.preventDefault(); e.stopPropagation(); }, true)";
+    ASSERT_EQ(block.size(), 99u);
+    std::map<std::string, std::vector<std::string>> digests;
+    for (const PageDigests& page : table.inline_digests) {
+        digests[std::string(page.key)] = {page.digests.begin(), page.digests.end()};
+    }
+    for (const char* key : {"/overlay.html", "/skill-overlay.html", "/objective-overlay.html", "/benchmark-overlay.html",
+                            "/loading-insights.html"}) {
+        EXPECT_EQ(digests[key], std::vector<std::string>{expected_source(block)}) << key;
+        std::optional<std::string> html = assets.get(key);
+        ASSERT_TRUE(html) << key;
+        EXPECT_EQ(inline_scripts(*html), std::vector<std::string>{block}) << key;
+    }
+    for (const char* key : {"/index.html", "/postgame.html"}) {
+        ASSERT_TRUE(digests.contains(key)) << key;
+        EXPECT_TRUE(digests[key].empty()) << key;
+    }
+}
+
 }  // namespace
 }  // namespace tavrix::desktop

@@ -1,0 +1,108 @@
+// What the five in-game overlays and the post-game page share: their markup and fonts, the context-menu block,
+// the drag bar and close button, and the wait for a bridge that comes up late.
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import { test } from 'node:test';
+import { pageSuite } from './support/harness.mjs';
+import { ALL, LateBridge, OVERLAYS, PAGE_TEXT, QUIET, SMALL_PAGES, calls, settle, smallPage, tick, until } from './overlays/support.mjs';
+
+const { env, pageTest } = pageSuite();
+
+const CONTEXT_MENU_BLOCK = "document.addEventListener('contextmenu', (e) => { e.preventDefault(); e.stopPropagation(); }, true)";
+
+test('every overlay carries the one context-menu block, admitted by its digest; the other pages have none', () => {
+  const digest = `'sha256-${crypto.createHash('sha256').update(CONTEXT_MENU_BLOCK).digest('base64')}'`;
+  assert.equal(CONTEXT_MENU_BLOCK.length, 99);
+  for (const name of ALL) {
+    const key = SMALL_PAGES[name].path.replace(/\?.*$/, '');
+    const markup = env.server.files.get(key).toString('utf8');
+    const inline = [...markup.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((m) => m[1]);
+    const policy = env.server.policies[key];
+    if (name === 'postgame') {
+      assert.deepEqual(inline, [], key);
+      assert.ok(!policy.includes(digest), key);
+    } else {
+      assert.deepEqual(inline, [CONTEXT_MENU_BLOCK], key);
+      assert.ok(policy.includes(digest), key);
+    }
+    assert.ok(!env.server.policies['/index.html'].includes(digest));
+    // The page's own script is the last element of the body, after the block.
+    assert.match(markup, new RegExp(`<script src="${key.slice(1).replace('.html', '.js')}"></script>\\s*</body>`), key);
+  }
+});
+
+for (const name of ALL) {
+  pageTest(`${name}: markup, fonts and the page's own files`, async ({ page, outside }) => {
+    const p = SMALL_PAGES[name];
+    const dom = await page.evaluate((content) => ({
+      title: document.title,
+      lang: document.documentElement.lang,
+      content: (() => { const el = document.getElementById(content); return el && el.className; })(),
+      dragBars: [...document.querySelectorAll('.drag-bar')].map((el) => el.hasAttribute('data-tavrix-drag-region')),
+      close: (() => { const b = document.getElementById('close-btn'); return b && [b.className, b.textContent]; })(),
+      overlay: !!document.getElementById('overlay'),
+      sheets: [...document.querySelectorAll('link[rel=stylesheet]')].map((l) => l.href),
+      preconnect: [...document.querySelectorAll('link[rel=preconnect]')].map((l) => [l.href, l.hasAttribute('crossorigin')]),
+    }), p.content);
+    assert.equal(dom.title, PAGE_TEXT[name].title);
+    assert.equal(dom.lang, 'en');
+    assert.equal(dom.content, p.content);
+    assert.deepEqual(dom.close, PAGE_TEXT[name].close ? ['overlay-close-btn', '×'] : null);
+    assert.deepEqual(dom.dragBars, name === 'postgame' ? [] : [true]);
+    assert.equal(dom.overlay, name !== 'postgame');
+    assert.deepEqual(dom.preconnect, [['https://fonts.googleapis.com/', false], ['https://fonts.gstatic.com/', true]]);
+    const families = name === 'postgame' ? 'family=Rajdhani:wght@400;500;600;700&family=Share+Tech+Mono&display=swap'
+      : 'family=Share+Tech+Mono&display=swap';
+    assert.deepEqual(dom.sheets, [`https://fonts.googleapis.com/css2?${families}`,
+      env.server.url(p.path.replace(/\.html.*$/, '.css'))]);
+    assert.ok(outside.requests.includes(`https://fonts.googleapis.com/css2?${families}`));
+  }, smallPage(name, { answers: QUIET[name] }));
+}
+
+for (const name of OVERLAYS) {
+  pageTest(`${name}: no context menu opens anywhere, and listeners below the document never see it`, async ({ page }) => {
+    const seen = await page.evaluate(() => {
+      let reached = false;
+      document.body.addEventListener('contextmenu', () => { reached = true; });
+      const e = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+      const target = document.querySelector('.drag-bar');
+      target.dispatchEvent(e);
+      return { prevented: e.defaultPrevented, reached };
+    });
+    assert.deepEqual(seen, { prevented: true, reached: false });
+  }, smallPage(name, { answers: QUIET[name] }));
+
+  pageTest(`${name}: the drag bar moves the window, a double click toggles maximized`, async ({ page, bridge }) => {
+    const bar = await page.locator('.drag-bar').boundingBox();
+    assert.equal(bar.height, name === 'loading' ? 8 : 6);
+    await page.mouse.click(bar.x + bar.width / 2, bar.y + bar.height / 2);
+    await page.mouse.dblclick(bar.x + bar.width / 2, bar.y + bar.height / 2);
+    await until(() => bridge.windowOps.length >= 3, 'the window operations');
+    assert.deepEqual(bridge.windowOps, ['start_dragging', 'start_dragging', 'internal_toggle_maximize']);
+  }, smallPage(name, { answers: QUIET[name] }));
+}
+
+for (const name of ['skill', 'objective', 'benchmark', 'loading']) {
+  pageTest(`${name}: the close button closes the window`, async ({ page, bridge }) => {
+    await page.click('#close-btn');
+    await until(() => bridge.windowOps.includes('close'), 'the close');
+    assert.deepEqual(bridge.windowOps, ['close']);
+  }, smallPage(name, { answers: QUIET[name] }));
+}
+
+// A bridge that comes up late: nothing happens until it is there, then the page starts at the next retry.
+for (const name of ALL) {
+  const retry = name === 'postgame' ? 100 : 200;
+  pageTest(`${name}: a late bridge delays the start to the first retry after it`, async ({ page, bridge }) => {
+    const content = SMALL_PAGES[name].content;
+    for (let i = 0; i < 5; ++i) await tick(page, retry);
+    assert.deepEqual(bridge.commandNames(), []);
+    assert.equal(await page.evaluate((id) => document.getElementById(id).innerHTML, content), '');
+    await bridge.release();
+    await settle(page);
+    assert.deepEqual(bridge.commandNames(), []);
+    await tick(page, retry);
+    const first = name === 'postgame' ? 'get_postgame_scores' : 'get_settings';
+    await calls(page, bridge, first, 1);
+  }, smallPage(name, { answers: QUIET[name], bridge: new LateBridge({ label: SMALL_PAGES[name].label }) }));
+}

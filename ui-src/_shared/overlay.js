@@ -1,0 +1,106 @@
+// The scaffolding of the in-game overlays. The page's own piece, joined before this one, gives PAGE:
+//   contentId       the element the page fills
+//   tickMs          the repeating timer
+//   settingsEvery   polls (or ticks) between two reads of the settings
+//   applyFontSize   whether the settings' font size applies to the content
+//   work()          what one guarded poll does
+//   firstTick(), tick()   what runs at start and on every tick (default: the guarded poll)
+const overlayEl = document.getElementById('overlay');
+const contentEl = document.getElementById(PAGE.contentId);
+const BRIDGE_RETRY_MS = 200;
+const SETTINGS_TIMEOUT_MS = 1500;
+
+let pollBusy = false;
+let settingsCounter = 0;
+let pollInterval = null;
+
+// The command's answer, or a rejection with Error('timeout') once `ms` have passed; a late answer is dropped.
+function invokeWithTimeout(cmd, args, ms) {
+  const invoke = window.tavrix.core.invoke;
+  return Promise.race([
+    invoke(cmd, args),
+    new Promise((resolve, reject) => {
+      setTimeout(() => reject(new Error('timeout')), ms);
+    }),
+  ]);
+}
+
+function isBridgeReady() {
+  try {
+    const api = window.tavrix;
+    return !!(api && api.core && typeof api.core.invoke === 'function');
+  } catch (e) {
+    return false;
+  }
+}
+
+async function applySettings() {
+  try {
+    const settings = await invokeWithTimeout('get_settings', {}, SETTINGS_TIMEOUT_MS);
+    if (!settings) return;
+    if (settings.overlayOpacity !== undefined) {
+      overlayEl.style.background = `rgba(20, 20, 30, ${settings.overlayOpacity})`;
+    }
+    if (PAGE.applyFontSize && settings.overlayFontSize !== undefined) {
+      contentEl.style.fontSize = `${settings.overlayFontSize}px`;
+    }
+  } catch (e) {
+    // The styles stay as they are.
+  }
+}
+
+function closeWindow() {
+  try {
+    window.tavrix.window.current().close().catch(() => {});
+  } catch (e) {
+    // The window stays open.
+  }
+}
+
+function countTowardSettings() {
+  settingsCounter += 1;
+  if (settingsCounter >= PAGE.settingsEvery) {
+    settingsCounter = 0;
+    applySettings();
+  }
+}
+
+// One poll at a time; a tick that falls inside a running poll is skipped and not counted.
+async function poll() {
+  if (pollBusy) return;
+  pollBusy = true;
+  try {
+    await PAGE.work();
+  } catch (e) {
+    // The content keeps what it last showed.
+  }
+  pollBusy = false;
+  countTowardSettings();
+}
+
+function startPolling() {
+  if (pollInterval !== null) return;
+  (PAGE.firstTick || poll)();
+  pollInterval = setInterval(PAGE.tick || poll, PAGE.tickMs);
+}
+
+function stopPolling() {
+  if (pollInterval === null) return;
+  clearInterval(pollInterval);
+  pollInterval = null;
+}
+
+function showIdle(text) {
+  contentEl.innerHTML = `<div class="overlay-idle">${escapeHTML(text)}</div>`;
+}
+
+function init() {
+  if (!isBridgeReady()) {
+    setTimeout(init, BRIDGE_RETRY_MS);
+    return;
+  }
+  const closeBtn = document.getElementById('close-btn');
+  if (closeBtn) closeBtn.addEventListener('click', closeWindow);
+  applySettings();
+  startPolling();
+}
