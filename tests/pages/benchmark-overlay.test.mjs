@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { pageSuite } from './support/harness.mjs';
 import { deferred, realFixture } from './support/fixtures.mjs';
-import { NAMES_MAP, calls, liveDoc, pollOnce, settle, smallPage, text, textIs, tick } from './overlays/support.mjs';
+import { NAMES_MAP, calls, liveDoc, pollOnce, reloadFor, settle, smallPage, text, textIs, tick } from './overlays/support.mjs';
 
 const { pageTest } = pageSuite();
 
@@ -51,16 +51,21 @@ const FIGURE_CASES = [
   { what: 'missing scores count as 0', doc: { kills: undefined, deaths: undefined, assists: undefined }, bench: { avgKda: 1 },
     row: 2, expected: ['KDA', '0.0', '-1.0 comp-below'] },
 ];
-for (const c of FIGURE_CASES) {
-  pageTest(`figures: ${c.what}`, async ({ page, bridge }) => {
-    await calls(page, bridge, 'get_benchmark_data', 1);
-    await textIs(page, '.bench-header', 'BENCHMARKS');
+let figureCase = FIGURE_CASES[0];
+pageTest('the figures and their comparison with the averages', async ({ page, bridge }) => {
+  for (const [i, c] of FIGURE_CASES.entries()) {
+    figureCase = c;
+    if (i === 0) await calls(page, bridge, 'get_benchmark_data', 1);
+    else await reloadFor(page, bridge, 'get_benchmark_data');
     await until2(page, (r) => r[c.row] && r[c.row].length === 3);
-    assert.deepEqual((await rows(page))[c.row], c.expected);
-  }, smallPage('benchmark', {
-    answers: { get_settings: {}, get_champion_names_map: NAMES_MAP, get_game_client_data: doc(c.doc), get_benchmark_data: benchmark(c.bench) },
-  }));
-}
+    assert.deepEqual((await rows(page))[c.row], c.expected, c.what);
+  }
+}, smallPage('benchmark', {
+  answers: {
+    get_settings: {}, get_champion_names_map: NAMES_MAP,
+    get_game_client_data: () => doc(figureCase.doc), get_benchmark_data: () => benchmark(figureCase.bench),
+  },
+}));
 
 async function until2(page, fn) {
   const end = Date.now() + 20000;
@@ -119,23 +124,28 @@ const PLAYER_CASES = [
     players: [{ summonerName: 'Me', scores: { creepScore: 10 } }, { summonerName: 'Me', scores: { creepScore: 600 } }], cs: '1.0' },
   { what: 'nobody of that name: waiting', active: { summonerName: 'Me' }, players: [{ summonerName: 'Other', scores: {} }], cs: null },
 ];
-for (const c of PLAYER_CASES) {
-  pageTest(`local player: ${c.what}`, async ({ page, bridge }) => {
-    await calls(page, bridge, 'get_game_client_data', 1);
-    await settle(page);
+let playerCase = PLAYER_CASES[0];
+pageTest('the local player: by name, else by riotId or by the name without its "#tag"', async ({ page, bridge }) => {
+  for (const [i, c] of PLAYER_CASES.entries()) {
+    playerCase = c;
+    if (i === 0) await calls(page, bridge, 'get_game_client_data', 1);
+    else await reloadFor(page, bridge, 'get_game_client_data');
     if (c.cs === null) {
-      assert.equal(await text(page, '#benchmark-content'), 'Waiting for game...');
-      assert.deepEqual(bridge.callsOf('get_benchmark_data'), []);
+      await settle(page);
+      assert.equal(await text(page, '#benchmark-content'), 'Waiting for game...', c.what);
     } else {
       await textIs(page, '.bench-value', c.cs);
     }
-  }, smallPage('benchmark', {
-    answers: {
-      get_settings: {}, get_champion_names_map: NAMES_MAP, get_game_client_data: liveDoc({ active: c.active, players: c.players, gameTime: 600 }),
-      get_benchmark_data: benchmark(),
-    },
-  }));
-}
+  }
+  // Only the cases that found the player asked for its champion's averages.
+  assert.equal(bridge.callsOf('get_benchmark_data').length, PLAYER_CASES.filter((c) => c.cs !== null).length);
+}, smallPage('benchmark', {
+  answers: {
+    get_settings: {}, get_champion_names_map: NAMES_MAP,
+    get_game_client_data: () => liveDoc({ active: playerCase.active, players: playerCase.players, gameTime: 600 }),
+    get_benchmark_data: benchmark(),
+  },
+}));
 
 const slowDoc = deferred();
 pageTest('a game document that times out leaves the figures; a null one shows "Waiting for game..."', async ({ page, bridge }) => {

@@ -60,33 +60,29 @@ for (const name of ALL) {
 }
 
 for (const name of OVERLAYS) {
-  pageTest(`${name}: no context menu opens anywhere, and listeners below the document never see it`, async ({ page }) => {
+  pageTest(`${name}: no context menu anywhere; the drag bar moves the window${PAGE_TEXT[name].close ? '; the close button closes it' : ''}`, async ({ page, bridge }) => {
+    // The block cancels the menu in the capture phase, before any listener below the document sees it.
     const seen = await page.evaluate(() => {
       let reached = false;
       document.body.addEventListener('contextmenu', () => { reached = true; });
       const e = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
-      const target = document.querySelector('.drag-bar');
-      target.dispatchEvent(e);
+      document.querySelector('.drag-bar').dispatchEvent(e);
       return { prevented: e.defaultPrevented, reached };
     });
     assert.deepEqual(seen, { prevented: true, reached: false });
-  }, smallPage(name, { answers: QUIET[name] }));
-
-  pageTest(`${name}: the drag bar moves the window, a double click toggles maximized`, async ({ page, bridge }) => {
+    // A press on the drag bar starts moving the window; a double click toggles maximized.
     const bar = await page.locator('.drag-bar').boundingBox();
     assert.equal(bar.height, name === 'loading' ? 8 : 6);
     await page.mouse.click(bar.x + bar.width / 2, bar.y + bar.height / 2);
     await page.mouse.dblclick(bar.x + bar.width / 2, bar.y + bar.height / 2);
     await until(() => bridge.windowOps.length >= 3, 'the window operations');
-    assert.deepEqual(bridge.windowOps, ['start_dragging', 'start_dragging', 'internal_toggle_maximize']);
-  }, smallPage(name, { answers: QUIET[name] }));
-}
-
-for (const name of ['skill', 'objective', 'benchmark', 'loading']) {
-  pageTest(`${name}: the close button closes the window`, async ({ page, bridge }) => {
-    await page.click('#close-btn');
-    await until(() => bridge.windowOps.includes('close'), 'the close');
-    assert.deepEqual(bridge.windowOps, ['close']);
+    const ops = ['start_dragging', 'start_dragging', 'internal_toggle_maximize'];
+    assert.deepEqual(bridge.windowOps, ops);
+    if (PAGE_TEXT[name].close) {
+      await page.click('#close-btn');
+      await until(() => bridge.windowOps.length >= 4, 'the close');
+      assert.deepEqual(bridge.windowOps, [...ops, 'close']);
+    }
   }, smallPage(name, { answers: QUIET[name] }));
 }
 

@@ -2,7 +2,7 @@
 // the periodic re-read.
 import assert from 'node:assert/strict';
 import { pageSuite } from './support/harness.mjs';
-import { THEMES } from './overlays/palette.mjs';
+import { THEMES, TOKENS } from './support/palette.mjs';
 import { OVERLAYS, QUIET, SMALL_PAGES, calls, pollOnce, smallPage } from './overlays/support.mjs';
 
 const { pageTest } = pageSuite();
@@ -31,7 +31,7 @@ for (const name of OVERLAYS) {
         };
       }, SMALL_PAGES[name].content);
       if (c.background === null) {
-        const themed = THEMES['dark-cyber']['--cp-overlay-bg'];
+        const themed = THEMES['dark-cyber'][TOKENS.indexOf('--cp-overlay-bg')];
         assert.equal(shown.inline, null, c.what);
         assert.equal(shown.computed, name === 'loading' ? themed.replace('0.88)', '0.9)') : themed, c.what);
       } else {

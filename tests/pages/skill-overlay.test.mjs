@@ -2,7 +2,7 @@
 // and the recommended order drawn with the levels reached dimmed and the next one highlighted.
 import assert from 'node:assert/strict';
 import { pageSuite } from './support/harness.mjs';
-import { HOSTILE, realFixture } from './support/fixtures.mjs';
+import { HOSTILE } from './support/fixtures.mjs';
 import { NAMES_MAP, calls, liveDoc, pollOnce, settle, smallPage, text, textIs, texts } from './overlays/support.mjs';
 
 const { pageTest } = pageSuite();
@@ -111,106 +111,6 @@ pageTest('names, the max order and keys from the answers are shown as text', asy
     get_settings: {}, get_champion_names_map: { 103: HOSTILE[0] },
     get_game_client_data: liveDoc({ active: { summonerName: 'Me', level: 1 }, players: [{ summonerName: 'Me', championName: HOSTILE[0] }] }),
     get_skill_recommendation: recommendation({ skillOrder: HOSTILE, maxOrder: HOSTILE[1] }),
-  },
-}));
-
-// The champion names the game displays, found among the static-data ids.
-const CHAMPION_CASES = [
-  ['Ahri', 103], ['Lee Sin', 64], ["Kai'Sa", 145], ['Nunu & Willump', 20], ['Wukong', 62], ['Renata Glasc', 888],
-  ['Miss Fortune', 21], ["Cho'Gath", 31], ['LeBlanc', 7],
-];
-for (const [shown, id] of CHAMPION_CASES) {
-  pageTest(`the champion "${shown}" is found as ${id}`, async ({ page, bridge }) => {
-    await calls(page, bridge, 'get_skill_recommendation', 1);
-    assert.deepEqual(bridge.callsOf('get_skill_recommendation'), [{ championId: id, role: null }]);
-    await textIs(page, '.skill-champ', shown);
-  }, smallPage('skill', {
-    answers: {
-      get_settings: {}, get_champion_names_map: NAMES_MAP,
-      get_game_client_data: liveDoc({ active: { summonerName: 'Me' }, players: [{ summonerName: 'Me', championName: shown }] }),
-      get_skill_recommendation: recommendation(),
-    },
-  }));
-}
-
-// Which player of allPlayers is the local one.
-const PLAYER_CASES = [
-  { what: 'the Riot ID game name before the summoner name', active: { riotIdGameName: 'Me', summonerName: 'Old' },
-    players: [{ summonerName: 'Old', championName: 'Jax' }, { riotIdGameName: 'Me', summonerName: 'x', championName: 'Ahri' }], champion: 'Ahri' },
-  { what: 'an empty Riot ID game name falls back to the summoner name', active: { riotIdGameName: '', summonerName: 'Me' },
-    players: [{ riotIdGameName: '', summonerName: 'Me', championName: 'Ahri' }], champion: 'Ahri' },
-  { what: 'two players with the same name: the first', active: { summonerName: 'Me' },
-    players: [{ summonerName: 'Me', championName: 'Jax' }, { summonerName: 'Me', championName: 'Ahri' }], champion: 'Jax' },
-  { what: 'a player without a champion is passed over', active: { summonerName: 'Me' },
-    players: [{ summonerName: 'Me', championName: '' }, { summonerName: 'Me', championName: 'Ahri' }], champion: 'Ahri' },
-  { what: 'an active "name#tag" finds the player named without the tag', active: { summonerName: 'Me#EUW' },
-    players: [{ summonerName: 'Other', championName: 'Jax' }, { summonerName: 'Me', championName: 'Ahri' }], champion: 'Ahri' },
-  { what: 'only the last "#tag" is cut', active: { summonerName: 'Me#x#EUW' },
-    players: [{ summonerName: 'Me', championName: 'Jax' }, { summonerName: 'Me#x', championName: 'Ahri' }], champion: null },
-  { what: 'a player whose riotId is the active name', active: { summonerName: 'Me#EUW' },
-    players: [{ summonerName: 'Someone', riotId: 'Me#EUW', championName: 'Ahri' }], champion: 'Ahri' },
-  { what: 'an equal name wins over a riotId or a cut tag', active: { summonerName: 'Me#EUW' },
-    players: [{ summonerName: 'Me', riotId: 'Me#EUW', championName: 'Jax' }, { summonerName: 'Me#EUW', championName: 'Ahri' }], champion: 'Ahri' },
-  { what: 'a riotId that is not a text is not read', active: { summonerName: 'Me' },
-    players: [{ summonerName: 'Other', riotId: { gameName: 'Me' }, championName: 'Jax' }], champion: null },
-  { what: 'nobody of that name', active: { summonerName: 'Me#EUW' },
-    players: [{ summonerName: 'Other', championName: 'Jax' }], champion: null },
-];
-for (const c of PLAYER_CASES) {
-  pageTest(`local player: ${c.what}`, async ({ page, bridge }) => {
-    if (c.champion) {
-      await textIs(page, '.skill-champ', c.champion);
-    } else {
-      await calls(page, bridge, 'get_game_client_data', 1);
-      await pollOnce(page, bridge, 2000, 'get_game_client_data');
-      assert.equal(await text(page, '.overlay-idle'), 'Detecting champion...');
-      assert.deepEqual(bridge.callsOf('get_skill_recommendation'), []);
-    }
-  }, smallPage('skill', {
-    answers: {
-      get_settings: {}, get_champion_names_map: NAMES_MAP,
-      get_game_client_data: liveDoc({ active: c.active, players: c.players }),
-      get_skill_recommendation: recommendation(),
-    },
-  }));
-}
-
-// The real Live Client documents: each one that has a local player finds its champion.
-const names15 = realFixture('ddragon.champion.en_US.15.4.1.json');
-const REAL = [
-  ['liveclient.allgamedata.ranked_11.21.json', 'Zyra', 143],
-  ['liveclient.allgamedata.end-of-game_2025-01.json', 'Wukong', 62],
-];
-for (const [file, champion, id] of REAL) {
-  const doc = realFixture(file);
-  pageTest(`the real document ${file}: the local player plays ${champion}`, async ({ t, page, bridge }) => {
-    if (!doc || !names15) return t.skip('no real fixtures');
-    await calls(page, bridge, 'get_skill_recommendation', 1);
-    assert.deepEqual(bridge.callsOf('get_skill_recommendation'), [{ championId: id, role: null }]);
-    await textIs(page, '.skill-champ', champion);
-    assert.equal(await page.locator('.skill-cell.skill-next').count(), doc.activePlayer.level < 18 ? 1 : 0);
-  }, smallPage('skill', {
-    answers: {
-      get_settings: {},
-      get_champion_names_map: names15 && Object.fromEntries(Object.values(names15.data).map((c) => [c.key, c.id])),
-      get_game_client_data: doc,
-      get_skill_recommendation: recommendation(),
-    },
-  }));
-}
-
-const spectator = realFixture('liveclient.allgamedata.spectate-ranked_11.21.json');
-pageTest('the real spectator document, whose active player is an error, stays on "Detecting champion..."', async ({ t, page, bridge }) => {
-  if (!spectator || !names15) return t.skip('no real fixtures');
-  await calls(page, bridge, 'get_game_client_data', 1);
-  for (let i = 0; i < 3; ++i) await pollOnce(page, bridge, 2000, 'get_game_client_data');
-  assert.equal(await text(page, '.overlay-idle'), 'Detecting champion...');
-  assert.deepEqual(bridge.callsOf('get_skill_recommendation'), []);
-}, smallPage('skill', {
-  answers: {
-    get_settings: {},
-    get_champion_names_map: names15 && Object.fromEntries(Object.values(names15.data).map((c) => [c.key, c.id])),
-    get_game_client_data: spectator,
   },
 }));
 

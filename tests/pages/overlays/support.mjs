@@ -155,3 +155,12 @@ export class LateBridge extends StubBridge {
     await this.page.evaluate(() => window.__releaseBridge());
   }
 }
+
+// Loads the page again (the case's next load) and waits for its first call of `cmd` after it; returns that call's
+// arguments.
+export async function reloadFor(page, bridge, cmd) {
+  const before = bridge.callsOf(cmd).length;
+  await page.reload();
+  await calls(page, bridge, cmd, before + 1);
+  return bridge.callsOf(cmd)[before];
+}
