@@ -1,5 +1,6 @@
-// One piece of a joined page script (the staged file marks each piece with "// NAME" on a line of its own),
-// evaluated on its own so that its pure functions can be tested directly. The piece sees only the names given.
+// One piece of a joined page script (the staged file marks each piece with "// NAME" on a line of its own, a shared
+// piece with "// _shared/NAME"), evaluated on its own so that its pure functions can be tested directly. The piece
+// sees only the names given.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -9,7 +10,7 @@ export function pieceSource(file, piece) {
   const start = text.indexOf(marker);
   if (start < 0) throw new Error(`${file} has no piece ${piece}`);
   const rest = text.slice(start + marker.length);
-  const next = rest.search(/\n\/\/ \d\d-[\w.-]+\.js\n/);
+  const next = rest.search(/\n\/\/ (?:\d\d-[\w.-]+|_[\w.-]+\/[\w.-]+)\.js\n/);
   return next < 0 ? rest.replace(/\}\)\(\);\s*$/, '') : rest.slice(0, next + 1);
 }
 
