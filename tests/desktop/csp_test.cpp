@@ -135,10 +135,11 @@ TEST(PolicyTest, TheOverlayPagesShareTheDigestOfTheirContextMenuBlock) {
         ASSERT_TRUE(html) << key;
         EXPECT_EQ(inline_scripts(*html), std::vector<std::string>{block}) << key;
     }
-    for (const char* key : {"/index.html", "/postgame.html"}) {
-        ASSERT_TRUE(digests.contains(key)) << key;
-        EXPECT_TRUE(digests[key].empty()) << key;
-    }
+    // The post-game page has no inline script at all; the main page's only one is its theme script.
+    ASSERT_TRUE(digests.contains("/postgame.html"));
+    EXPECT_TRUE(digests["/postgame.html"].empty());
+    ASSERT_TRUE(digests.contains("/index.html"));
+    EXPECT_EQ(digests["/index.html"].size(), 1u);
 }
 
 }  // namespace
