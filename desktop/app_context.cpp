@@ -75,6 +75,22 @@ const WindowSpec* window_spec(std::string_view label) {
     return nullptr;
 }
 
+host::WindowOptions window_options(const WindowSpec& spec) {
+    host::WindowOptions o;
+    o.label = std::string(spec.label);
+    o.page = std::string(spec.page);
+    o.title = std::string(spec.title);
+    o.inner_size = {spec.width, spec.height};
+    if (spec.min_width > 0 || spec.min_height > 0) o.min_inner_size = host::Size{spec.min_width, spec.min_height};
+    o.center = spec.center;
+    o.decorations = spec.decorations;
+    o.transparent = spec.transparent;
+    o.always_on_top = spec.always_on_top;
+    o.skip_taskbar = spec.skip_taskbar;
+    o.resizable = spec.resizable;
+    return o;
+}
+
 AppContext build_app_context(AssetTable assets, std::string_view page_api_script, std::span<const unsigned char> icon_png) {
     std::vector<WindowSpec> start;
     for (const WindowSpec& s : kWindows)

@@ -12,6 +12,7 @@
 #include "desktop/assets.hpp"
 #include "desktop/capability.hpp"
 #include "desktop/csp.hpp"
+#include "host/app_handle.hpp"
 
 namespace tavrix::desktop {
 
@@ -36,6 +37,8 @@ struct WindowSpec {
 // Every window of the program, by label.
 std::span<const WindowSpec> window_specs();
 const WindowSpec* window_spec(std::string_view label);
+// The options that build a window of the table.
+host::WindowOptions window_options(const WindowSpec& spec);
 
 struct AppContext {
     std::string product_name;

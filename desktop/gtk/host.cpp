@@ -94,7 +94,7 @@ void GtkHost::create_start_windows() {
         gtk_window_set_default_icon(icon);
         g_object_unref(icon);
     }
-    for (const WindowSpec& spec : context_.windows) create_window(spec);
+    for (const WindowSpec& spec : context_.windows) create_window(window_options(spec));
 }
 
 void GtkHost::request_close(HostWindow& w) {

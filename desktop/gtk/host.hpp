@@ -23,13 +23,6 @@ namespace tavrix::desktop {
 
 struct HostWindow;
 
-// A window's place and size in physical pixels, with its scale factor.
-struct WindowGeometry {
-    double scale_factor = 1.0;
-    host::Position outer_position;
-    host::Size inner_size;
-};
-
 class GtkHost final : public host::AppHandle, public std::enable_shared_from_this<GtkHost> {
 public:
     GtkHost(const AppContext& context, Bridge& bridge, WindowEvents& events, std::filesystem::path data_dir,
@@ -49,18 +42,16 @@ public:
 
     // host::AppHandle
     void emit(std::string_view event, std::string payload_json) override;
-    void open_window(std::string_view label) override;
-    void close_window(std::string_view label) override;
+    void build_window(host::WindowOptions options, std::function<void(std::optional<std::string>)> done) override;
+    void window_exists(std::string_view label, std::function<void(bool)> done) override;
+    void window_visible(std::string_view label, std::function<void(std::optional<bool>)> done) override;
+    void window_scale_factor(std::string_view label, std::function<void(std::optional<double>)> done) override;
+    void window_outer_position(std::string_view label, std::function<void(std::optional<host::Position>)> done) override;
+    void window_inner_size(std::string_view label, std::function<void(std::optional<host::Size>)> done) override;
     void show_window(std::string_view label) override;
     void hide_window(std::string_view label) override;
-    void focus_window(std::string_view label) override;
-    void set_window_position(std::string_view label, host::Position pos) override;
-    void set_window_size(std::string_view label, host::Size size) override;
+    void close_window(std::string_view label) override;
     void exit(int code) override;
-
-    // Asks a window for its geometry from any thread; `done` runs on the GTK main thread, with nothing when no
-    // window has that label.
-    void window_geometry(std::string_view label, std::function<void(std::optional<WindowGeometry>)> done);
 
     // Main-thread internals used by the signal handlers.
     HostWindow* find(std::string_view label);
@@ -73,7 +64,7 @@ public:
     const Autostart& autostart() const { return autostart_; }
 
 private:
-    HostWindow* create_window(const WindowSpec& spec);
+    HostWindow* create_window(const host::WindowOptions& options);
     void register_scheme();
     void quit(int code);
 

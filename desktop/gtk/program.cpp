@@ -18,6 +18,7 @@
 #include "desktop/window_events.hpp"
 #include "app/command_table.hpp"
 #include "dispatch/dispatcher.hpp"
+#include "game_monitor/overlays.hpp"
 #include "logging/log.hpp"
 #include "runtime/runtime.hpp"
 #include "app/setup.hpp"
@@ -53,6 +54,8 @@ int run_program(const ProgramOptions& options) {
     std::shared_ptr<rt::Clock> clock = rt::system_clock();
 
     state::Managed managed;
+    // The host, once it exists, for the window-event hooks.
+    std::shared_ptr<host::AppHandle> app_for_hooks;
 
     // The application context, built on a thread with an 8 MiB stack.
     std::optional<AppContext> context;
@@ -89,7 +92,15 @@ int run_program(const ProgramOptions& options) {
                     w();
                 }(clock, delay, std::move(work)));
             },
-        .save_overlay_geometry = nullptr,
+        .save_overlay_geometry =
+            [&managed, &runtime, &app_for_hooks] {
+                std::shared_ptr<state::AppState> s = managed.get();
+                std::shared_ptr<host::AppHandle> a = app_for_hooks;
+                if (!s || !a) return;
+                runtime.spawn([](std::shared_ptr<state::AppState> s, std::shared_ptr<host::AppHandle> a,
+                                 rt::Runtime& r) -> Task<void> { co_await game_monitor::save_overlay_geometry(*a, *s, r); }(
+                    std::move(s), std::move(a), runtime));
+            },
     });
     Bridge bridge(context->capability, nullptr);
 
@@ -99,6 +110,7 @@ int run_program(const ProgramOptions& options) {
     auto host = std::make_shared<GtkHost>(*context, bridge, events, state_dir / "webview",
                                           std::filesystem::path(g_get_user_cache_dir()) / context->identifier,
                                           Autostart(Autostart::default_entry(context->identifier), executable_path()));
+    app_for_hooks = host;
     dispatch::Dispatcher dispatcher(runtime, managed, host, app::command_table());
     bridge.set_command_handler([&dispatcher](dispatch::Invocation inv) { return dispatcher.invoke_handler(std::move(inv)); });
     host->create_start_windows();
@@ -107,7 +119,9 @@ int run_program(const ProgramOptions& options) {
     if (auto st = app::setup(runtime, host, managed, options.setup); !st.ok()) fatal(st.error());
     if (auto error = host->build_tray()) fatal(*error);
 
-    return host->run();
+    const int code = host->run();
+    app::shutdown();
+    return code;
 }
 
 }  // namespace tavrix::desktop

@@ -32,7 +32,7 @@ GdkWindowEdge edge_at(HostWindow& w, double x, double y, bool& hit) {
 }
 
 bool edge_resizing(HostWindow& w) {
-    return !w.spec->decorations && w.spec->resizable && !gtk_window_is_maximized(w.window);
+    return !w.options.decorations && w.options.resizable && !gtk_window_is_maximized(w.window);
 }
 
 const char* edge_cursor_name(GdkWindowEdge e) {
@@ -155,7 +155,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 void WindowOps::minimize() { gtk_window_iconify(w_.window); }
 
 void WindowOps::toggle_maximize() {
-    if (!w_.spec->resizable) return;
+    if (!w_.options.resizable) return;
     if (gtk_window_is_maximized(w_.window)) gtk_window_unmaximize(w_.window);
     else gtk_window_maximize(w_.window);
 }
@@ -187,40 +187,43 @@ Result<Unit, std::string> WindowOps::autostart_enable() { return w_.host->autost
 Result<Unit, std::string> WindowOps::autostart_disable() { return w_.host->autostart().disable(); }
 Result<bool, std::string> WindowOps::autostart_is_enabled() { return w_.host->autostart().is_enabled(); }
 
-HostWindow* GtkHost::create_window(const WindowSpec& spec) {
+HostWindow* GtkHost::create_window(const host::WindowOptions& options) {
     auto owned = std::make_unique<HostWindow>();
     HostWindow* w = owned.get();
     w->host = this;
-    w->spec = &spec;
-    w->label = std::string(spec.label);
+    w->options = options;
+    w->label = options.label;
 
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     w->window = GTK_WINDOW(win);
-    const std::string title(spec.title);
-    gtk_window_set_title(w->window, title.c_str());
-    gtk_window_set_default_size(w->window, spec.width, spec.height);
-    gtk_window_set_resizable(w->window, spec.resizable);
-    gtk_window_set_decorated(w->window, spec.decorations);
-    gtk_window_set_keep_above(w->window, spec.always_on_top);
-    gtk_window_set_skip_taskbar_hint(w->window, spec.skip_taskbar);
-    gtk_window_set_skip_pager_hint(w->window, spec.skip_taskbar);
-    if (spec.center) gtk_window_set_position(w->window, GTK_WIN_POS_CENTER);
-    if (spec.min_width > 0 || spec.min_height > 0) {
+    gtk_window_set_title(w->window, options.title.c_str());
+    gtk_window_set_default_size(w->window, options.inner_size.width, options.inner_size.height);
+    gtk_window_set_resizable(w->window, options.resizable);
+    gtk_window_set_decorated(w->window, options.decorations);
+    gtk_window_set_keep_above(w->window, options.always_on_top);
+    gtk_window_set_skip_taskbar_hint(w->window, options.skip_taskbar);
+    gtk_window_set_skip_pager_hint(w->window, options.skip_taskbar);
+    if (options.center) gtk_window_set_position(w->window, GTK_WIN_POS_CENTER);
+    else if (options.position) gtk_window_move(w->window, options.position->x, options.position->y);
+    if (options.min_inner_size) {
         GdkGeometry hints{};
-        hints.min_width = spec.min_width;
-        hints.min_height = spec.min_height;
+        hints.min_width = options.min_inner_size->width;
+        hints.min_height = options.min_inner_size->height;
         gtk_window_set_geometry_hints(w->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
-    if (spec.transparent) {
-        GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(win));
-        if (rgba) gtk_widget_set_visual(win, rgba);
+    // A see-through window needs a compositor and an RGBA visual; without them the window is built opaque.
+    GdkScreen* screen = gtk_widget_get_screen(win);
+    GdkVisual* rgba = options.transparent && gdk_screen_is_composited(screen) ? gdk_screen_get_rgba_visual(screen) : nullptr;
+    w->transparent = rgba != nullptr;
+    if (w->transparent) {
+        gtk_widget_set_visual(win, rgba);
         gtk_widget_set_app_paintable(win, TRUE);
     }
 
     w->content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_with_reply(w->content, "tavrix", nullptr);
     g_signal_connect(w->content, "script-message-with-reply-received::tavrix", G_CALLBACK(on_script_message), w);
-    const std::string script = context_.page_api_script + "(" + json_string(spec.label) + ");";
+    const std::string script = context_.page_api_script + "(" + json_string(options.label) + ");";
     const std::string allow = std::string(kAppOrigin) + "/*";
     const char* allow_list[] = {allow.c_str(), nullptr};
     WebKitUserScript* user_script =
@@ -229,12 +232,21 @@ HostWindow* GtkHost::create_window(const WindowSpec& spec) {
     webkit_user_content_manager_add_script(w->content, user_script);
     webkit_user_script_unref(user_script);
 
-    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                           w->content, nullptr));
+    // Views after the first share its web process (one process instead of one per window); each keeps its own
+    // content manager, so its message handler and label stay its own.
+    HostWindow* first = find("main");
+    if (!first && !windows_.empty()) first = windows_.begin()->second.get();
+    if (first) {
+        w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first->view,
+                                               "user-content-manager", w->content, nullptr));
+    } else {
+        w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                               "user-content-manager", w->content, nullptr));
+    }
     WebKitSettings* settings = webkit_web_view_get_settings(w->view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    if (spec.transparent) {
+    if (w->transparent) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(w->view, &clear);
     }
@@ -251,31 +263,60 @@ HostWindow* GtkHost::create_window(const WindowSpec& spec) {
     g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
 
     windows_.emplace(w->label, std::move(owned));
-    const std::string url = std::string(kAppOrigin) + "/" + std::string(spec.page);
+    const std::string url = std::string(kAppOrigin) + "/" + options.page;
     webkit_web_view_load_uri(w->view, url.c_str());
     gtk_widget_show_all(win);
     gtk_window_present(w->window);
     return w;
 }
 
-void GtkHost::open_window(std::string_view label) {
-    post([self = shared_from_this(), label = std::string(label)] {
-        if (HostWindow* w = self->find(label)) {
-            gtk_widget_show(GTK_WIDGET(w->window));
-            return;
-        }
-        const WindowSpec* spec = window_spec(label);
-        if (!spec) {
-            log::warn(kHostTarget, "Unknown window label", {{"label", label}});
-            return;
-        }
-        self->create_window(*spec);
+void GtkHost::build_window(host::WindowOptions options, std::function<void(std::optional<std::string>)> done) {
+    post([self = shared_from_this(), options = std::move(options), done = std::move(done)] {
+        if (self->find(options.label)) return done("a window with the label `" + options.label + "` already exists");
+        if (options.label.empty()) return done(std::string("a window needs a label"));
+        self->create_window(options);
+        done(std::nullopt);
     });
 }
 
-void GtkHost::close_window(std::string_view label) {
-    post([self = shared_from_this(), label = std::string(label)] {
-        if (HostWindow* w = self->find(label)) gtk_widget_destroy(GTK_WIDGET(w->window));
+void GtkHost::window_exists(std::string_view label, std::function<void(bool)> done) {
+    post([self = shared_from_this(), label = std::string(label), done = std::move(done)] { done(self->find(label) != nullptr); });
+}
+
+void GtkHost::window_visible(std::string_view label, std::function<void(std::optional<bool>)> done) {
+    post([self = shared_from_this(), label = std::string(label), done = std::move(done)] {
+        HostWindow* w = self->find(label);
+        done(w ? std::optional<bool>(gtk_widget_get_visible(GTK_WIDGET(w->window))) : std::nullopt);
+    });
+}
+
+void GtkHost::window_scale_factor(std::string_view label, std::function<void(std::optional<double>)> done) {
+    post([self = shared_from_this(), label = std::string(label), done = std::move(done)] {
+        HostWindow* w = self->find(label);
+        done(w ? std::optional<double>(gtk_widget_get_scale_factor(GTK_WIDGET(w->window))) : std::nullopt);
+    });
+}
+
+// GDK reports logical coordinates; the questions answer in physical pixels.
+void GtkHost::window_outer_position(std::string_view label, std::function<void(std::optional<host::Position>)> done) {
+    post([self = shared_from_this(), label = std::string(label), done = std::move(done)] {
+        HostWindow* w = self->find(label);
+        if (!w) return done(std::nullopt);
+        const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w->window));
+        int x = 0, y = 0;
+        gtk_window_get_position(w->window, &x, &y);
+        done(host::Position{x * scale, y * scale});
+    });
+}
+
+void GtkHost::window_inner_size(std::string_view label, std::function<void(std::optional<host::Size>)> done) {
+    post([self = shared_from_this(), label = std::string(label), done = std::move(done)] {
+        HostWindow* w = self->find(label);
+        if (!w) return done(std::nullopt);
+        const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w->window));
+        int width = 0, height = 0;
+        gtk_window_get_size(w->window, &width, &height);
+        done(host::Size{width * scale, height * scale});
     });
 }
 
@@ -291,33 +332,9 @@ void GtkHost::hide_window(std::string_view label) {
     });
 }
 
-void GtkHost::focus_window(std::string_view label) {
+void GtkHost::close_window(std::string_view label) {
     post([self = shared_from_this(), label = std::string(label)] {
-        if (HostWindow* w = self->find(label)) gtk_window_present(w->window);
-    });
-}
-
-void GtkHost::set_window_position(std::string_view label, host::Position pos) {
-    post([self = shared_from_this(), label = std::string(label), pos] {
-        if (HostWindow* w = self->find(label)) gtk_window_move(w->window, pos.x, pos.y);
-    });
-}
-
-void GtkHost::set_window_size(std::string_view label, host::Size size) {
-    post([self = shared_from_this(), label = std::string(label), size] {
-        if (HostWindow* w = self->find(label)) gtk_window_resize(w->window, size.width, size.height);
-    });
-}
-
-void GtkHost::window_geometry(std::string_view label, std::function<void(std::optional<WindowGeometry>)> done) {
-    post([self = shared_from_this(), label = std::string(label), done = std::move(done)] {
-        HostWindow* w = self->find(label);
-        if (!w) return done(std::nullopt);
-        const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w->window));
-        int x = 0, y = 0, width = 0, height = 0;
-        gtk_window_get_position(w->window, &x, &y);
-        gtk_window_get_size(w->window, &width, &height);
-        done(WindowGeometry{static_cast<double>(scale), {x * scale, y * scale}, {width * scale, height * scale}});
+        if (HostWindow* w = self->find(label)) gtk_widget_destroy(GTK_WIDGET(w->window));
     });
 }
 

@@ -17,7 +17,7 @@ inline constexpr const char* kHostTarget = "tavrix::desktop";
 
 struct HostWindow {
     GtkHost* host = nullptr;
-    const WindowSpec* spec = nullptr;
+    host::WindowOptions options;
     std::string label;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
@@ -26,6 +26,7 @@ struct HostWindow {
     std::uint64_t next_listener = 0;
     int x = 0, y = 0, width = 0, height = 0;
     bool configured = false;
+    bool transparent = false;  // built see-through (the screen has a compositor)
     bool edge_cursor = false;
 };
 

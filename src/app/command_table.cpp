@@ -19,11 +19,13 @@
 #include "commands/champion_data.hpp"
 #include "commands/champion_mastery.hpp"
 #include "commands/clash.hpp"
+#include "commands/flash.hpp"
 #include "commands/leaderboard.hpp"
 #include "commands/live_game.hpp"
 #include "commands/lp_tracking.hpp"
 #include "commands/match_detail.hpp"
 #include "commands/match_history.hpp"
+#include "commands/monitor.hpp"
 #include "commands/objective_tracker.hpp"
 #include "commands/player.hpp"
 #include "commands/settings.hpp"
@@ -49,14 +51,14 @@ constexpr CommandEntry kTable[] = {
     bind<&commands::get_champion_names_map>("get_champion_names_map"),
     bind<&commands::get_settings>("get_settings"),
     bind<&commands::save_settings>("save_settings", "config"),
-    unbound("get_flash_timers"),
-    unbound("start_flash_timer"),          // index: u64
-    unbound("reset_flash_timer"),          // index: u64
+    bind<&commands::get_flash_timers>("get_flash_timers"),
+    bind<&commands::start_flash_timer>("start_flash_timer", "index"),
+    bind<&commands::reset_flash_timer>("reset_flash_timer", "index"),
     unbound("start_monitoring"),           // app; puuid, platform: text
-    unbound("stop_monitoring"),            // app
-    unbound("get_monitor_status"),
+    bind<&commands::stop_monitoring>("stop_monitoring"),
+    bind<&commands::get_monitor_status>("get_monitor_status"),
     unbound("get_lcu_summoner"),
-    unbound("get_postgame_scores"),
+    bind<&commands::get_postgame_scores>("get_postgame_scores"),
     bind<&commands::get_match_detail>("get_match_detail", "matchId", "platform"),
     bind<&commands::get_lcu_match_detail>("get_lcu_match_detail", "gameId", "puuid"),
     bind<&commands::get_match_timeline>("get_match_timeline", "matchId", "platform"),

@@ -18,8 +18,8 @@ Answer Answer::error(std::string_view text) {
 }
 
 Call::Call(const CommandEntry& entry, const Invocation& invocation, std::shared_ptr<state::AppState> state,
-           host::AppHandle* app, rt::Runtime* runtime)
-    : entry_(entry), invocation_(invocation), state_(std::move(state)), app_(app), runtime_(runtime) {}
+           std::shared_ptr<host::AppHandle> app, rt::Runtime* runtime)
+    : entry_(entry), invocation_(invocation), state_(std::move(state)), app_(std::move(app)), runtime_(runtime) {}
 
 Call::~Call() { delete parsed_; }
 

@@ -4,6 +4,8 @@
 // A body is a plain coroutine function whose parameters say what it takes:
 //   state::AppState&   the managed state (the call is refused with the state-not-managed text before setup)
 //   host::AppHandle&   the application handle (events, windows)
+//   std::shared_ptr<state::AppState>, std::shared_ptr<host::AppHandle>
+//                      the same, shared, for background tasks that outlive the call
 //   rt::Runtime&       the runtime (to start background tasks)
 //   anything else      a payload argument, read from the key given for it in the table, by its C++ type:
 //     std::string                     text
@@ -22,6 +24,7 @@
 //   // in the table (app/command_table.cpp):
 //   dispatch::bind<&commands::start_monitoring>("start_monitoring", "puuid", "platform"),
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,7 +76,7 @@ constexpr CommandEntry unbound(std::string_view name) { return CommandEntry{name
 class Call {
 public:
     Call(const CommandEntry& entry, const Invocation& invocation, std::shared_ptr<state::AppState> state,
-         host::AppHandle* app, rt::Runtime* runtime);
+         std::shared_ptr<host::AppHandle> app, rt::Runtime* runtime);
     ~Call();
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
@@ -82,7 +85,9 @@ public:
     // The table key of payload parameter i.
     std::string_view key(std::size_t i) const { return entry_.keys[i]; }
     state::AppState* state() const { return state_.get(); }
-    host::AppHandle* app() const { return app_; }
+    const std::shared_ptr<state::AppState>& shared_state() const { return state_; }
+    host::AppHandle* app() const { return app_.get(); }
+    const std::shared_ptr<host::AppHandle>& shared_app() const { return app_; }
     rt::Runtime* runtime() const { return runtime_; }
 
     // The value of a payload key: nullptr when absent (or the payload is not an object). Fails with the
@@ -98,7 +103,7 @@ private:
     const CommandEntry& entry_;
     const Invocation& invocation_;
     std::shared_ptr<state::AppState> state_;
-    host::AppHandle* app_;
+    std::shared_ptr<host::AppHandle> app_;
     rt::Runtime* runtime_;
     struct Parsed;
     Parsed* parsed_ = nullptr;
@@ -156,13 +161,15 @@ struct IsOptional<std::optional<T>> : std::true_type {
     using Inner = T;
 };
 
-enum class Source { State, App, Runtime, Payload };
+enum class Source { State, App, SharedState, SharedApp, Runtime, Payload };
 
 template <class P>
 constexpr Source source_of() {
     using D = std::remove_cvref_t<P>;
     if constexpr (std::is_same_v<D, state::AppState>) return Source::State;
     else if constexpr (std::is_same_v<D, host::AppHandle>) return Source::App;
+    else if constexpr (std::is_same_v<D, std::shared_ptr<state::AppState>>) return Source::SharedState;
+    else if constexpr (std::is_same_v<D, std::shared_ptr<host::AppHandle>>) return Source::SharedApp;
     else if constexpr (std::is_same_v<D, rt::Runtime>) return Source::Runtime;
     else return Source::Payload;
 }
@@ -184,6 +191,16 @@ struct Slot<P, Source::App> {
     host::AppHandle& get() { return *value; }
 };
 template <class P>
+struct Slot<P, Source::SharedState> {
+    std::shared_ptr<state::AppState> value;
+    std::shared_ptr<state::AppState> get() { return value; }
+};
+template <class P>
+struct Slot<P, Source::SharedApp> {
+    std::shared_ptr<host::AppHandle> value;
+    std::shared_ptr<host::AppHandle> get() { return value; }
+};
+template <class P>
 struct Slot<P, Source::Runtime> {
     rt::Runtime* value = nullptr;
     rt::Runtime& get() { return *value; }
@@ -193,12 +210,16 @@ struct Slot<P, Source::Runtime> {
 template <class P>
 bool fill(Call& call, Slot<P>& slot, std::string_view key, std::string& error) {
     constexpr Source s = source_of<P>();
-    if constexpr (s == Source::State) {
+    if constexpr (s == Source::State || s == Source::SharedState) {
         if (!call.state()) {
             error = call.state_not_managed();
             return false;
         }
-        slot.value = call.state();
+        if constexpr (s == Source::State) slot.value = call.state();
+        else slot.value = call.shared_state();
+        return true;
+    } else if constexpr (s == Source::SharedApp) {
+        slot.value = call.shared_app();
         return true;
     } else if constexpr (s == Source::App) {
         slot.value = call.app();

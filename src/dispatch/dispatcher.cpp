@@ -24,7 +24,7 @@ Task<void> Dispatcher::run(CommandEntry entry, Invocation invocation, std::share
                            std::shared_ptr<host::AppHandle> app, rt::Runtime* runtime) {
     Answer answer;
     try {
-        Call call(entry, invocation, std::move(state), app.get(), runtime);
+        Call call(entry, invocation, std::move(state), std::move(app), runtime);
         answer = co_await entry.handler(call);
     } catch (const std::exception& e) {
         // A body that throws still answers its page once.

@@ -110,6 +110,7 @@ namespace {
 class SystemClock final : public Clock {
 public:
     time_point now() const override { return std::chrono::steady_clock::now(); }
+    system_time system_now() const override { return std::chrono::system_clock::now(); }
     Task<void> sleep(duration d) override {
         if (d <= duration::zero()) co_return;
         auto ex = co_await asio::this_coro::executor;
@@ -124,12 +125,25 @@ std::shared_ptr<Clock> system_clock() {
     return clock;
 }
 
-ManualClock::ManualClock(time_point start) : now_(start) {}
+ManualClock::ManualClock(time_point start)
+    : now_(start),
+      system_at_start_(std::chrono::duration_cast<std::chrono::system_clock::duration>(kDefaultSystemStart)),
+      start_(start) {}
 ManualClock::~ManualClock() = default;
 
 Clock::time_point ManualClock::now() const {
     std::lock_guard lk(mutex_);
     return now_;
+}
+
+Clock::system_time ManualClock::system_now() const {
+    std::lock_guard lk(mutex_);
+    return system_at_start_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(now_ - start_);
+}
+
+void ManualClock::set_system_time(system_time t) {
+    std::lock_guard lk(mutex_);
+    system_at_start_ = t - std::chrono::duration_cast<std::chrono::system_clock::duration>(now_ - start_);
 }
 
 Task<void> ManualClock::sleep(duration d) {

@@ -77,29 +77,39 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Time for rate windows, caches, pauses and polls. Tests drive a ManualClock.
+// Time for rate windows, caches, pauses and polls, and the wall-clock time. Tests drive a ManualClock.
 class Clock {
 public:
     using duration = std::chrono::steady_clock::duration;
     using time_point = std::chrono::steady_clock::time_point;
+    using system_time = std::chrono::system_clock::time_point;
     virtual ~Clock() = default;
     virtual time_point now() const = 0;
+    // The wall-clock time (may be before 1970).
+    virtual system_time system_now() const = 0;
     // Suspends the calling task for d without holding a worker.
     virtual Task<void> sleep(duration d) = 0;
 };
 
-// The steady clock with Asio timers.
+// The steady clock with Asio timers; the system clock for the wall-clock time.
 std::shared_ptr<Clock> system_clock();
 
 // A clock that only moves when told to. Sleepers wake when the time passes their deadline; a sleep of zero or
 // less returns without suspending. With auto-advance on, every sleep moves the time to its own deadline at once,
-// so code that pauses runs straight through while the clock still shows the pauses.
+// so code that pauses runs straight through while the clock still shows the pauses. The wall-clock time moves
+// with it, from kDefaultSystemStart unless set.
 class ManualClock final : public Clock {
 public:
+    // 2024-06-01T00:00:00Z.
+    static constexpr std::chrono::seconds kDefaultSystemStart{1717200000};
+
     explicit ManualClock(time_point start = time_point{} + std::chrono::hours(1));
     ~ManualClock() override;
 
     time_point now() const override;
+    system_time system_now() const override;
+    // Makes the wall-clock time read `t` now; it moves on with advance().
+    void set_system_time(system_time t);
     Task<void> sleep(duration d) override;
 
     // Moves the time forward by d and wakes every sleeper whose deadline has come, earliest first.
@@ -125,6 +135,8 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     time_point now_;
+    system_time system_at_start_;
+    time_point start_;
     bool auto_advance_ = false;
     std::uint64_t next_seq_ = 0;
     std::vector<Sleeper> sleepers_;

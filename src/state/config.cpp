@@ -95,7 +95,7 @@ std::chrono::steady_clock::duration clamped_seconds(double seconds, double floor
 }
 
 std::chrono::steady_clock::duration poll_interval(const AppConfig& config) {
-    return clamped_seconds(config.spectatorPollIntervalSec, 3.0);
+    return clamped_seconds(config.spectatorPollIntervalSec, 3.0, kMaxPollSeconds);
 }
 
 }  // namespace tavrix::state

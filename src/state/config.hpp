@@ -81,7 +81,10 @@ inline constexpr double kMaxSettingSeconds = 86400.0 * 365;
 std::chrono::steady_clock::duration clamped_seconds(double seconds, double floor,
                                                     double ceiling = kMaxSettingSeconds);
 
-// The game monitor's pause between polls: the larger of spectatorPollIntervalSec and 3 seconds.
+// The longest pause between two polls of the game monitor: one day.
+inline constexpr double kMaxPollSeconds = 86400.0;
+
+// The game monitor's pause between polls: the larger of spectatorPollIntervalSec and 3 seconds, at most a day.
 std::chrono::steady_clock::duration poll_interval(const AppConfig& config);
 
 }  // namespace tavrix::state

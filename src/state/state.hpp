@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "game_monitor/records.hpp"
 #include "lcu/connection.hpp"
 #include "riot_api/errors.hpp"
 #include "runtime/keyed_mutex.hpp"
@@ -42,6 +43,8 @@ struct AppState {
     // HTTP client of the update check and download: 15-second timeout, standard certificate checks.
     std::shared_ptr<http::HttpClient> update_client;
     std::filesystem::path app_data_dir;
+    // Pauses of the background tasks and the wall-clock time of the Flash timers; tests put a driven clock here.
+    std::shared_ptr<rt::Clock> clock = rt::system_clock();
 
     // Starts as the stored minimizeToTray; save_settings carries the new value over.
     std::atomic<bool> minimize_to_tray{true};
@@ -51,6 +54,10 @@ struct AppState {
     // The running League client: written only by League client discovery, read by the League client request
     // rule (copy port and password, release, then send).
     rt::RwLocked<lcu::LcuConnection> lcu_connection;
+    // The watched player and the tracked game. Taken before flash_timers when both are held.
+    rt::RwLocked<game_monitor::MonitorState> monitor_state;
+    // The enemies' Flash timers of the tracked game; empty between games.
+    rt::RwLocked<game_monitor::FlashTimerList> flash_timers;
 
     // The last post-game result as compact JSON text; absent before the first finished game.
     rt::RwLocked<std::optional<std::string>> postgame_scores;

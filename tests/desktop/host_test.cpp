@@ -207,47 +207,129 @@ TEST(GtkHostTest, PageDownloadsLandInTheDownloadFolderNeverOverAFile) {
     else unsetenv("XDG_CONFIG_HOME");
 }
 
+// Waits on the main loop for an answer that the host gives on it.
+template <class T>
+std::optional<T> answer(PageRun& r, const std::function<void(std::function<void(T)>)>& ask) {
+    std::optional<T> out;
+    ask([&out](T v) { out = std::move(v); });
+    for (int i = 0; i < 500 && !out; ++i) r.spin(std::chrono::milliseconds(10));
+    return out;
+}
+
+// An answer that was given, holding `v`.
+template <class T>
+std::optional<T> given(T v) {
+    return std::optional<T>(std::in_place, std::move(v));
+}
+
+host::WindowOptions postgame_options() {
+    host::WindowOptions o;
+    o.label = "postgame";
+    o.page = "postgame.html?matchId=EUW1_7";
+    o.title = "Post-Game Analysis";
+    o.inner_size = {500, 600};
+    o.center = true;
+    o.resizable = false;
+    return o;
+}
+
 TEST(GtkHostTest, WindowOperationsFromAnotherThread) {
     if (!PageRun::display()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     Fixture f(host_test_assets::asset_table());
     PageRun& r = f.run;
     ASSERT_TRUE(r.wait_for("listening"));
 
-    std::optional<WindowGeometry> main_geometry;
-    bool asked_unknown = false, unknown_empty = false;
+    std::optional<std::optional<std::string>> built, duplicate;
+    std::optional<bool> unknown_exists;
     std::thread([&] {
-        f.host->open_window("postgame");
-        f.host->open_window("no-such-window");
-        f.host->set_window_size("main", {1200, 800});
-        f.host->window_geometry("nope", [&](std::optional<WindowGeometry> g) {
-            asked_unknown = true;
-            unknown_empty = !g;
-        });
+        f.host->build_window(postgame_options(), [&](std::optional<std::string> e) { built = e; });
+        f.host->build_window(postgame_options(), [&](std::optional<std::string> e) { duplicate = e; });
+        f.host->window_exists("nope", [&](bool e) { unknown_exists = e; });
     }).join();
     r.reports.erase("listening");
-    // The new window loads its page (the fallback page here) with its own label.
+    // The new window loads its page (the fallback page here, the query dropped) with its own label.
     ASSERT_TRUE(r.wait_for("listening"));
     EXPECT_EQ(r.reports["label"], "postgame");
+    ASSERT_TRUE(built && duplicate && unknown_exists);
+    EXPECT_EQ(*built, std::nullopt);
+    EXPECT_EQ(*duplicate, std::optional<std::string>("a window with the label `postgame` already exists"));
+    EXPECT_FALSE(*unknown_exists);
     GtkWidget* postgame = toplevel("Post-Game Analysis");
     ASSERT_NE(postgame, nullptr);
     EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(postgame)));
-    EXPECT_EQ(toplevel("no-such-window"), nullptr);
-    EXPECT_TRUE(asked_unknown && unknown_empty);
 
-    for (int i = 0; i < 300; ++i) {
-        main_geometry.reset();
-        f.host->window_geometry("main", [&](std::optional<WindowGeometry> g) { main_geometry = g; });
-        r.spin(std::chrono::milliseconds(10));
-        if (main_geometry && main_geometry->inner_size.width == 1200) break;
+    using OptBool = std::optional<bool>;
+    EXPECT_EQ(answer<OptBool>(r, [&](auto d) { f.host->window_visible("postgame", d); }), given(OptBool(true)));
+    EXPECT_EQ(answer<OptBool>(r, [&](auto d) { f.host->window_visible("nope", d); }), given(OptBool()));
+    using OptScale = std::optional<double>;
+    EXPECT_EQ(answer<OptScale>(r, [&](auto d) { f.host->window_scale_factor("postgame", d); }), given(OptScale(1.0)));
+    EXPECT_EQ(answer<OptScale>(r, [&](auto d) { f.host->window_scale_factor("nope", d); }), given(OptScale()));
+    using OptPos = std::optional<host::Position>;
+    EXPECT_EQ(answer<OptPos>(r, [&](auto d) { f.host->window_outer_position("nope", d); }), given(OptPos()));
+    using OptSize = std::optional<host::Size>;
+    std::optional<OptSize> size;
+    for (int i = 0; i < 100; ++i) {
+        size = answer<OptSize>(r, [&](auto d) { f.host->window_inner_size("postgame", d); });
+        if (size && *size && (*size)->width == 500) break;
+        r.spin(std::chrono::milliseconds(20));
     }
-    ASSERT_TRUE(main_geometry);
-    EXPECT_EQ(main_geometry->inner_size.width, 1200);
-    EXPECT_EQ(main_geometry->inner_size.height, 800);
-    EXPECT_EQ(main_geometry->scale_factor, 1.0);
+    EXPECT_EQ(size, given(OptSize(host::Size{500, 600})));
+
+    // Calls from one thread run in their order: the question after the hide sees it.
+    auto visible_after = [&](void (GtkHost::*op)(std::string_view)) {
+        std::optional<OptBool> seen;
+        std::thread([&] {
+            ((*f.host).*op)("postgame");
+            f.host->window_visible("postgame", [&](OptBool v) { seen = v; });
+        }).join();
+        for (int i = 0; i < 300 && !seen; ++i) r.spin(std::chrono::milliseconds(10));
+        return seen;
+    };
+    EXPECT_EQ(visible_after(&GtkHost::hide_window), given(OptBool(false)));
+    EXPECT_EQ(visible_after(&GtkHost::show_window), given(OptBool(true)));
 
     std::thread([&] { f.host->close_window("postgame"); }).join();
     for (int i = 0; i < 300 && toplevel("Post-Game Analysis"); ++i) r.spin(std::chrono::milliseconds(10));
     EXPECT_EQ(toplevel("Post-Game Analysis"), nullptr);
+    EXPECT_EQ(answer<bool>(r, [&](auto d) { f.host->window_exists("postgame", d); }), given(false));
+}
+
+// An overlay at a given place: placed there, without a frame, kept above, out of the taskbar; without a
+// compositor (Xvfb) it is built opaque rather than failed.
+TEST(GtkHostTest, AnOverlayIsBuiltWhereAskedAndOpaqueWithoutACompositor) {
+    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    Fixture f(host_test_assets::asset_table());
+    PageRun& r = f.run;
+    ASSERT_TRUE(r.wait_for("listening"));
+    host::WindowOptions o;
+    o.label = "overlay";
+    o.page = "overlay.html";
+    o.title = "Flash Timer Overlay";
+    o.inner_size = {260, 160};
+    o.min_inner_size = host::Size{200, 80};
+    o.position = host::Position{100, 120};
+    o.decorations = false;
+    o.transparent = true;
+    o.always_on_top = true;
+    o.skip_taskbar = true;
+    std::optional<std::optional<std::string>> built;
+    std::thread([&] { f.host->build_window(o, [&](std::optional<std::string> e) { built = e; }); }).join();
+    for (int i = 0; i < 300 && !built; ++i) r.spin(std::chrono::milliseconds(10));
+    ASSERT_TRUE(built);
+    EXPECT_EQ(*built, std::nullopt);
+    GtkWidget* overlay = toplevel("Flash Timer Overlay");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_FALSE(gtk_window_get_decorated(GTK_WINDOW(overlay)));
+    EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(GTK_WINDOW(overlay)));
+    const bool composited = gdk_screen_is_composited(gtk_widget_get_screen(overlay));
+    EXPECT_EQ(gtk_widget_get_visual(overlay) == gdk_screen_get_rgba_visual(gtk_widget_get_screen(overlay)), composited);
+    std::optional<std::optional<host::Position>> pos;
+    for (int i = 0; i < 100; ++i) {
+        pos = answer<std::optional<host::Position>>(r, [&](auto d) { f.host->window_outer_position("overlay", d); });
+        if (pos && *pos && **pos == host::Position{100, 120}) break;
+        r.spin(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(pos, given(std::optional<host::Position>(host::Position{100, 120})));
 }
 
 TEST(GtkHostTest, ATrayIconThatDoesNotDecodeFailsTheTray) {

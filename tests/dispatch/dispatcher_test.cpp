@@ -17,13 +17,27 @@ using namespace std::chrono_literals;
 class RecordingApp final : public host::AppHandle {
 public:
     void emit(std::string_view event, std::string payload) override { add("event " + std::string(event) + " " + payload); }
-    void open_window(std::string_view label) override { add("open " + std::string(label)); }
-    void close_window(std::string_view label) override { add("close " + std::string(label)); }
+    void build_window(host::WindowOptions o, std::function<void(std::optional<std::string>)> done) override {
+        add("build " + o.label);
+        done(std::nullopt);
+    }
+    void window_exists(std::string_view label, std::function<void(bool)> done) override {
+        add("exists " + std::string(label));
+        done(false);
+    }
+    void window_visible(std::string_view, std::function<void(std::optional<bool>)> done) override { done(std::nullopt); }
+    void window_scale_factor(std::string_view, std::function<void(std::optional<double>)> done) override {
+        done(std::nullopt);
+    }
+    void window_outer_position(std::string_view, std::function<void(std::optional<host::Position>)> done) override {
+        done(std::nullopt);
+    }
+    void window_inner_size(std::string_view, std::function<void(std::optional<host::Size>)> done) override {
+        done(std::nullopt);
+    }
     void show_window(std::string_view label) override { add("show " + std::string(label)); }
     void hide_window(std::string_view label) override { add("hide " + std::string(label)); }
-    void focus_window(std::string_view label) override { add("focus " + std::string(label)); }
-    void set_window_position(std::string_view label, host::Position) override { add("move " + std::string(label)); }
-    void set_window_size(std::string_view label, host::Size) override { add("size " + std::string(label)); }
+    void close_window(std::string_view label) override { add("close " + std::string(label)); }
     void exit(int code) override { add("exit " + std::to_string(code)); }
 
     std::vector<std::string> calls() {
@@ -61,8 +75,18 @@ Task<std::string> state_and_args(state::AppState& st, std::string gameName, std:
 }
 
 Task<Unit> with_app(state::AppState&, host::AppHandle& app, std::string label) {
-    app.open_window(label);
+    app.show_window(label);
     app.emit("game-started", "{\"x\":1}");
+    co_return Unit{};
+}
+
+// Shared forms, for work that outlives the call: the same state and handle the dispatcher holds.
+std::shared_ptr<state::AppState> g_shared_state;
+std::shared_ptr<host::AppHandle> g_shared_app;
+Task<Unit> with_shared(std::shared_ptr<state::AppState> st, std::shared_ptr<host::AppHandle> app, std::string label) {
+    g_shared_state = std::move(st);
+    g_shared_app = std::move(app);
+    g_shared_app->hide_window(label);
     co_return Unit{};
 }
 
@@ -92,6 +116,7 @@ const CommandEntry kTable[] = {
     // the same body under another name reads its own keys
     bind<&state_and_args>("lookup_short", "n", "t"),
     bind<&with_app>("with_app", "label"),
+    bind<&with_shared>("with_shared", "label"),
     bind<&api_failure>("api_failure"),
     bind<&api_value>("api_value", "ids"),
     bind<&text_failure>("text_failure"),
@@ -291,7 +316,22 @@ TEST(Dispatcher, ApplicationHandleReachesTheBody) {
     Harness h;
     h.manage();
     EXPECT_EQ(h.call("with_app", R"({"label":"overlay"})"), (Answered{true, "null"}));
-    EXPECT_EQ(h.app->calls(), (std::vector<std::string>{"open overlay", "event game-started {\"x\":1}"}));
+    EXPECT_EQ(h.app->calls(), (std::vector<std::string>{"show overlay", "event game-started {\"x\":1}"}));
+}
+
+TEST(Dispatcher, SharedStateAndHandleReachTheBody) {
+    Harness h;
+    EXPECT_EQ(h.call("with_shared", R"({"label":"overlay"})"),
+              (Answered{false, jstr("state not managed for field `state` on command `with_shared`. You must call "
+                                    "`.manage()` before using this command")}));
+    EXPECT_EQ(g_shared_state, nullptr);
+    h.manage();
+    EXPECT_EQ(h.call("with_shared", R"({"label":"overlay"})"), (Answered{true, "null"}));
+    EXPECT_EQ(g_shared_state, h.managed.get());
+    EXPECT_EQ(g_shared_app, h.app);
+    EXPECT_EQ(h.app->calls(), (std::vector<std::string>{"hide overlay"}));
+    g_shared_state.reset();
+    g_shared_app.reset();
 }
 
 TEST(Dispatcher, CallsRunConcurrentlyAndAnswerAsTheyFinish) {

@@ -318,9 +318,12 @@ TEST(SettingDurations, ClampedBeforeConversion) {
         {-1e300, seconds(3)},
         {std::nan(""), seconds(3)},
         {7.5, milliseconds(7500)},
-        {1e300, duration_cast<steady_clock::duration>(duration<double>(kMaxSettingSeconds))},
-        {std::numeric_limits<double>::infinity(),
-         duration_cast<steady_clock::duration>(duration<double>(kMaxSettingSeconds))},
+        {10.0, seconds(10)},
+        {86400.0, hours(24)},
+        {86400.5, hours(24)},
+        {1.8446744073709552e19, hours(24)},  // 2^64 seconds
+        {1e300, hours(24)},
+        {std::numeric_limits<double>::infinity(), hours(24)},
     };
     for (const auto& c : cases) {
         AppConfig cfg;

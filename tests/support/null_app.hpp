@@ -1,5 +1,6 @@
 #pragma once
-// A host that ignores every event and window operation.
+// A host without windows that ignores every event: builds succeed and leave nothing behind, every question
+// finds no window.
 #include "host/app_handle.hpp"
 
 namespace tavrix::test {
@@ -7,13 +8,23 @@ namespace tavrix::test {
 class NullApp final : public host::AppHandle {
 public:
     void emit(std::string_view, std::string) override {}
-    void open_window(std::string_view) override {}
-    void close_window(std::string_view) override {}
+    void build_window(host::WindowOptions, std::function<void(std::optional<std::string>)> done) override {
+        done(std::nullopt);
+    }
+    void window_exists(std::string_view, std::function<void(bool)> done) override { done(false); }
+    void window_visible(std::string_view, std::function<void(std::optional<bool>)> done) override { done(std::nullopt); }
+    void window_scale_factor(std::string_view, std::function<void(std::optional<double>)> done) override {
+        done(std::nullopt);
+    }
+    void window_outer_position(std::string_view, std::function<void(std::optional<host::Position>)> done) override {
+        done(std::nullopt);
+    }
+    void window_inner_size(std::string_view, std::function<void(std::optional<host::Size>)> done) override {
+        done(std::nullopt);
+    }
     void show_window(std::string_view) override {}
     void hide_window(std::string_view) override {}
-    void focus_window(std::string_view) override {}
-    void set_window_position(std::string_view, host::Position) override {}
-    void set_window_size(std::string_view, host::Size) override {}
+    void close_window(std::string_view) override {}
     void exit(int) override {}
 };
 

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <optional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -38,13 +40,24 @@ public:
         std::unique_lock lk(m_);
         return changed_.wait_for(lk, timeout, [&] { return events_.size() >= n; });
     }
-    void open_window(std::string_view) override {}
-    void close_window(std::string_view) override {}
+    // Builds succeed and leave nothing behind; every question finds no window.
+    void build_window(host::WindowOptions, std::function<void(std::optional<std::string>)> done) override {
+        done(std::nullopt);
+    }
+    void window_exists(std::string_view, std::function<void(bool)> done) override { done(false); }
+    void window_visible(std::string_view, std::function<void(std::optional<bool>)> done) override { done(std::nullopt); }
+    void window_scale_factor(std::string_view, std::function<void(std::optional<double>)> done) override {
+        done(std::nullopt);
+    }
+    void window_outer_position(std::string_view, std::function<void(std::optional<host::Position>)> done) override {
+        done(std::nullopt);
+    }
+    void window_inner_size(std::string_view, std::function<void(std::optional<host::Size>)> done) override {
+        done(std::nullopt);
+    }
     void show_window(std::string_view) override {}
     void hide_window(std::string_view) override {}
-    void focus_window(std::string_view) override {}
-    void set_window_position(std::string_view, host::Position) override {}
-    void set_window_size(std::string_view, host::Size) override {}
+    void close_window(std::string_view) override {}
     void exit(int) override {}
 
 private:
@@ -60,13 +73,23 @@ public:
         ++emits;
         throw std::runtime_error("no window to emit to");
     }
-    void open_window(std::string_view) override {}
-    void close_window(std::string_view) override {}
+    void build_window(host::WindowOptions, std::function<void(std::optional<std::string>)> done) override {
+        done(std::nullopt);
+    }
+    void window_exists(std::string_view, std::function<void(bool)> done) override { done(false); }
+    void window_visible(std::string_view, std::function<void(std::optional<bool>)> done) override { done(std::nullopt); }
+    void window_scale_factor(std::string_view, std::function<void(std::optional<double>)> done) override {
+        done(std::nullopt);
+    }
+    void window_outer_position(std::string_view, std::function<void(std::optional<host::Position>)> done) override {
+        done(std::nullopt);
+    }
+    void window_inner_size(std::string_view, std::function<void(std::optional<host::Size>)> done) override {
+        done(std::nullopt);
+    }
     void show_window(std::string_view) override {}
     void hide_window(std::string_view) override {}
-    void focus_window(std::string_view) override {}
-    void set_window_position(std::string_view, host::Position) override {}
-    void set_window_size(std::string_view, host::Size) override {}
+    void close_window(std::string_view) override {}
     void exit(int) override {}
 
     std::atomic<int> emits{0};
