@@ -1,7 +1,10 @@
 #include "app/setup.hpp"
 
 #include <cstdlib>
+#include <mutex>
 
+#include "app/hotkeys.hpp"
+#include "keyboard_hook/threads.hpp"
 #include "lcu/discovery.hpp"
 #include "lcu_websocket/relay.hpp"
 #include "state/app_dir.hpp"
@@ -10,6 +13,12 @@ namespace tavrix::app {
 
 using state::AppState;
 using state::Managed;
+
+namespace {
+// The running hotkey threads, from setup to shutdown.
+std::mutex g_hotkeys_mutex;
+std::unique_ptr<keyboard_hook::HotkeyThreads> g_hotkeys;
+}  // namespace
 
 Result<std::shared_ptr<AppState>, std::string> setup(rt::Runtime& runtime, std::shared_ptr<host::AppHandle> app,
                                                      Managed& managed, const SetupOptions& options) {
@@ -36,8 +45,24 @@ Result<std::shared_ptr<AppState>, std::string> setup(rt::Runtime& runtime, std::
     // The League client tasks, detection then the WebSocket session, each once and never joined.
     runtime.spawn(lcu::run_lcu_detection(runtime, state, app));
     runtime.spawn(lcu_websocket::run_lcu_websocket(state, app));
-    // The hotkey threads ("keyboard-hook", then "hotkey-dispatch") start here, after the League client tasks.
+    // Then the hotkey threads ("keyboard-hook", then "hotkey-dispatch").
+    if (options.start_hotkeys) {
+        auto threads = keyboard_hook::HotkeyThreads::start(app, [&runtime, state](keyboard_hook::HotkeyEvent e) {
+            spawn_hotkey_task(runtime, state, e);
+        });
+        if (!threads) return Err{std::move(threads.error())};
+        std::lock_guard l(g_hotkeys_mutex);
+        g_hotkeys = std::move(*threads);
+    }
     return state;
+}
+
+void shutdown() {
+    std::unique_ptr<keyboard_hook::HotkeyThreads> threads;
+    {
+        std::lock_guard l(g_hotkeys_mutex);
+        threads = std::move(g_hotkeys);
+    }
 }
 
 }  // namespace tavrix::app

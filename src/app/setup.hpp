@@ -26,11 +26,17 @@ struct SetupOptions {
     std::optional<std::filesystem::path> app_data_dir;
     // Used in place of TAVRIX_RIOT_API_KEY and the key file (the headless runner's --riot-key).
     std::optional<std::string> riot_api_key;
+    // The hotkey threads; off for the headless runner, which has no keyboard.
+    bool start_hotkeys = true;
 };
 
 // The registered state, or the error text that ends start-up.
 Result<std::shared_ptr<state::AppState>, std::string> setup(rt::Runtime& runtime,
                                                             std::shared_ptr<host::AppHandle> app,
                                                             state::Managed& managed, const SetupOptions& options = {});
+
+// Stops what setup started that holds threads of its own (the hotkey threads), before the runtime goes. The
+// host calls it once its main loop has ended.
+void shutdown();
 
 }  // namespace tavrix::app

@@ -51,7 +51,7 @@ struct Started {
 
 Started start(rt::Runtime& runtime, Managed& managed, const fs::path& dir) {
     log::Capture cap(log::Filter::default_filter());
-    auto r = app::setup(runtime, std::make_shared<NullApp>(), managed, {.app_data_dir = dir, .riot_api_key = ""});
+    auto r = app::setup(runtime, std::make_shared<NullApp>(), managed, {.app_data_dir = dir, .riot_api_key = "", .start_hotkeys = false});
     EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
     std::vector<std::string> lines;
     for (auto& l : cap.lines()) lines.push_back(l.substr(l.find(' ') + 1));
@@ -103,7 +103,7 @@ TEST(Setup, AKeyThatIsNoHeaderValueEndsStartUp) {
     rt::Runtime runtime(2);
     Managed managed;
     auto r = app::setup(runtime, std::make_shared<NullApp>(), managed,
-                   {.app_data_dir = root.path() / "data", .riot_api_key = "RGAPI-bad\nkey"});
+                   {.app_data_dir = root.path() / "data", .riot_api_key = "RGAPI-bad\nkey", .start_hotkeys = false});
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.error().starts_with("Failed to initialize application state: Internal error: Invalid header value: "))
         << r.error();
@@ -281,7 +281,7 @@ TEST(Setup, UnresolvableDataDirectoryEndsStartUp) {
     ScopedEnv home("HOME", nullptr);
     rt::Runtime runtime(2);
     Managed managed;
-    auto r = app::setup(runtime, std::make_shared<NullApp>(), managed, {});
+    auto r = app::setup(runtime, std::make_shared<NullApp>(), managed, {.app_data_dir = std::nullopt, .riot_api_key = std::nullopt, .start_hotkeys = false});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Failed to resolve app data directory: no home directory: neither XDG_DATA_HOME nor HOME is "
                          "an absolute path");

@@ -246,6 +246,7 @@ int main(int argc, char** argv) {
 
     std::optional<TempDataDir> temp;
     app::SetupOptions options;
+    options.start_hotkeys = false;  // no keyboard here
     if (args->data_dir) {
         options.app_data_dir = args->data_dir;
     } else {
