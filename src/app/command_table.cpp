@@ -54,10 +54,10 @@ constexpr CommandEntry kTable[] = {
     bind<&commands::get_flash_timers>("get_flash_timers"),
     bind<&commands::start_flash_timer>("start_flash_timer", "index"),
     bind<&commands::reset_flash_timer>("reset_flash_timer", "index"),
-    unbound("start_monitoring"),           // app; puuid, platform: text
+    bind<&commands::start_monitoring>("start_monitoring", "puuid", "platform"),
     bind<&commands::stop_monitoring>("stop_monitoring"),
     bind<&commands::get_monitor_status>("get_monitor_status"),
-    unbound("get_lcu_summoner"),
+    bind<&commands::get_lcu_summoner>("get_lcu_summoner"),
     bind<&commands::get_postgame_scores>("get_postgame_scores"),
     bind<&commands::get_match_detail>("get_match_detail", "matchId", "platform"),
     bind<&commands::get_lcu_match_detail>("get_lcu_match_detail", "gameId", "puuid"),

@@ -12,10 +12,6 @@
 
 namespace tavrix::commands {
 
-bool is_upload_queue(std::int32_t queue_id) {
-    return queue_id == 0 || queue_id == 2400 || queue_id == 2401 || queue_id == 2403 || queue_id == 2405;
-}
-
 bool has_participant(const riot::MatchDto& match, std::string_view puuid) {
     const auto& players = match.info.participants;
     if (std::any_of(players.begin(), players.end(), [&](const riot::ParticipantDto& p) { return p.puuid == puuid; }))
@@ -80,7 +76,7 @@ Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_stored_match_history(stat
 
 Task<Unit> persist_lcu_matches(state::AppState& state, std::string puuid, std::vector<riot::MatchDto> matches) {
     for (const riot::MatchDto& match : matches) {
-        if (!is_upload_queue(match.info.queueId) || !has_participant(match, puuid)) continue;
+        if (!workers_api::is_upload_queue(match.info.queueId) || !has_participant(match, puuid)) continue;
         // Stored, refused, unsent or out of time: the page does not wait for the outcome.
         (void)co_await state.workers_client->store_match_with_timeout(puuid, riot::match_to_value(match));
     }

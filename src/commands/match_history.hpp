@@ -18,8 +18,6 @@ namespace tavrix::commands {
 inline constexpr std::string_view kMatchHistoryLogTarget = "tavrix::commands::match_history";
 inline constexpr std::uint32_t kStoredMatchesLimit = 50;
 
-// The queues whose matches go to the backend's store: custom games and the 2400 family.
-bool is_upload_queue(std::int32_t queue_id);
 // Whether puuid is one of the match's participants (in its participant records or its metadata list).
 bool has_participant(const riot::MatchDto& match, std::string_view puuid);
 

@@ -28,6 +28,11 @@ class HttpClient;
 
 namespace tavrix::workers_api {
 
+// The queues whose matches go to the backend's store: custom games and the 2400 family (0, 2400, 2401, 2403, 2405).
+constexpr bool is_upload_queue(std::int32_t queue_id) {
+    return queue_id == 0 || queue_id == 2400 || queue_id == 2401 || queue_id == 2403 || queue_id == 2405;
+}
+
 inline constexpr std::string_view kLogTarget = "tavrix::workers_api::client";
 inline constexpr std::size_t kCacheCapacity = 256;
 inline constexpr std::chrono::seconds kCacheTtl{600};
