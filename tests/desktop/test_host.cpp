@@ -6,11 +6,15 @@
 // detail page: each tab in turn (reported as "e2e-report:tab=NAME,..." and held for a few seconds so that the test
 // can take its picture), then the note (--note TEXT is typed and saved) and both exports; --walk GAME_ID with
 // --read-note only opens the match and reports the note it shows.
+// --page-script FILE runs the file's script in every page after the page API, with `label` the window's label.
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fstream>
+#include <sstream>
 
 #include "desktop/gtk/program.hpp"
 #include "http/client.hpp"
@@ -113,11 +117,12 @@ std::string walk_script(const Walk& walk) {
 }
 
 // The page API, called by the host with the window label, wrapped in the prelude.
-std::string wrap_page_api(std::string_view api, const std::string& theme, const Walk& walk) {
+std::string wrap_page_api(std::string_view api, const std::string& theme, const Walk& walk, const std::string& extra) {
     std::string s = "(function (label) {\n";
     if (!theme.empty())
         s += "  try { localStorage.setItem('tavrix-theme', " + js_string(theme) + "); } catch (e) {}\n";
     s += "  (" + std::string(api) + ")(label);\n";
+    if (!extra.empty()) s += "  (function () {\n" + extra + "\n  })();\n";
     s += R"js(  if (label !== 'main' || !window.tavrix) return;
   const timer = setInterval(() => {
     const cards = document.querySelectorAll('.match-card').length;
@@ -143,6 +148,7 @@ int main(int argc, char** argv) {
     std::string ca_file;
     std::string theme;
     Walk walk;
+    std::string page_script;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--read-note") {
@@ -161,12 +167,22 @@ int main(int argc, char** argv) {
         else if (arg == "--theme") theme = value;
         else if (arg == "--walk") walk.game_id = value;
         else if (arg == "--note") walk.note = value;
+        else if (arg == "--page-script") {
+            std::ifstream in(value);
+            if (!in.is_open()) {
+                std::fprintf(stderr, "cannot read %s\n", value.c_str());
+                return 2;
+            }
+            std::ostringstream text;
+            text << in.rdbuf();
+            page_script = text.str();
+        }
         else {
             std::fprintf(stderr, "unknown option %s\n", arg.c_str());
             return 2;
         }
     }
     if (!connect_to.empty() || !ca_file.empty()) tavrix::http::set_test_hooks(tavrix::http::TestHooks{connect_to, ca_file});
-    options.page_api_script = [theme, walk](std::string_view api) { return wrap_page_api(api, theme, walk); };
+    options.page_api_script = [theme, walk, page_script](std::string_view api) { return wrap_page_api(api, theme, walk, page_script); };
     return tavrix::desktop::run_program(options);
 }
