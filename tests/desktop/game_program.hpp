@@ -1,0 +1,190 @@
+#pragma once
+// The real program (the test build of the host, TAVRIX_TEST_HOST) during a made-up game, on the X display of
+// xvfb-run: a fake game client on the game's fixed address and the fake Riot and Data Dragon servers in one
+// FakeServer, a fresh home and data directory, a private session bus, and a page script that runs in every window
+// after the page API (`label` is the window's label; `window.tavrix.core.invoke('e2e-report:TEXT')` puts
+// "command=e2e-report:TEXT" into the log). Header only.
+//
+//   FakeServer server;
+//   serve_running_game(server, ten_players());
+//   GameProgram program(server, "if (label === 'main') window.tavrix.core.invoke('start_monitoring', ...);");
+//   ASSERT_TRUE(program.wait_logged("command=e2e-report:...", std::chrono::seconds(90)));
+//
+// The program's stdout and stderr go to TAVRIX_ARTIFACTS_DIR/NAME.log; destroying the value ends the program's
+// process group.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "game_client/live_client_hooks.hpp"
+#include "game_monitor/game_documents.hpp"
+#include "support/fake_server.hpp"
+#include "support/files.hpp"
+#include "support/test_ca.hpp"
+#include "tavrix/build_config.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace tavrix::test {
+
+// Polls `done` every 50 ms until it holds or `limit` has passed.
+inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+// Runs a program found on PATH to its end; whether it exited with 0.
+inline bool run_tool(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+inline bool have_tool(const std::string& name) { return run_tool({"sh", "-c", "command -v " + name + " >/dev/null"}); }
+
+// Whether a top-level window with this title is mapped.
+inline bool window_mapped(Display* d, const std::string& title) {
+    Window root = DefaultRootWindow(d), parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < n && !found; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        XTextProperty p;
+        if (XGetWMName(d, children[i], &p) && p.value) {
+            found = title == reinterpret_cast<const char*>(p.value);
+            XFree(p.value);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// A game of these players runs on this computer (the game client's document; no League client), and the Riot
+// side knows it: Data Dragon 14.10.1, accounts, ranks (Faker Challenger solo, FlexOnly Silver flex, Unranked none,
+// the others Platinum solo); the spectator says 404 for me, as when a game has not reached it yet.
+inline void serve_running_game(FakeServer& server, const std::vector<Player>& players) {
+    const std::string ddragon = host_of_url(build::kDdragonBase);
+    const std::string platform_host = "euw1." + std::string(build::kRiotBaseDomain);
+    const std::string regional_host = "europe." + std::string(build::kRiotBaseDomain);
+    server.route(kLiveHost, kLivePath, {Reply::json(live_document(players))});
+    server.route(ddragon, "/api/versions.json", {Reply::json(R"(["14.10.1"])")});
+    server.route(ddragon, "/cdn/14.10.1/data/en_US/champion.json", {Reply::json(champion_table(players))});
+    server.route(ddragon, "/cdn/14.10.1/data/en_US/summoner.json", {Reply::json(kSpellTable)});
+    server.route(platform_host, "/lol/spectator/v5/active-games/by-summoner/" + kMe, {Reply::status(404)});
+    for (const Player& p : players) {
+        server.route(regional_host, "/riot/account/v1/accounts/by-puuid/" + p.puuid,
+                     {Reply::json(R"({"puuid":")" + p.puuid + R"(","gameName":")" + p.name + R"(","tagLine":"EUW"})")});
+        std::string entries = R"([{"queueType":"RANKED_SOLO_5x5","tier":"PLATINUM","rank":"III","leaguePoints":5,"wins":1,"losses":1}])";
+        if (p.name == "Faker")
+            entries = R"([{"queueType":"RANKED_SOLO_5x5","tier":"CHALLENGER","rank":"I","leaguePoints":1200,"wins":300,"losses":200}])";
+        else if (p.name == "FlexOnly")
+            entries = R"([{"queueType":"RANKED_FLEX_SR","tier":"SILVER","rank":"IV","leaguePoints":5,"wins":1,"losses":1}])";
+        else if (p.name == "Unranked")
+            entries = "[]";
+        server.route(platform_host, "/lol/league/v4/entries/by-puuid/" + p.puuid, {Reply::json(entries)});
+    }
+}
+
+class GameProgram {
+public:
+    // Starts the program against `server` (whose hosts and the game client's address it reaches) with the page
+    // script; `name` names the log file.
+    GameProgram(FakeServer& server, const std::string& page_script, const std::string& name = "game-program")
+        : home_("tavrix-" + name), log_(std::filesystem::path(TAVRIX_ARTIFACTS_DIR) / (name + ".log")) {
+        namespace fs = std::filesystem;
+        for (const char* dir : {"data", "config", "state", "cache", "runtime", "app"}) fs::create_directories(home_.path() / dir);
+        fs::permissions(home_.path() / "runtime", fs::perms::owner_all);
+        write_file(home_.path() / "page.js", page_script);
+        fs::create_directories(log_.parent_path());
+
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string v = *e;
+            if (v.starts_with("HOME=") || v.starts_with("XDG_") || v.starts_with("TAVRIX_") || v.starts_with("DBUS_")) continue;
+            env.push_back(v);
+        }
+        env.push_back("HOME=" + home_.path().string());
+        for (const auto& [var, dir] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
+                                        {"XDG_STATE_HOME", "state"}, {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}})
+            env.push_back(std::string(var) + "=" + (home_.path() / dir).string());
+        env.push_back("TAVRIX_LOG=tavrix=debug,warn");
+        env.push_back("NO_COLOR=1");
+        env.push_back("NO_AT_BRIDGE=1");
+        std::vector<char*> envp;
+        for (std::string& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+
+        std::vector<std::string> args = {"dbus-run-session", "--", TAVRIX_TEST_HOST, "--data-dir", (home_.path() / "app").string(),
+                                         "--riot-key", "RGAPI-00000000-0000-0000-0000-000000000000", "--ca-file",
+                                         server.ca_file(), "--page-script", (home_.path() / "page.js").string(),
+                                         "--connect-to", live_client_to(server.port())};
+        for (const std::string& c : server.test_hooks().connect_to) {
+            args.push_back("--connect-to");
+            args.push_back(c);
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+        const int spawned = posix_spawnp(&pid_, "dbus-run-session", &actions, &attr, argv.data(), envp.data());
+        posix_spawnattr_destroy(&attr);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) throw std::runtime_error("cannot start dbus-run-session");
+    }
+    ~GameProgram() {
+        kill(-pid_, SIGTERM);
+        for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) != pid_; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(-pid_, SIGKILL);
+        waitpid(pid_, nullptr, WNOHANG);
+    }
+    GameProgram(const GameProgram&) = delete;
+    GameProgram& operator=(const GameProgram&) = delete;
+
+    std::string log() const { return read_file(log_); }
+    bool logged(const std::string& text) const { return log().find(text) != std::string::npos; }
+    bool wait_logged(const std::string& text, std::chrono::milliseconds limit) const {
+        return wait_until([&] { return logged(text); }, limit);
+    }
+    const std::filesystem::path& home() const { return home_.path(); }
+
+private:
+    TempDir home_;
+    std::filesystem::path log_;
+    pid_t pid_ = 0;
+};
+
+}  // namespace tavrix::test
