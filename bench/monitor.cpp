@@ -120,9 +120,9 @@ struct World {
 
     // Wakes the monitor from its pause and waits until it pauses again: one whole pass.
     void pass() {
-        if (!clock->wait_for_sleepers(1, 20s)) throw std::runtime_error("the monitor does not pause");
+        if (!clock->wait_for_sleepers(1, 60s)) throw std::runtime_error("the monitor does not pause: " + std::to_string(clock->sleeper_count()));
         clock->advance_to_next();
-        if (!clock->wait_for_sleepers(1, 20s)) throw std::runtime_error("the monitor does not pause");
+        if (!clock->wait_for_sleepers(1, 60s)) throw std::runtime_error("the monitor does not pause: " + std::to_string(clock->sleeper_count()));
     }
 
     void overlay_poll() {
@@ -149,8 +149,10 @@ void run_passes(benchmark::State& s, bool in_game) {
 
 void BM_MonitorIdlePass(benchmark::State& s) { run_passes(s, false); }
 void BM_MonitorInGamePass(benchmark::State& s) { run_passes(s, true); }
-BENCHMARK(BM_MonitorIdlePass)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MonitorInGamePass)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A fixed count of passes: the driven clock makes them far quicker than in real time, and the Riot client's
+// rate limiter (real time, 100 requests in 2 minutes for a development key) would otherwise hold the passes back.
+BENCHMARK(BM_MonitorIdlePass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+BENCHMARK(BM_MonitorInGamePass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
 }  // namespace
 
