@@ -23,11 +23,8 @@ namespace {
 using PassResult = std::variant<riot::CurrentGameInfo, riot::ApiError>;
 
 Task<PassResult> find_game(state::AppState& state, const std::string& puuid, riot::Platform platform) {
-    if (std::optional<riot::CurrentGameInfo> live = co_await game_client::fetch_client_live_game(state, puuid)) {
-        if (std::optional<riot::CurrentGameInfo> session = co_await lcu::fetch_session_game(state))
-            game_client::merge_live_participants(*live, *session);
+    if (std::optional<riot::CurrentGameInfo> live = co_await game_client::fetch_local_live_game(state, puuid))
         co_return std::move(*live);
-    }
     if (std::optional<riot::CurrentGameInfo> client = co_await lcu::fetch_in_progress_game(state))
         co_return std::move(*client);
     riot::ApiResult<riot::CurrentGameInfo> spectator = co_await riot::fetch_active_game(*state.riot_client, platform, puuid);
