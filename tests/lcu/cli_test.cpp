@@ -2,7 +2,9 @@
 // once per client start, the event relay's frames and events, and the champ-select commands.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "json/document.hpp"
 #include "riot_commands/cli_process.hpp"
@@ -158,15 +160,23 @@ TEST_F(LcuCliTest, DiscoveryRelayAndCommands) {
     auto client = start_client();
     start_cli();
     ASSERT_TRUE(wait_lines("event lcu-end-of-game", 1, 30s)) << cli->log();
+    ASSERT_TRUE(wait_lines("event lcu-summoner-detected", 1, 30s)) << cli->log();
 
     // The subscriptions, byte for byte, in order.
     EXPECT_EQ(lcu.ws_messages(),
               (std::vector<std::string>{R"([5,"OnJsonApiEvent_lol-champ-select_v1_session"])",
                                         R"([5,"OnJsonApiEvent_lol-gameflow_v1_gameflow-phase"])",
                                         R"([5,"OnJsonApiEvent_lol-end-of-game_v1_eog-stats-block"])"}));
-    EXPECT_EQ(log_lines("event "),
+    // Discovery announces the summoner and the relay forwards its events in two tasks of their own, so only the
+    // relay's events have an order between them.
+    EXPECT_EQ(log_lines("event lcu-summoner-detected"),
               (std::vector<std::string>{
-                  R"(event lcu-summoner-detected {"gameName":"Faker","tagLine":"KR1","platform":"EUW1"})",
+                  R"(event lcu-summoner-detected {"gameName":"Faker","tagLine":"KR1","platform":"EUW1"})"}))
+        << cli->log();
+    std::vector<std::string> relayed = log_lines("event ");
+    std::erase_if(relayed, [](const std::string& l) { return l.starts_with("event lcu-summoner-detected"); });
+    EXPECT_EQ(relayed,
+              (std::vector<std::string>{
                   R"(event lcu-gameflow-phase "ChampSelect")",
                   R"(event lcu-champ-select {"data":{"timer":{"phase":"BAN_PICK"}},"uri":"/s"})",
                   R"(event lcu-end-of-game {"data":{"gameId":7}})"}))
