@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "analytics/players.hpp"
+#include "analytics/recent_matches.hpp"
 #include "analytics/single_match.hpp"
 #include "json/document.hpp"
 #include "riot_api/match_v5.hpp"
@@ -270,6 +272,73 @@ TEST(RealMatches, FramesWithoutParticipants) {
         return;
     }
     ADD_FAILURE() << "the aborted match is missing";
+}
+
+// Every float of a JSON text is finite: the writer turns a NaN or an infinity into null, and no member of these
+// answers is ever null.
+bool has_null(const Document& v) {
+    if (v.is_null()) return true;
+    if (v.is_structured())
+        for (const auto& e : v) if (has_null(e)) return true;
+    return false;
+}
+void expect_no_null(const std::string& text) {
+    auto doc = json::parse(text);
+    ASSERT_TRUE(doc) << text;
+    EXPECT_FALSE(has_null(*doc)) << text;
+}
+
+TEST(RealMatches, RecentWindowsOfEveryPlayerStayFinite) {
+    SKIP_WITHOUT_FIXTURES();
+    // every player of every real match, over all the real matches (the Arena, ARAM and the aborted one among them)
+    std::vector<std::string> puuids;
+    for (const auto& m : matches())
+        for (const auto& p : m.match.info.participants) puuids.push_back(p.puuid);
+    ASSERT_FALSE(puuids.empty());
+    for (const auto& puuid : puuids) {
+        SCOPED_TRACE(puuid);
+        const riot::ParticipantDto* first = nullptr;
+        std::int32_t found = 0, wins = 0, with_role = 0;
+        for (const auto& m : matches()) {
+            for (const auto& p : m.match.info.participants) {
+                if (p.puuid != puuid) continue;
+                if (!first) first = &p;
+                ++found;
+                if (p.win) ++wins;
+                if (!p.teamPosition || !p.teamPosition->empty()) ++with_role;
+                break;
+            }
+        }
+        ASSERT_NE(first, nullptr);
+        analytics::PregameWindow pregame(puuid, first->championId);
+        analytics::RoleWindow roles(puuid);
+        analytics::ChampionPoolWindow pool(puuid);
+        analytics::RecommendationWindow recommend(puuid, first->teamPosition.value_or(""));
+        analytics::TagWindow tags(puuid);
+        for (const auto& m : matches()) {
+            pregame.add(m.match);
+            roles.add(m.match);
+            pool.add(m.match);
+            recommend.add(m.match);
+            tags.add(m.match);
+        }
+        const auto a = pregame.result({});
+        EXPECT_EQ(a.gamesPlayed, found);
+        EXPECT_EQ(a.overallWinRate, static_cast<double>(wins) / found);
+        expect_no_null(json::to_compact(a));
+        const auto r = roles.result();
+        std::int32_t role_games = 0;
+        for (const auto& s : r) role_games += s.games;
+        EXPECT_EQ(role_games, with_role);  // an Arena or ARAM game has an empty position: no role
+        expect_no_null(json::to_compact(r));
+        const auto c = pool.result({});
+        std::int32_t pool_games = 0;
+        for (const auto& e : c) pool_games += e.games;
+        EXPECT_EQ(pool_games, found);
+        expect_no_null(json::to_compact(c));
+        expect_no_null(json::to_compact(recommend.result({})));
+        expect_no_null(json::to_compact(tags.result()));
+    }
 }
 
 // Quoted as RFC 4180 when it holds a separator, a quote or a line break.
