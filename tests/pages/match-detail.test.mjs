@@ -49,6 +49,9 @@ async function openDetail(page) {
   await page.waitForFunction(() => document.getElementById('loading-overlay').classList.contains('hidden'));
 }
 
+// A timeline of n one-minute frames without participants' figures.
+const timelineOf = (n) => ({ metadata: {}, info: { frames: Array.from({ length: n }, (_, i) => ({ timestamp: i * 60000, participantFrames: {} })) } });
+
 const withCard = (over = {}) => searchAnswers(lookupAnswer(), {
   get_match_history: [match({ matchId: 'EUW1_7001', gameId: 7001 })],
   ...detailAnswers(),
@@ -343,6 +346,39 @@ pageTest('opening another match returns to Overview with the placeholders, drops
     get_game_notes: [{ matchId: 'EUW1_7001', note: 'first note' }],
     get_skill_order_analysis: (args) => (args.matchId === 'EUW1_7001' ? [{ championName: 'Ahri', skillOrder: ['Q', 'W', 'E'] }] : []),
     get_match_timeline: { metadata: {}, info: { frames: [{ timestamp: 0, participantFrames: {} }, { timestamp: 60000, participantFrames: {} }] } },
+  }),
+});
+
+pageTest('answers that arrive after another match was opened are dropped: the old timeline and sections never reach it', async ({ page, bridge }) => {
+  const late = { timeline: deferred(), skills: deferred(), builds: deferred() };
+  bridge.answer('get_match_timeline', (args) => (args.matchId === 'EUW1_7001' ? late.timeline.promise : timelineOf(1)));
+  bridge.answer('get_skill_order_analysis', (args) => (args.matchId === 'EUW1_7001' ? late.skills.promise : []));
+  bridge.answer('get_build_path_analysis', (args) => (args.matchId === 'EUW1_7001' ? late.builds.promise : []));
+  await openDetail(page);
+  await page.click('.md-tab[data-tab="timeline"]');
+  await until(() => bridge.callsOf('get_match_timeline').length === 1, 'the first timeline');
+  await page.click('#btn-back');
+  await page.locator('.match-card').nth(1).click();
+  await page.waitForFunction(() => document.querySelector('.match-detail-meta').textContent === 'Duration: 10:00');
+  await until(() => bridge.callsOf('get_skill_order_analysis').length === 2, 'the second skill order');
+  // The first match's loads answer now, for a match no longer shown.
+  late.timeline.resolve(timelineOf(4));
+  late.skills.resolve([{ championName: 'Ahri', skillOrder: ['Q', 'W', 'E'] }]);
+  late.builds.resolve([{ championName: 'Ahri', finalItems: [1055, 3031] }]);
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 200)));
+  assert.deepEqual(await page.$$eval('#md-tab-timeline .ta-empty', (els) => els.map((e) => e.textContent)), ['Click the Timeline tab to load data.']);
+  assert.equal(await page.$$eval('#md-tab-timeline .tl-svg', (s) => s.length), 0);
+  assert.equal(await page.$$eval('#md-tab-overview .skill-order-section, #md-tab-overview .build-path-section', (s) => s.length), 0);
+  // The shown match's own timeline is still to be loaded, and is.
+  await page.click('.md-tab[data-tab="timeline"]');
+  await until(() => bridge.callsOf('get_match_timeline').length === 2, 'the second timeline');
+  assert.deepEqual(bridge.callsOf('get_match_timeline')[1], { matchId: 'EUW1_7002', platform: 'NA' });
+  await page.waitForSelector('#md-tab-timeline .tl-svg');
+}, {
+  answers: withCard({
+    get_match_history: [match({ matchId: 'EUW1_7001', gameId: 7001, gameCreation: 1700000000000 }), match({ matchId: 'EUW1_7002', gameId: 7002, gameCreation: 1690000000000 })],
+    get_match_detail: (args) => (args.matchId === 'EUW1_7001' ? detailAnswer() : detailAnswer({ matchId: 'EUW1_7002', gameDuration: 600 })),
+    get_game_notes: [],
   }),
 });
 
