@@ -85,9 +85,9 @@ async function chromiumProfile(runs = 9) {
   return median(times) * 1000;
 }
 
-// A real ranked match of 28 minutes with ten participants and its timeline (29 frames), as the detail command
-// answers it; null when the shared fixtures are absent.
-function realDetail(id = 'JP1_566638130') {
+// The longest real ranked match of the fixtures (38 minutes) with ten participants and its timeline (39 frames), as
+// the detail command answers it; null when the shared fixtures are absent.
+function realDetail(id = 'NA1_4209556127') {
   const matchData = realFixture(`match-v5.match.${id}.json`);
   const timeline = realFixture(`match-v5.timeline.${id}.json`);
   if (!matchData || !timeline) return null;
@@ -116,7 +116,7 @@ async function chromiumMatchDetail(runs = 9) {
       await ctx.page.waitForFunction(() => document.readyState === 'complete');
       await ctx.page.evaluate(() => {
         document.getElementById('input-game-name').value = 'Bench';
-        document.getElementById('input-tag-line').value = 'JP';
+        document.getElementById('input-tag-line').value = 'NA';
         document.getElementById('search-form').dispatchEvent(new Event('submit', { cancelable: true }));
       });
       await ctx.page.waitForFunction(() => document.querySelectorAll('.match-card').length === 1
@@ -200,7 +200,7 @@ if (!process.env.SKIP_CHROMIUM) {
   console.log(`chromium: profile with 20 match cards: ${profileMs.toFixed(1)} ms of script time (goal < 50 ms)`);
   const detailMs = await chromiumMatchDetail();
   if (detailMs === null) console.log('chromium: match detail skipped (the shared fixtures are absent)');
-  else console.log(`chromium: match detail of 10 participants and a 28-minute timeline chart: ${detailMs.toFixed(1)} ms of script time (goal < 50 ms)`);
+  else console.log(`chromium: match detail of 10 participants and a 38-minute timeline chart: ${detailMs.toFixed(1)} ms of script time (goal < 50 ms)`);
 }
 const paintMs = await webkitFirstPaint();
 if (paintMs === null) console.log('webkitgtk: skipped (needs an X display and the built program)');

@@ -144,6 +144,8 @@ pageTest('the loading overlay covers the window while the detail loads', async (
 pageTest('a match without team 100: no objectives, red wins, red is the Winning Team', async ({ page }) => {
   await openDetail(page);
   assert.equal(await page.$('.match-detail-objectives'), null);
+  // A queue the table does not know.
+  assert.equal(await page.textContent('.match-detail-mode'), 'Custom');
   assert.equal(await page.textContent('#match-detail-blue-header .match-detail-team-result'), 'DEFEAT');
   assert.equal(await page.textContent('#match-detail-red-header .match-detail-team-result'), 'VICTORY');
   await page.click('.md-tab[data-tab="op-score"]');
@@ -280,8 +282,16 @@ pageTest('a Riot failure falls back to the League client\'s copy of a cached gam
 });
 
 pageTest('both failing: a summary of the cached game with the names map, scores 0.0, #0, no badges, "Average"', async ({ page, bridge }) => {
-  await openDetail(page);
-  assert.deepEqual(bridge.callsOf('get_champion_names_map').length >= 2, true);
+  await search(page, 'Player', 'EUW');
+  await page.waitForSelector('.match-card');
+  await page.waitForFunction(() => document.getElementById('loading-overlay').classList.contains('hidden'));
+  const namesBefore = bridge.callsOf('get_champion_names_map').length;
+  await page.click('.match-card');
+  await page.waitForSelector('#page-match-detail.active');
+  await page.waitForFunction(() => document.getElementById('loading-overlay').classList.contains('hidden'));
+  // The client's copy was asked for first; the summary then asked for the names map once.
+  assert.deepEqual(bridge.callsOf('get_lcu_match_detail'), [{ gameId: 7001, puuid: 'puuid-player' }]);
+  assert.equal(bridge.callsOf('get_champion_names_map').length, namesBefore + 1);
   const blue = await rows(page, 'blue');
   assert.deepEqual(blue.map((r) => [r.score, r.bar, r.badge]), [['0.0', '0%', 'md-badge md-badge-none|']]);
   assert.equal(await page.textContent('.match-detail-meta'), 'Duration: 28:05');
