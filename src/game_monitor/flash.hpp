@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "game_monitor/records.hpp"
 #include "json/record.hpp"
 #include "runtime/runtime.hpp"
+#include "state/monitor_records.hpp"
 
 namespace tavrix::game_monitor {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "ddragon/service.hpp"
-#include "game_monitor/records.hpp"
 #include "host/app_handle.hpp"
 #include "riot_api/spectator.hpp"
 #include "runtime/runtime.hpp"
+#include "state/monitor_records.hpp"
 
 namespace tavrix::state {
 struct AppState;

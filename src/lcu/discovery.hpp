@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lcu/connection.hpp"
 #include "runtime/runtime.hpp"
+#include "state/lcu_connection.hpp"
 
 namespace tavrix::state {
 struct AppState;

@@ -16,8 +16,8 @@
 
 #include "http/client.hpp"
 #include "json/result.hpp"
-#include "lcu/connection.hpp"
 #include "runtime/runtime.hpp"
+#include "state/lcu_connection.hpp"
 
 namespace tavrix::state {
 struct AppState;

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "game_monitor/records.hpp"
-#include "lcu/connection.hpp"
 #include "riot_api/errors.hpp"
 #include "runtime/keyed_mutex.hpp"
 #include "runtime/runtime.hpp"
 #include "state/config.hpp"
+#include "state/lcu_connection.hpp"
+#include "state/monitor_records.hpp"
 
 namespace tavrix::http {
 class HttpClient;

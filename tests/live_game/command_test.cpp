@@ -10,7 +10,7 @@
 #include "commands/live_game.hpp"
 #include "game_client/live_game.hpp"
 #include "json/document.hpp"
-#include "lcu/connection.hpp"
+#include "state/lcu_connection.hpp"
 #include "state/state.hpp"
 #include "support/fake_league_client.hpp"
 #include "support/fake_server.hpp"

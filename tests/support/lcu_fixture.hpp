@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "lcu/connection.hpp"
 #include "runtime/runtime.hpp"
+#include "state/lcu_connection.hpp"
 #include "state/state.hpp"
 #include "support/fake_league_client.hpp"
 #include "support/files.hpp"
