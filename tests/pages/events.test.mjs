@@ -224,6 +224,9 @@ pageTest('a game start without a displayed player only sets the state', async ({
   assert.equal(await activePage(page), 'page-search');
 }, { answers: mainPageAnswers() });
 
+// The champ-select page's reads when the client has no session.
+const NO_SESSION = { get_champ_select_session: null, get_current_queue_id: 0 };
+
 pageTest('champion select: its banner, the way back to it, and any other phase hiding it', async ({ page, bridge }) => {
   await search(page, 'Player', 'EUW');
   await profileShown(page);
@@ -255,7 +258,7 @@ pageTest('champion select: its banner, the way back to it, and any other phase h
   await page.waitForFunction(() => true);
   assert.equal(await banner(page), null);
   assert.equal(await activePage(page), 'page-leaderboard');
-}, { answers: searchAnswers(lookupAnswer(), { get_live_game: liveAnswer(), detect_premades: [], get_pregame_analysis: null, get_live_objectives: null }) });
+}, { answers: searchAnswers(lookupAnswer(), { get_live_game: liveAnswer(), detect_premades: [], get_pregame_analysis: null, get_live_objectives: null, ...NO_SESSION }) });
 
 pageTest('a game end on the champ-select page returns to the profile', async ({ page, bridge }) => {
   await search(page, 'Player', 'EUW');
@@ -267,7 +270,7 @@ pageTest('a game end on the champ-select page returns to the profile', async ({ 
   await bridge.emit('game-ended', { immediate: true });
   await page.waitForSelector('#page-profile.active');
   assert.equal(await banner(page), null, 'champion select is over');
-}, { answers: searchAnswers() });
+}, { answers: searchAnswers(undefined, NO_SESSION) });
 
 pageTest('the finished game joins the list on the profile; elsewhere the list is left alone', async ({ page, bridge }) => {
   bridge.answer('get_match_history', (args, n) => (n === 0 ? [] : [match({ gameId: 55 })]));

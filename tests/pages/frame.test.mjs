@@ -85,7 +85,7 @@ pageTest('navigation buttons show their pages and mark themselves; back and Esca
   await page.click('#btn-settings');
   await page.click('#btn-back');
   assert.equal(await activePage(page), 'page-search');
-}, { answers: mainPageAnswers() });
+}, { answers: mainPageAnswers({ get_tier_list: [] }) });
 
 pageTest('with a player on display, back goes to the profile, and from the profile to the search page', async ({ page }) => {
   await search(page, 'Player', 'EUW');
@@ -105,7 +105,7 @@ pageTest('with a player on display, back goes to the profile, and from the profi
   assert.equal(await activePage(page), 'page-search');
   assert.equal(await isHidden(page, '#header-player-name'), true);
   assert.equal(await isHidden(page, '#btn-back'), true);
-}, { answers: searchAnswers() });
+}, { answers: searchAnswers(undefined, { get_tier_list: [] }) });
 
 pageTest('start-up: settings, then the League client, then the automatic search with the client\'s player', async ({ page, bridge }) => {
   await page.waitForSelector('#page-profile.active');

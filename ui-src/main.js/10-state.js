@@ -12,6 +12,7 @@ const state = {
   monitorActive: false,
   monitorStatus: 'idle',
   currentConfig: null,
+  saveStatusTimer: null,
   currentMatchDetail: null,
   timelineLoaded: false,
   lcuSummoner: null,
@@ -47,6 +48,10 @@ const DOM_IDS = [
   'page-live', 'live-mode', 'live-time', 'blue-team-players', 'red-team-players',
   'match-detail-header', 'match-detail-blue-header', 'match-detail-red-header', 'match-detail-blue-table',
   'match-detail-red-table',
+  'setting-theme', 'setting-platform', 'setting-autostart', 'setting-tray', 'setting-overlay-opacity',
+  'setting-overlay-opacity-val', 'setting-overlay-font-size', 'setting-skill-overlay', 'setting-objective-overlay',
+  'setting-benchmark-overlay', 'setting-loading-insights', 'btn-save-settings', 'settings-save-status',
+  'tl-search', 'tl-role-filter', 'tl-tier-filter', 'tl-table-body', 'tl-loading', 'tl-empty', 'cd-header', 'cd-content',
 ];
 const dom = {};
 for (const id of DOM_IDS) dom[id.replace(/-([a-z])/g, (_, c) => c.toUpperCase())] = document.getElementById(id);

@@ -152,7 +152,6 @@ function wireFrame(win) {
   });
   dom.btnLeaderboard.addEventListener('click', () => showPage('leaderboard'));
   dom.btnMultiSearchNav.addEventListener('click', () => showPage('multi-search'));
-  dom.btnTierList.addEventListener('click', () => showPage('tier-list'));
   dom.btnProfileNav.addEventListener('click', () => {
     if (state.playerData) showPage('profile');
     else if (state.lcuSummoner) submitSearch(state.lcuSummoner.gameName, state.lcuSummoner.tagLine, state.lcuSummoner.platform || 'NA');

@@ -1,7 +1,8 @@
 // The match detail page: header, team tables, the tab bar, and the OP Score and Team Analysis tabs.
 
 // Pictures of the match detail, live and insight views that fail to load: item and ban pictures are hidden,
-// champion pictures lose their address. One listener in the capture phase sees every picture of the document.
+// champion pictures lose their address. One listener in the capture phase sees every picture of the document; the
+// tier list and the champion detail, whose pictures share class names with the timeline's, hide their own.
 const HIDDEN_ON_FAILURE = ['md-item-icon', 'build-item-icon', 'ban-icon'];
 const EMPTIED_ON_FAILURE = ['live-champ-icon', 'md-champ-icon', 'ops-highlight-icon', 'ops-card-icon', 'ta-bar-icon',
   'tl-champ-icon', 'dmg-icon', 'eg-icon', 'vis-icon', 'so-icon', 'cp-champ-icon'];
@@ -9,7 +10,7 @@ const EMPTIED_ON_FAILURE = ['live-champ-icon', 'md-champ-icon', 'ops-highlight-i
 function watchPictureFailures() {
   document.addEventListener('error', (e) => {
     const img = e.target;
-    if (!(img instanceof HTMLImageElement)) return;
+    if (!(img instanceof HTMLImageElement) || img.closest('#page-tier-list, #page-champion-detail')) return;
     if (HIDDEN_ON_FAILURE.some((c) => img.classList.contains(c))) img.classList.add('hidden');
     else if (EMPTIED_ON_FAILURE.some((c) => img.classList.contains(c)) && img.getAttribute('src')) img.setAttribute('src', '');
   }, true);

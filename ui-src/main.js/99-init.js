@@ -25,6 +25,9 @@ function init() {
   document.getElementById('btn-export-json').addEventListener('click', () => exportMatchData('json'));
   document.getElementById('btn-export-csv').addEventListener('click', () => exportMatchData('csv'));
   watchPictureFailures();
+  wireSettingsPage();
+  wireTierListPage();
+  wireLeaderboardPages();
 
   startUpdateChecks();
   initInfiniteScroll();
