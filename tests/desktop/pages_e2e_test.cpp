@@ -191,6 +191,32 @@ private:
     int status_ = 0;
 };
 
+// The backend's champion statistics, as records of its own form.
+const char* kTierList = R"([
+  {"championId":103,"championKey":"Ahri","name":"Ahri","imageUrl":"","role":"mid","tier":"S+","winRate":0.523,"pickRate":0.081,
+   "banRate":0.046,"avgKda":2.9,"matches":45210,"winRateChange":0.012,
+   "counters":[{"championId":238,"championKey":"Zed","name":"Zed","imageUrl":"","winRate":0.55}]},
+  {"championId":86,"championKey":"Garen","name":"Garen","imageUrl":"","role":"top","tier":"A","winRate":0.51,"pickRate":0.06,
+   "banRate":0.02,"avgKda":2.1,"matches":1234,"winRateChange":-0.004,"counters":[]}
+])";
+
+const char* kChampionDetail = R"({
+  "champion":{"id":103,"championKey":"Ahri","name":"Ahri","title":"the Nine-Tailed Fox","imageUrl":"","roles":["mid"]},
+  "stats":{"role":"mid","tier":"S+","winRate":0.523,"pickRate":0.081,"banRate":0.046,"avgKda":2.876,"matches":45210,"winRateChange":0.012},
+  "builds":[{"buildName":"Burst","startingItems":[1056,2003],"coreItems":[6655,3020,4645],"boots":[],"situationalItems":[3089],"games":2100,"winRate":0.55}],
+  "runes":[{"keystoneId":8112,"primaryTree":8100,"primaryRunes":[8112,8143],"secondaryTree":8200,"secondaryRunes":[8237],"statShards":[5008],
+            "games":1800,"winRate":0.54,"pickRate":0.12}],
+  "spells":[{"spell1":"Flash","spell2":"Ignite","games":1500,"winRate":0.523}],
+  "skillOrders":[{"skillOrder":["Q","W","E","Q","Q","R","Q","E","Q","E","R","E","E","W","W","R","W","W"],"maxOrder":"Q > E > W","games":1200,"winRate":0.53}],
+  "counters":[{"championId":238,"championKey":"Zed","name":"Zed","imageUrl":"","games":300,"winRate":0.45}],
+  "strongCounters":[{"championId":99,"championKey":"Lux","name":"Lux","imageUrl":"","games":200,"winRate":0.58}]
+})";
+
+const char* kRunes = R"([{"treeId":8100,"slots":{"0":[{"id":8112,"runeKey":"Electrocute","name":"Electrocute","iconUrl":"","description":""}],
+  "1":[{"id":8143,"runeKey":"SuddenImpact","name":"Sudden Impact","iconUrl":"","description":""}]}},
+  {"treeId":8200,"slots":{"2":[{"id":8237,"runeKey":"Scorch","name":"Scorch","iconUrl":"","description":""}]}},
+  {"treeId":5000,"slots":{"0":[{"id":5008,"runeKey":"Adaptive","name":"Adaptive Force","iconUrl":"","description":""}]}}])";
+
 class PagesEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -238,6 +264,18 @@ protected:
         server.route(ddragon, "/cdn/" + (*v)[0].get<std::string>() + "/data/en_US/champion.json",
                      {Reply::json(read_file(kFixtures / "ddragon.champion.en_US.15.4.1.json"))});
         server.route(host_of(tavrix::build::kBackendBase), "/api/v1/matches/" + puuid, {Reply::json("[]")});
+    }
+
+    // The screenshot of the page's n-th picture step, taken once the window shows something else than `before`
+    // (the window repaints a moment after the page drew); then the page is let go on.
+    std::uintmax_t picture(HostRun& run, int n, const std::string& file, std::uintmax_t before) {
+        std::uintmax_t size = 0;
+        wait_for([&] {
+            size = run.screenshot(file);
+            return size > 20000 && size != before;
+        }, std::chrono::seconds(60));
+        server.route(host_of(tavrix::build::kBackendBase), "/api/v1/champion/" + std::to_string(9000 + n), {Reply::json(kChampionDetail)});
+        return size;
     }
 
     FakeServer server;
@@ -378,6 +416,160 @@ TEST_F(PagesEndToEnd, MatchDetailTabsExportAndANoteKeptOverARestart) {
         EXPECT_EQ(report_field(run.log(), "note-field", "note-field"), "Warded%20the%20river%20%231");
     }
     fs::remove_all(keep);
+}
+
+// The steps a page script takes in the main window, as a user would: helpers, then the given steps.
+std::string drive_script(const std::string& steps) {
+    return R"js(    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+    const until = async (f) => { const end = Date.now() + 60000; while (!f()) { if (Date.now() > end) throw new Error('timeout'); await sleep(100); } };
+    const report = (text) => window.tavrix.core.invoke('e2e-report:' + text).catch(() => {});
+    const $ = (sel) => document.querySelector(sel);
+    const shown = (id) => document.getElementById(id).classList.contains('active');
+    // Each picture step holds the page until the test has its screenshot: the test then serves the backend's
+    // detail of champion 9000 + n, which the page asks for until it is there.
+    let shots = 0;
+    const shot = async (name) => {
+      shots += 1;
+      await report('shot=' + name);
+      for (;;) {
+        try {
+          await window.tavrix.core.invoke('get_champion_detail', { championId: 9000 + shots, role: null });
+          return;
+        } catch (e) {
+          await sleep(250);
+        }
+      }
+    };
+)js" + steps;
+}
+
+fs::path write_drive(const std::string& name, const std::string& steps) {
+    const fs::path file = fs::temp_directory_path() / ("tavrix-drive-" + name + "-" + std::to_string(getpid()) + ".js");
+    write_file(file, drive_script(steps));
+    return file;
+}
+
+
+// Settings saved through the page are in config.json and fill the form again after a restart; what the page does
+// not edit (the last player) stays as it was.
+TEST_F(PagesEndToEnd, SettingsSavedAndReadBackAfterARestart) {
+    tavrix::state::AppConfig config;
+    config.platform = "EUW";
+    config.lastGameName = "Nobody";
+    config.lastTagLine = "NONE";
+    const fs::path home = fs::temp_directory_path() / ("tavrix-pages-e2e-settings-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    const fs::path save = write_drive("save", R"js(
+    // The start-up read fills the form; opening the page reads again and fills it anew: wait for that second fill.
+    await until(() => $('#setting-platform').value === 'EUW');
+    $('#setting-platform').value = 'NA';
+    $('#btn-settings').click();
+    await until(() => shown('page-settings') && $('#setting-platform').value === 'EUW');
+    $('#setting-platform').value = 'KR';
+    $('#setting-overlay-font-size').value = '20';
+    const slider = $('#setting-overlay-opacity');
+    slider.value = '37';
+    slider.dispatchEvent(new Event('input'));
+    $('#setting-skill-overlay').checked = true;
+    $('#btn-save-settings').click();
+    await until(() => !$('#settings-save-status').classList.contains('hidden'));
+    await report('saved=' + $('#settings-save-status').textContent.replace(/ /g, '_') + ',value=' + $('#setting-overlay-opacity-val').textContent);
+    await shot('settings');
+)js");
+    const fs::path read = write_drive("read", R"js(
+    $('#btn-settings').click();
+    await until(() => shown('page-settings') && $('#setting-platform').value !== 'NA');
+    await report('form=' + [$('#setting-platform').value, $('#setting-overlay-font-size').value, $('#setting-overlay-opacity').value,
+      $('#setting-overlay-opacity-val').textContent, $('#setting-skill-overlay').checked, $('#setting-objective-overlay').checked].join(','));
+)js");
+    {
+        HostRun run("settings-save", server, "dark-cyber", &config, home / "app", {}, {"--drive", save.string()});
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(wait_for([&] { return run.exited() || run.logged("command=e2e-report:saved=") || run.logged("drive-failed"); },
+                             std::chrono::seconds(120))) << run.log();
+        EXPECT_TRUE(run.logged("command=e2e-report:saved=SETTINGS_SAVED,value=37")) << run.log();
+        ASSERT_TRUE(wait_for([&] { return run.logged("command=e2e-report:shot=settings"); }, std::chrono::seconds(30)));
+        EXPECT_GT(picture(run, 1, "pages-settings-dark-cyber.png", 0), 20000u) << "a blank window";
+        const auto saved = tavrix::json::parse(read_file(home / "app" / "config.json"));
+        ASSERT_TRUE(saved.ok());
+        EXPECT_EQ((*saved)["platform"], "KR");
+        EXPECT_EQ((*saved)["overlayFontSize"], 20);
+        EXPECT_DOUBLE_EQ((*saved)["overlayOpacity"].get<double>(), 0.37);
+        EXPECT_EQ((*saved)["skillOverlayEnabled"], true);
+        EXPECT_EQ((*saved)["objectiveOverlayEnabled"], false);
+        EXPECT_EQ((*saved)["lastGameName"], "Nobody");
+        EXPECT_EQ((*saved)["theme"], "dark-cyber");
+    }
+    {
+        HostRun run("settings-read", server, "dark-cyber", nullptr, home / "app", {}, {"--drive", read.string()});
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(wait_for([&] { return run.exited() || run.logged("command=e2e-report:form=") || run.logged("drive-failed"); },
+                             std::chrono::seconds(120))) << run.log();
+        EXPECT_TRUE(run.logged("command=e2e-report:form=KR,20,37,37,true,false")) << run.log();
+    }
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    fs::remove(save, ec);
+    fs::remove(read, ec);
+}
+
+// The tier list, a champion's detail, the leaderboard and the multi-search against the fake backend and Riot
+// servers, each saved as a screenshot.
+TEST_F(PagesEndToEnd, ChampionAndLeaguePagesDrawnAndPictured) {
+    const std::string backend = host_of(tavrix::build::kBackendBase);
+    server.route(backend, "/api/v1/tierlist", {Reply::json(kTierList)});
+    server.route(backend, "/api/v1/champion/103", {Reply::json(kChampionDetail)});
+    server.route(backend, "/api/v1/runes", {Reply::json(kRunes)});
+    server.route("na1.api.riotgames.com", "/lol/league/v4/challengerleagues/by-queue/RANKED_SOLO_5x5",
+                 {Reply::json(read_file(kFixtures / "league-v4.challengerleague.EUN1_RANKED_SOLO_5x5_2026-10_trimmed-5.json"))});
+    const fs::path steps = write_drive("pages", R"js(
+    $('#btn-tier-list').click();
+    await until(() => document.querySelectorAll('#tl-table-body tr').length === 2);
+    await report('tier-list=' + [...document.querySelectorAll('#tl-table-body tr')].map((r) => r.children[2].textContent.trim()).join('-'));
+    await shot('tier-list');
+    $('#tl-table-body tr td:nth-child(3)').click();
+    await until(() => shown('page-champion-detail') && $('.cd-champ-name') && $('.cd-rune-page'));
+    await report('champion=' + $('.cd-champ-name').textContent + ',runes=' + [...document.querySelectorAll('.cd-rune-name')].map((e) => e.textContent.replace(/ /g, '')).join('-'));
+    await shot('champion-detail');
+    $('#btn-leaderboard').click();
+    $('#btn-lb-load').click();
+    await until(() => document.querySelectorAll('.lb-row').length > 0 && !$('#btn-lb-load').disabled);
+    await report('leaderboard=' + document.querySelectorAll('.lb-row').length);
+    await shot('leaderboard');
+    $('#btn-multi-search-nav').click();
+    $('#multi-search-input').value = 'Nobody#NONE';
+    $('#btn-multi-search').click();
+    await until(() => !/Searching/.test($('#multi-search-results').textContent) && $('#multi-search-results').textContent.trim() !== '');
+    await report('multi-search=' + ($('.ms-row') ? 'rows' : 'message'));
+    await shot('multi-search');
+)js");
+    HostRun run("league-pages", server, "dark-cyber", nullptr, {}, {}, {"--drive", steps.string()});
+    ASSERT_TRUE(run.started());
+    std::uintmax_t last = 0;
+    int n = 0;
+    for (const std::string page : {"tier-list", "champion-detail", "leaderboard", "multi-search"}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(wait_for([&] { return run.exited() || run.logged("command=e2e-report:shot=" + page) || run.logged("drive-failed"); },
+                             std::chrono::seconds(120))) << run.log();
+        ASSERT_TRUE(run.logged("command=e2e-report:shot=" + page)) << run.log();
+        const auto size = picture(run, ++n, "pages-" + page + "-dark-cyber.png", last);
+        EXPECT_GT(size, 20000u) << "a blank window";
+        EXPECT_NE(size, last) << "looks like the page before";
+        last = size;
+    }
+    EXPECT_TRUE(run.logged("command=e2e-report:tier-list=Ahri-Garen")) << run.log();
+    EXPECT_TRUE(run.logged("command=e2e-report:champion=Ahri,runes=Electrocute-SuddenImpact-Scorch-AdaptiveForce")) << run.log();
+    EXPECT_TRUE(run.logged("command=e2e-report:leaderboard=5")) << run.log();
+    EXPECT_TRUE(run.logged("command=e2e-report:multi-search=")) << run.log();
+    bool tier = false, detail = false;
+    for (const auto& r : server.requests()) {
+        tier = tier || r.target == "/api/v1/tierlist";
+        detail = detail || r.target == "/api/v1/champion/103?role=mid";
+    }
+    EXPECT_TRUE(tier);
+    EXPECT_TRUE(detail);
+    std::error_code ec;
+    fs::remove(steps, ec);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 // can take its picture), then the note (--note TEXT is typed and saved) and both exports; --walk GAME_ID with
 // --read-note only opens the match and reports the note it shows.
 // --page-script FILE runs the file's script in every page after the page API, with `label` the window's label.
+// --drive FILE adds the script in FILE to the main page's prelude (it runs once the page has loaded and steps through
+// the pages as a user would, reporting the same way); --client-tag TAG lets League client discovery see only the
+// test's client process.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -18,6 +21,7 @@
 
 #include "desktop/gtk/program.hpp"
 #include "http/client.hpp"
+#include "lcu/discovery.hpp"
 
 namespace {
 
@@ -117,7 +121,8 @@ std::string walk_script(const Walk& walk) {
 }
 
 // The page API, called by the host with the window label, wrapped in the prelude.
-std::string wrap_page_api(std::string_view api, const std::string& theme, const Walk& walk, const std::string& extra) {
+std::string wrap_page_api(std::string_view api, const std::string& theme, const Walk& walk, const std::string& extra,
+                          const std::string& drive) {
     std::string s = "(function (label) {\n";
     if (!theme.empty())
         s += "  try { localStorage.setItem('tavrix-theme', " + js_string(theme) + "); } catch (e) {}\n";
@@ -136,7 +141,13 @@ std::string wrap_page_api(std::string_view api, const std::string& theme, const 
   async function walk() {
 )js";
     s += walk_script(walk);
-    s += "  }\n})";
+    s += "  }\n";
+    if (!drive.empty()) {
+        s += "  const drive = async () => {\n" + drive + "\n  };\n";
+        s += "  const start = () => drive().catch((e) => window.tavrix.core.invoke('e2e-report:drive-failed').catch(() => {}));\n";
+        s += "  if (document.readyState === 'complete') start(); else window.addEventListener('load', start);\n";
+    }
+    s += "})";
     return s;
 }
 
@@ -149,6 +160,7 @@ int main(int argc, char** argv) {
     std::string theme;
     Walk walk;
     std::string page_script;
+    std::string drive;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--read-note") {
@@ -177,12 +189,25 @@ int main(int argc, char** argv) {
             text << in.rdbuf();
             page_script = text.str();
         }
+        else if (arg == "--client-tag") tavrix::lcu::set_test_client_tag(value);
+        else if (arg == "--drive") {
+            std::ifstream in(value);
+            std::stringstream text;
+            text << in.rdbuf();
+            drive = text.str();
+            if (!in || drive.empty()) {
+                std::fprintf(stderr, "cannot read %s\n", value.c_str());
+                return 2;
+            }
+        }
         else {
             std::fprintf(stderr, "unknown option %s\n", arg.c_str());
             return 2;
         }
     }
     if (!connect_to.empty() || !ca_file.empty()) tavrix::http::set_test_hooks(tavrix::http::TestHooks{connect_to, ca_file});
-    options.page_api_script = [theme, walk, page_script](std::string_view api) { return wrap_page_api(api, theme, walk, page_script); };
+    options.page_api_script = [theme, walk, page_script, drive](std::string_view api) {
+        return wrap_page_api(api, theme, walk, page_script, drive);
+    };
     return tavrix::desktop::run_program(options);
 }
