@@ -3,7 +3,8 @@
 // start-up search with the last player of the settings), and shows the profile with its match cards. Screenshots
 // of the search and profile pages in the dark-cyber and light themes go to the build's artifacts folder. A real
 // match is then opened and walked through tab by tab (a screenshot of each), exported as JSON and CSV into a
-// download folder of the test's own, and given a note that a restart of the program shows again.
+// download folder of the test's own, and given a note that a restart of the program shows again. A champ-select
+// session of a fake League client is shown with its build panel, whose rune page and item set reach that client.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -25,8 +26,10 @@
 #include "json/document.hpp"
 #include "json/record.hpp"
 #include "state/config.hpp"
+#include "support/fake_league_client.hpp"
 #include "support/fake_server.hpp"
 #include "support/files.hpp"
+#include "support/league_process.hpp"
 #include "tavrix/build_config.hpp"
 
 extern char** environ;
@@ -568,6 +571,123 @@ TEST_F(PagesEndToEnd, ChampionAndLeaguePagesDrawnAndPictured) {
     }
     EXPECT_TRUE(tier);
     EXPECT_TRUE(detail);
+    std::error_code ec;
+    fs::remove(steps, ec);
+}
+
+// A real champ-select session of the fake League client on the champ-select page (opened from the profile's
+// return banner once the client's champ-select event came), the build panel of the local pick, and its rune page
+// and item set imported into the client.
+TEST_F(PagesEndToEnd, ChampSelectSessionWithItsBuildImportedIntoTheClient) {
+    namespace t = tavrix::test;
+    t::FakeLeagueClient lcu;
+    lcu.route("GET", "/lol-summoner/v1/current-summoner",
+              {Reply::json(R"({"puuid":")" + puuid + R"(","summonerId":4242,"accountId":77,"gameName":")" + game_name +
+                           R"(","tagLine":")" + tag_line + R"("})")});
+    lcu.route("GET", "/lol-champ-select/v1/session",
+              {Reply::json(read_file(kFixtures / "lcu.champ-select.session.2024-01-12T184815_finalization.json"))});
+    lcu.route("GET", "/lol-gameflow/v1/session", {Reply::json(R"({"phase":"ChampSelect","gameData":{"queue":{"id":420}}})")});
+    lcu.route("GET", "/lol-perks/v1/pages", {Reply::json("[]")});
+    lcu.route("POST", "/lol-perks/v1/pages", {Reply::json(R"({"id":1001})")});
+    lcu.route("GET", "/lol-item-sets/v1/item-sets/4242/sets", {Reply::status(404)});
+    lcu.route("PUT", "/lol-item-sets/v1/item-sets/4242/sets", {Reply::status(201)});
+    // The client tells of its champ select again and again, so that the page hears it whenever it starts listening.
+    std::vector<t::WsFrame> frames;
+    for (int i = 0; i < 200; ++i)
+        frames.push_back(t::WsFrame::text(R"([8,"OnJsonApiEvent_lol-champ-select_v1_session",)"
+                                          R"({"eventType":"Update","uri":"/lol-champ-select/v1/session","data":{}}])")
+                             .after(std::chrono::milliseconds(1500)));
+    lcu.ws_script(frames);
+    t::ClientInstall install;
+    install.write_lockfile(lcu.port(), lcu.password());
+    const std::string tag = t::unique_client_tag();
+    t::LeagueProcess client({.args = {"--install-directory=" + install.posix_path(), "--region=EUN1"}, .tag = tag});
+
+    // The local player (cell 7) has locked Leona (89) as "utility", which names no role: her build of all roles.
+    const std::string backend = host_of(tavrix::build::kBackendBase);
+    std::string detail = kChampionDetail;
+    const std::string ahri = R"("championKey":"Ahri","name":"Ahri")";
+    detail.replace(detail.find(ahri), ahri.size(), R"("championKey":"Leona","name":"Leona")");
+    server.route(backend, "/api/v1/champion/89", {Reply::json(detail)});
+    server.route(backend, "/api/v1/runes", {Reply::json(kRunes)});
+
+    tavrix::state::AppConfig config;
+    config.lastGameName = game_name;
+    config.lastTagLine = tag_line;
+    config.platform = "EUNE";
+    const fs::path steps = write_drive("champ-select", R"js(
+    const toasts = [];
+    new MutationObserver((changes) => {
+      for (const c of changes) for (const n of c.addedNodes) if (n.classList && n.classList.contains('toast')) toasts.push(n.textContent);
+    }).observe($('#toast-container'), { childList: true });
+    const names = (sel) => [...document.querySelectorAll(sel + ' .cs-pick-name')].map((e) => e.textContent).join('-');
+    await until(() => shown('page-profile') && !$('#return-banner').classList.contains('hidden'));
+    await report('banner=' + $('#return-banner').textContent.replace(/ /g, '_'));
+    $('#return-banner').click();
+    await until(() => shown('page-champ-select') && document.querySelectorAll('#cs-my-team .cs-pick').length === 5
+      && !$('#cs-build-panel').classList.contains('hidden'));
+    await report('champ-select=' + names('#cs-my-team') + ',' + names('#cs-their-team') + ',phase=' + $('#cs-phase').textContent
+      + ',positions=' + [...document.querySelectorAll('#cs-my-team .cs-pick-position')].map((e) => e.textContent).join('-')
+      + ',build=' + $('.cs-build-champ-name').textContent);
+    await shot('champ-select');
+    $('#cs-build-panel').scrollIntoView();
+    await shot('champ-select-build');
+    $('#cs-import-runes').click();
+    await until(() => toasts.length === 1 && !$('#cs-import-runes').disabled);
+    $('#cs-import-items').click();
+    await until(() => toasts.length === 2 && !$('#cs-import-items').disabled);
+    await report('imports=' + toasts.join('+').replace(/ /g, '_'));
+)js");
+    HostRun run("champ-select", server, "dark-cyber", &config, {}, {}, {"--drive", steps.string(), "--client-tag", tag});
+    ASSERT_TRUE(run.started());
+    std::uintmax_t last = 0;
+    int n = 0;
+    for (const std::string shot : {"champ-select", "champ-select-build"}) {
+        SCOPED_TRACE(shot);
+        ASSERT_TRUE(wait_for([&] { return run.exited() || run.logged("command=e2e-report:shot=" + shot) || run.logged("drive-failed"); },
+                             std::chrono::seconds(240))) << run.log();
+        ASSERT_TRUE(run.logged("command=e2e-report:shot=" + shot)) << run.log();
+        const auto size = picture(run, ++n, "pages-" + shot + "-dark-cyber.png", last);
+        EXPECT_GT(size, 20000u) << "a blank window";
+        EXPECT_NE(size, last) << "looks like the picture before";
+        last = size;
+    }
+    EXPECT_TRUE(run.logged("command=e2e-report:banner=Return_to_Champion_Select")) << run.log();
+    EXPECT_TRUE(run.logged("command=e2e-report:champ-select=Aatrox-Viego-Leona-Xayah-Katarina,Sylas-Darius-Senna-Kayn-Samira,"
+                           "phase=FINALIZATION,positions=top-jungle-utility-bottom-middle,build=Leona")) << run.log();
+    ASSERT_TRUE(wait_for([&] { return run.exited() || run.logged("command=e2e-report:imports=") || run.logged("drive-failed"); },
+                         std::chrono::seconds(120))) << run.log();
+    EXPECT_TRUE(run.logged("command=e2e-report:imports=Rune_page_imported+Item_set_imported")) << run.log();
+
+    // The build was asked without a role, once, whatever the number of champ-select events.
+    int asked = 0;
+    for (const auto& r : server.requests()) asked += r.target == "/api/v1/champion/89";
+    EXPECT_EQ(asked, 1);
+
+    const auto posted = lcu.requests("POST");
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].path(), "/lol-perks/v1/pages");
+    auto page = tavrix::json::parse(posted[0].body);
+    ASSERT_TRUE(page.ok()) << posted[0].body;
+    EXPECT_EQ((*page)["name"], "Tavrix: Leona");
+    EXPECT_EQ((*page)["primaryStyleId"], 8100);
+    EXPECT_EQ((*page)["subStyleId"], 8200);
+    EXPECT_EQ((*page)["selectedPerkIds"], tavrix::json::parse("[8112,8143,8237,5008]").value());
+    EXPECT_EQ((*page)["current"], true);
+
+    const auto put = lcu.requests("PUT");
+    ASSERT_EQ(put.size(), 1u);
+    EXPECT_EQ(put[0].path(), "/lol-item-sets/v1/item-sets/4242/sets");
+    auto sets = tavrix::json::parse(put[0].body);
+    ASSERT_TRUE(sets.ok()) << put[0].body;
+    ASSERT_EQ((*sets)["itemSets"].size(), 1u) << put[0].body;
+    const auto& set = (*sets)["itemSets"][0];
+    EXPECT_EQ(set["title"], "Tavrix: Leona");
+    EXPECT_EQ(set["associatedChampions"], tavrix::json::parse("[89]").value());
+    EXPECT_EQ(set["blocks"], tavrix::json::parse(R"([
+      {"type":"Starting Items","items":[{"id":"1056","count":1},{"id":"2003","count":1}]},
+      {"type":"Core Build","items":[{"id":"6655","count":1},{"id":"3020","count":1},{"id":"4645","count":1}]},
+      {"type":"Situational","items":[{"id":"3089","count":1}]}])").value()) << put[0].body;
     std::error_code ec;
     fs::remove(steps, ec);
 }
