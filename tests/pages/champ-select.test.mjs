@@ -103,6 +103,28 @@ pageTest('no session: the phase text, the message, an empty enemy column, everyt
   assert.deepEqual(bridge.callsOf('get_current_queue_id'), [{}, {}, {}]);
 }, { answers: answers() });
 
+pageTest('the layout: a centred column up to 960px with 16px gaps, the phase level with the title; narrow windows stack the teams', async ({ page }) => {
+  await setup(page);
+  await load(page);
+  const look = () => page.evaluate(() => {
+    const css = (sel) => getComputedStyle(document.querySelector(sel));
+    const box = (sel) => document.querySelector(sel).getBoundingClientRect();
+    return {
+      maxWidth: css('.champ-select-container').maxWidth, gap: css('.champ-select-container').rowGap,
+      padding: css('.champ-select-container').padding, headerAlign: css('.cs-header').alignItems,
+      teams: css('.cs-teams').flexDirection, teamGap: css('.cs-teams').columnGap,
+      centred: Math.round(box('.champ-select-container').left - box('#page-champ-select').left)
+        === Math.round(box('#page-champ-select').right - box('.champ-select-container').right),
+    };
+  });
+  assert.deepEqual(await look(), { maxWidth: '960px', gap: '16px', padding: '24px 32px', headerAlign: 'center', teams: 'row',
+    teamGap: '20px', centred: true });
+  await page.setViewportSize({ width: 800, height: 700 });
+  const narrow = await look();
+  assert.equal(narrow.padding, '16px');
+  assert.equal(narrow.teams, 'column');
+}, { answers: answers() });
+
 pageTest('the teams: a hovered champion like a pick, unknown and empty champions, positions as given, hostile texts', async ({ page }) => {
   await setup(page);
   await load(page);
