@@ -1,13 +1,19 @@
 #pragma once
 // A host without windows that ignores every event: builds succeed and leave nothing behind, every question
 // finds no window.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "host/app_handle.hpp"
 
 namespace tavrix::test {
 
-class NullApp final : public host::AppHandle {
+// The window side of a host that has no windows: builds succeed and leave nothing behind, every question finds no
+// window, every operation does nothing. What happens to events is left to the host built on it.
+class WindowlessApp : public host::AppHandle {
 public:
-    void emit(std::string_view, std::string) override {}
     void build_window(host::WindowOptions, std::function<void(std::optional<std::string>)> done) override {
         done(std::nullopt);
     }
@@ -26,6 +32,11 @@ public:
     void hide_window(std::string_view) override {}
     void close_window(std::string_view) override {}
     void exit(int) override {}
+};
+
+class NullApp final : public WindowlessApp {
+public:
+    void emit(std::string_view, std::string) override {}
 };
 
 }  // namespace tavrix::test

@@ -7,19 +7,17 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
-#include <optional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "host/app_handle.hpp"
+#include "support/null_app.hpp"
 
 namespace tavrix::test {
 
-class RecordingApp final : public host::AppHandle {
+class RecordingApp final : public WindowlessApp {
 public:
     void emit(std::string_view event, std::string payload) override {
         std::lock_guard lk(m_);
@@ -40,25 +38,6 @@ public:
         std::unique_lock lk(m_);
         return changed_.wait_for(lk, timeout, [&] { return events_.size() >= n; });
     }
-    // Builds succeed and leave nothing behind; every question finds no window.
-    void build_window(host::WindowOptions, std::function<void(std::optional<std::string>)> done) override {
-        done(std::nullopt);
-    }
-    void window_exists(std::string_view, std::function<void(bool)> done) override { done(false); }
-    void window_visible(std::string_view, std::function<void(std::optional<bool>)> done) override { done(std::nullopt); }
-    void window_scale_factor(std::string_view, std::function<void(std::optional<double>)> done) override {
-        done(std::nullopt);
-    }
-    void window_outer_position(std::string_view, std::function<void(std::optional<host::Position>)> done) override {
-        done(std::nullopt);
-    }
-    void window_inner_size(std::string_view, std::function<void(std::optional<host::Size>)> done) override {
-        done(std::nullopt);
-    }
-    void show_window(std::string_view) override {}
-    void hide_window(std::string_view) override {}
-    void close_window(std::string_view) override {}
-    void exit(int) override {}
 
 private:
     mutable std::mutex m_;
@@ -67,31 +46,12 @@ private:
 };
 
 // A host whose every emission fails (throws), for code that must ignore a failed emission.
-class FailingApp final : public host::AppHandle {
+class FailingApp final : public WindowlessApp {
 public:
     void emit(std::string_view, std::string) override {
         ++emits;
         throw std::runtime_error("no window to emit to");
     }
-    void build_window(host::WindowOptions, std::function<void(std::optional<std::string>)> done) override {
-        done(std::nullopt);
-    }
-    void window_exists(std::string_view, std::function<void(bool)> done) override { done(false); }
-    void window_visible(std::string_view, std::function<void(std::optional<bool>)> done) override { done(std::nullopt); }
-    void window_scale_factor(std::string_view, std::function<void(std::optional<double>)> done) override {
-        done(std::nullopt);
-    }
-    void window_outer_position(std::string_view, std::function<void(std::optional<host::Position>)> done) override {
-        done(std::nullopt);
-    }
-    void window_inner_size(std::string_view, std::function<void(std::optional<host::Size>)> done) override {
-        done(std::nullopt);
-    }
-    void show_window(std::string_view) override {}
-    void hide_window(std::string_view) override {}
-    void close_window(std::string_view) override {}
-    void exit(int) override {}
-
     std::atomic<int> emits{0};
 };
 
