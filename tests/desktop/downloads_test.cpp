@@ -9,28 +9,12 @@
 #include <string>
 
 #include "desktop/downloads.hpp"
+#include "support/files.hpp"
 
 namespace tavrix::desktop {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "tavrix-downloads-XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-void write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
 
 TEST(PageDownloadsTest, OnlyOwnBlobsAndDataAddressesArePageDownloads) {
     for (const char* yes : {"blob:tavrix://app/7f0c-11", "data:application/json,{}", "DATA:text/csv;base64,YQ=="})
@@ -41,8 +25,8 @@ TEST(PageDownloadsTest, OnlyOwnBlobsAndDataAddressesArePageDownloads) {
 }
 
 TEST(PageDownloadsTest, TheFolderAsXdgUserDirsGivesIt) {
-    TempDir t;
-    const fs::path home = t.path / "home";
+    test::TempDir t("tavrix-downloads");
+    const fs::path home = t.path() / "home";
     std::map<std::string, std::string> vars = {{"HOME", home.string()}};
     const EnvLookup env = [&](const char* name) -> const char* {
         auto it = vars.find(name);
@@ -53,20 +37,20 @@ TEST(PageDownloadsTest, TheFolderAsXdgUserDirsGivesIt) {
     // The variable alone, when absolute.
     vars["XDG_DOWNLOAD_DIR"] = "relative/dir";
     EXPECT_EQ(download_dir(env), home / "Downloads");
-    vars["XDG_DOWNLOAD_DIR"] = (t.path / "from-env").string();
-    EXPECT_EQ(download_dir(env), t.path / "from-env");
+    vars["XDG_DOWNLOAD_DIR"] = (t.path() / "from-env").string();
+    EXPECT_EQ(download_dir(env), t.path() / "from-env");
     // The file of ~/.config wins over the variable; its last valid line holds; "$HOME/" is expanded.
-    write(home / ".config" / "user-dirs.dirs",
+    test::write_file(home / ".config" / "user-dirs.dirs",
           "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"$HOME/Fichiers\"\n"
           "XDG_DOWNLOAD_DIR=\"$HOME/T\u00e9l\u00e9chargements\"\nXDG_DOWNLOAD_DIR=relative\n");
     EXPECT_EQ(download_dir(env), home / "T\u00e9l\u00e9chargements");
     // XDG_CONFIG_HOME moves the file; an absolute value is taken as it is.
-    vars["XDG_CONFIG_HOME"] = (t.path / "config").string();
-    write(t.path / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + (t.path / "dl").string() + "\"\n");
-    EXPECT_EQ(download_dir(env), t.path / "dl");
+    vars["XDG_CONFIG_HOME"] = (t.path() / "config").string();
+    test::write_file(t.path() / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + (t.path() / "dl").string() + "\"\n");
+    EXPECT_EQ(download_dir(env), t.path() / "dl");
     // A value of another form is ignored: the variable, else ~/Downloads.
-    write(t.path / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"~/dl\"\nXDG_DOWNLOAD_DIR=\"$HOMEX/dl\"\n");
-    EXPECT_EQ(download_dir(env), t.path / "from-env");
+    test::write_file(t.path() / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"~/dl\"\nXDG_DOWNLOAD_DIR=\"$HOMEX/dl\"\n");
+    EXPECT_EQ(download_dir(env), t.path() / "from-env");
     vars.erase("XDG_DOWNLOAD_DIR");
     EXPECT_EQ(download_dir(env), home / "Downloads");
     // No home folder: nothing.
@@ -92,21 +76,21 @@ TEST(PageDownloadsTest, OfferedNamesBecomePlainFileNames) {
 }
 
 TEST(PageDownloadsTest, AnExistingFileIsNeverReplaced) {
-    TempDir t;
-    EXPECT_EQ(unique_download_path(t.path, "EUW1_1.json"), t.path / "EUW1_1.json");
-    write(t.path / "EUW1_1.json", "{}");
-    EXPECT_EQ(unique_download_path(t.path, "EUW1_1.json"), t.path / "EUW1_1 (1).json");
-    write(t.path / "EUW1_1 (1).json", "{}");
-    fs::create_directory(t.path / "EUW1_1 (2).json");
-    fs::create_symlink(t.path / "nowhere", t.path / "EUW1_1 (3).json");
-    EXPECT_EQ(unique_download_path(t.path, "EUW1_1.json"), t.path / "EUW1_1 (4).json");
+    test::TempDir t("tavrix-downloads");
+    EXPECT_EQ(unique_download_path(t.path(), "EUW1_1.json"), t.path() / "EUW1_1.json");
+    test::write_file(t.path() / "EUW1_1.json", "{}");
+    EXPECT_EQ(unique_download_path(t.path(), "EUW1_1.json"), t.path() / "EUW1_1 (1).json");
+    test::write_file(t.path() / "EUW1_1 (1).json", "{}");
+    fs::create_directory(t.path() / "EUW1_1 (2).json");
+    fs::create_symlink(t.path() / "nowhere", t.path() / "EUW1_1 (3).json");
+    EXPECT_EQ(unique_download_path(t.path(), "EUW1_1.json"), t.path() / "EUW1_1 (4).json");
     // Without an extension, and with a name that starts with a dot.
-    write(t.path / "notes", "x");
-    EXPECT_EQ(unique_download_path(t.path, "notes"), t.path / "notes (1)");
-    write(t.path / ".json", "x");
-    EXPECT_EQ(unique_download_path(t.path, ".json"), t.path / ".json (1)");
-    write(t.path / "a.tar.gz", "x");
-    EXPECT_EQ(unique_download_path(t.path, "a.tar.gz"), t.path / "a.tar (1).gz");
+    test::write_file(t.path() / "notes", "x");
+    EXPECT_EQ(unique_download_path(t.path(), "notes"), t.path() / "notes (1)");
+    test::write_file(t.path() / ".json", "x");
+    EXPECT_EQ(unique_download_path(t.path(), ".json"), t.path() / ".json (1)");
+    test::write_file(t.path() / "a.tar.gz", "x");
+    EXPECT_EQ(unique_download_path(t.path(), "a.tar.gz"), t.path() / "a.tar (1).gz");
 }
 
 }  // namespace

@@ -17,18 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "tavrix-desktop-XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 std::string read(const fs::path& p) { return tavrix::test::read_file(p); }
 
 TEST(OpenerTest, OnlyWebMailAndPhoneAddresses) {
@@ -47,9 +35,9 @@ TEST(OpenerTest, OnlyWebMailAndPhoneAddresses) {
 }
 
 TEST(OpenerTest, StartsTheOpenerWithTheAddressAsItsOneArgument) {
-    TempDir dir;
-    const fs::path script = dir.path / "opener";
-    const fs::path out = dir.path / "args";
+    test::TempDir dir("tavrix-desktop");
+    const fs::path script = dir.path() / "opener";
+    const fs::path out = dir.path() / "args";
     {
         std::ofstream f(script);
         f << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" \"key=${TAVRIX_RIOT_API_KEY-withheld}\" > " << out.string()
@@ -64,24 +52,24 @@ TEST(OpenerTest, StartsTheOpenerWithTheAddressAsItsOneArgument) {
     ASSERT_TRUE(started);
     for (int i = 0; i < 500 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(read(out), "1\n" + url + "\nkey=withheld\n");
-    EXPECT_FALSE(fs::exists(dir.path / "pwned"));
+    EXPECT_FALSE(fs::exists(dir.path() / "pwned"));
     EXPECT_FALSE(fs::exists("pwned"));
 }
 
 TEST(OpenerTest, RefusedAndFailedStartsAreErrors) {
-    TempDir dir;
-    const fs::path marker = dir.path / "ran";
+    test::TempDir dir("tavrix-desktop");
+    const fs::path marker = dir.path() / "ran";
     auto refused = open_url("file:///etc/passwd", "/bin/touch");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "Not allowed to open url file:///etc/passwd");
-    auto missing = open_url("https://example.com", (dir.path / "no-such-opener").string());
+    auto missing = open_url("https://example.com", (dir.path() / "no-such-opener").string());
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "Failed to open https://example.com: No such file or directory");
 }
 
 TEST(AutostartTest, EnableWritesAnEntryThatDisableRemoves) {
-    TempDir dir;
-    Autostart a(dir.path / "autostart" / "app.tavrix.desktop.desktop", "/opt/Tavrix Apps/tavrix");
+    test::TempDir dir("tavrix-desktop");
+    Autostart a(dir.path() / "autostart" / "app.tavrix.desktop.desktop", "/opt/Tavrix Apps/tavrix");
     ASSERT_TRUE(a.is_enabled().ok());
     EXPECT_FALSE(a.is_enabled().value());
     ASSERT_TRUE(a.disable().ok());  // nothing to remove is fine
@@ -99,12 +87,12 @@ TEST(AutostartTest, EnableWritesAnEntryThatDisableRemoves) {
 }
 
 TEST(AutostartTest, AnUnwritableFolderIsAnError) {
-    TempDir dir;
-    std::ofstream(dir.path / "autostart") << "a file where the folder belongs";
-    Autostart a(dir.path / "autostart" / "x.desktop", "/usr/bin/tavrix");
+    test::TempDir dir("tavrix-desktop");
+    std::ofstream(dir.path() / "autostart") << "a file where the folder belongs";
+    Autostart a(dir.path() / "autostart" / "x.desktop", "/usr/bin/tavrix");
     auto r = a.enable();
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "Failed to create " + (dir.path / "autostart").string() + ": Not a directory");
+    EXPECT_EQ(r.error(), "Failed to create " + (dir.path() / "autostart").string() + ": Not a directory");
     EXPECT_FALSE(a.is_enabled().ok() && a.is_enabled().value());
 }
 

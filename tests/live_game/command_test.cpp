@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../game_client/live_client_hooks.hpp"
+#include "live_fixture.hpp"
 #include "commands/live_game.hpp"
 #include "game_client/live_game.hpp"
 #include "json/document.hpp"
@@ -21,42 +22,7 @@
 namespace tavrix::test {
 namespace {
 
-const std::string kEuw = "euw1.api.riotgames.com";
-const std::string kKr = "kr.api.riotgames.com";
-const std::string kEurope = "europe.api.riotgames.com";
-const std::string kAsia = "asia.api.riotgames.com";
-const std::string kSpectator = "/lol/spectator/v5/active-games/by-summoner/";
-const std::string kEntries = "/lol/league/v4/entries/by-puuid/";
-const std::string kAccount = "/riot/account/v1/accounts/by-puuid/";
-const std::string kPhase = "/lol-gameflow/v1/gameflow-phase";
-const std::string kSession = "/lol-gameflow/v1/session";
-
-// The game on this machine: "Me" (Wukong, blue side) plays against the bot Annie.
-const std::string kDocument =
-    R"({"activePlayer":{"summonerName":"Me#EUW"},"allPlayers":[)"
-    R"({"championName":"Wukong","rawChampionName":"game_character_displayname_MonkeyKing","isBot":false,)"
-    R"("summonerName":"Me","team":"ORDER","summonerSpells":{)"
-    R"("summonerSpellOne":{"displayName":"Flash","rawDisplayName":"GeneratedTip_SummonerSpell_SummonerFlash_DisplayName"},)"
-    R"("summonerSpellTwo":{"displayName":"Smite","rawDisplayName":"GeneratedTip_SummonerSpell_SummonerSmite_DisplayName"}},)"
-    R"("runes":{"keystone":{"id":8010},"primaryRuneTree":{"id":8000},"secondaryRuneTree":{"id":8300}}},)"
-    R"({"championName":"Annie","isBot":false,"team":"CHAOS","summonerName":"Enemy","summonerSpells":{)"
-    R"("summonerSpellOne":{"displayName":"Heal"},"summonerSpellTwo":{"displayName":"Flash"}}}],)"
-    R"("gameData":{"gameMode":"CLASSIC","gameTime":125.0,"mapNumber":11}})";
-
-// The League client's session of the same game.
-const std::string kSessionBody =
-    R"({"phase":"InProgress","gameData":{"gameId":77,"queue":{"id":420,"gameMode":"CLASSIC","mapId":11},)"
-    R"("teamOne":[{"puuid":"me","championId":62,"teamId":100,"spell1Id":4,"spell2Id":11,"summonerName":"Me"}],)"
-    R"("teamTwo":[{"puuid":"enemy","championId":1,"teamId":200,"spell1Id":7,"spell2Id":4,"summonerName":"Enemy"}]}})";
-
-const std::string kGold =
-    R"([{"queueType":"RANKED_SOLO_5x5","tier":"GOLD","rank":"II","leaguePoints":10,"wins":1,"losses":2}])";
-
-const std::string kChampions =
-    R"({"data":{"MonkeyKing":{"key":"62","id":"MonkeyKing"},"Annie":{"key":"1","id":"Annie"}}})";
-const std::string kSpells =
-    R"({"data":{"SummonerFlash":{"key":"4","id":"SummonerFlash","name":"Flash"},)"
-    R"("SummonerHeal":{"key":"7","id":"SummonerHeal","name":"Heal"},"SummonerSmite":{"key":"11","id":"SummonerSmite","name":"Smite"}}})";
+using namespace live_fixture;
 
 // The Riot hosts and Data Dragon go to the server; the game client's address too, or to a port nothing listens on.
 http::TestHooks hooks_for(const FakeServer& server, bool game_client_listens) {

@@ -12,6 +12,7 @@
 
 #include "../game_client/live_client_hooks.hpp"
 #include "../riot_commands/commands_fixture.hpp"
+#include "live_fixture.hpp"
 #include "json/document.hpp"
 #include "support/fake_league_client.hpp"
 #include "support/league_process.hpp"
@@ -23,29 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kEuw = "euw1.api.riotgames.com";
-const std::string kEurope = "europe.api.riotgames.com";
-const std::string kSpectator = "/lol/spectator/v5/active-games/by-summoner/";
-const std::string kEntries = "/lol/league/v4/entries/by-puuid/";
-const std::string kAccount = "/riot/account/v1/accounts/by-puuid/";
-const std::string kPhase = "/lol-gameflow/v1/gameflow-phase";
-const std::string kSession = "/lol-gameflow/v1/session";
-
-// The game on this machine: "Me" (Wukong, blue side) against Annie, whose puuid the game client does not know.
-const std::string kDocument =
-    R"({"activePlayer":{"summonerName":"Me#EUW"},"allPlayers":[)"
-    R"({"championName":"Wukong","rawChampionName":"game_character_displayname_MonkeyKing","isBot":false,)"
-    R"("summonerName":"Me","team":"ORDER","summonerSpells":{)"
-    R"("summonerSpellOne":{"displayName":"Flash","rawDisplayName":"GeneratedTip_SummonerSpell_SummonerFlash_DisplayName"},)"
-    R"("summonerSpellTwo":{"displayName":"Smite","rawDisplayName":"GeneratedTip_SummonerSpell_SummonerSmite_DisplayName"}}},)"
-    R"({"championName":"Annie","isBot":false,"team":"CHAOS","summonerName":"Enemy","summonerSpells":{)"
-    R"("summonerSpellOne":{"displayName":"Heal"},"summonerSpellTwo":{"displayName":"Flash"}}}],)"
-    R"("gameData":{"gameMode":"CLASSIC","gameTime":125.0,"mapNumber":11}})";
-
-const std::string kSessionBody =
-    R"({"phase":"InProgress","gameData":{"gameId":77,"queue":{"id":420,"gameMode":"CLASSIC","mapId":11},)"
-    R"("teamOne":[{"puuid":"me","championId":62,"teamId":100,"spell1Id":4,"spell2Id":11,"summonerName":"Me"}],)"
-    R"("teamTwo":[{"puuid":"enemy","championId":1,"teamId":200,"spell1Id":7,"spell2Id":4,"summonerName":"Enemy"}]}})";
+using namespace live_fixture;
 
 class LiveGameLeagueClientCli : public RiotCommandsTest {
 protected:
@@ -54,12 +33,8 @@ protected:
         extra_args = {"--client-tag", tag};
         const std::string dd = host_of_url(build::kDdragonBase);
         server.route(dd, "/api/versions.json", {Reply::json(R"(["14.10.1"])")});
-        server.route(dd, "/cdn/14.10.1/data/en_US/champion.json",
-                     {Reply::json(R"({"data":{"MonkeyKing":{"key":"62","id":"MonkeyKing"},"Annie":{"key":"1","id":"Annie"}}})")});
-        server.route(dd, "/cdn/14.10.1/data/en_US/summoner.json",
-                     {Reply::json(R"({"data":{"SummonerFlash":{"key":"4","id":"SummonerFlash","name":"Flash"},)"
-                                  R"("SummonerHeal":{"key":"7","id":"SummonerHeal","name":"Heal"},)"
-                                  R"("SummonerSmite":{"key":"11","id":"SummonerSmite","name":"Smite"}}})")});
+        server.route(dd, "/cdn/14.10.1/data/en_US/champion.json", {Reply::json(kChampions)});
+        server.route(dd, "/cdn/14.10.1/data/en_US/summoner.json", {Reply::json(kSpells)});
         server.route(kLiveHost, kLivePath, {Reply::status(404)});
         for (const char* p : {"me", "enemy", "friend"}) server.route(kEuw, kEntries + p, {Reply::json("[]")});
         server.route(kEurope, kAccount + "friend", {Reply::json(R"({"puuid":"friend","gameName":"Friend","tagLine":"EUW"})")});
