@@ -13,7 +13,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "desktop/app_context.hpp"
 #include "desktop/bridge.hpp"
@@ -330,6 +335,60 @@ TEST(GtkHostTest, AnOverlayIsBuiltWhereAskedAndOpaqueWithoutACompositor) {
         r.spin(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(pos, given(std::optional<host::Position>(host::Position{100, 120})));
+}
+
+// The web processes among this process's descendants (their names, as the kernel shortens them).
+std::vector<std::string> web_processes() {
+    std::map<int, int> parent;
+    std::map<int, std::string> name;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        int ppid = 0;
+        rest >> state >> ppid;
+        parent[std::stoi(pid)] = ppid;
+        name[std::stoi(pid)] = line.substr(line.find('(') + 1, close - line.find('(') - 1);
+    }
+    std::vector<std::string> out;
+    for (const auto& [pid, ppid] : parent) {
+        bool mine = false;
+        for (int p = ppid; p > 1 && !mine; p = parent.contains(p) ? parent[p] : 0) mine = p == getpid();
+        if (mine && name[pid].starts_with("WebKitWebProces")) out.push_back(std::to_string(pid) + " " + name[pid]);
+    }
+    return out;
+}
+
+// The overlays' and the post-game's views run in the main view's web process, each with its own page, script and
+// label; without that every view would start a web process of its own.
+TEST(GtkHostTest, LaterViewsShareTheMainViewsWebProcess) {
+    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    Fixture f(host_test_assets::asset_table());
+    PageRun& r = f.run;
+    ASSERT_TRUE(r.wait_for("listening"));
+    ASSERT_EQ(web_processes().size(), 1u) << ::testing::PrintToString(web_processes());
+    for (const char* label : {"overlay", "skill-overlay", "objective-overlay", "benchmark-overlay", "postgame"}) {
+        r.reports.clear();
+        host::WindowOptions o;
+        o.label = label;
+        o.page = std::string("index.html?window=") + label;
+        o.title = label;
+        o.inner_size = {300, 200};
+        std::optional<std::optional<std::string>> built;
+        f.host->build_window(o, [&](std::optional<std::string> e) { built = e; });
+        ASSERT_TRUE(built) << label;  // answered at once on this thread
+        ASSERT_EQ(*built, std::nullopt) << label;
+        ASSERT_TRUE(r.wait_for("listening")) << label;
+        EXPECT_EQ(r.reports["label"], label);
+    }
+    const std::vector<std::string> processes = web_processes();
+    EXPECT_EQ(processes.size(), 1u) << ::testing::PrintToString(processes);
 }
 
 TEST(GtkHostTest, ATrayIconThatDoesNotDecodeFailsTheTray) {

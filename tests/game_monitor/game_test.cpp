@@ -109,10 +109,17 @@ TEST_F(WholeGame, FromStartToPostGame) {
     auto parsed = json::parse(scores);
     ASSERT_TRUE(parsed.ok());
     ASSERT_EQ((*parsed)["scores"].size(), 10u);
-    std::vector<std::string> keys;
-    for (auto it = (*parsed)["scores"][0].begin(); it != (*parsed)["scores"][0].end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (Lines{"assists", "championName", "cs", "deaths", "goldEarned", "isMvp", "isSvp", "kills",
-                           "performanceScore", "puuid", "summonerName", "teamId", "totalDamage", "visionScore", "win"}));
+    // Each score's keys in byte order, as written (a parsed document would sort them whatever the text said).
+    const std::size_t first = scores.find("[{") + 1;
+    const std::string score = scores.substr(first, scores.find('}', first) - first + 1);
+    std::size_t at = 0;
+    for (const char* key : {"assists", "championName", "cs", "deaths", "goldEarned", "isMvp", "isSvp", "kills",
+                            "performanceScore", "puuid", "summonerName", "teamId", "totalDamage", "visionScore", "win"}) {
+        const std::size_t next = score.find("\"" + std::string(key) + "\":");
+        ASSERT_NE(next, std::string::npos) << key << " in " << score;
+        EXPECT_GE(next, at) << key << " in " << score;
+        at = next;
+    }
     EXPECT_EQ(scores, game_monitor::postgame_result(match_of(players, 7001, 0), "14.10.1"));
 }
 

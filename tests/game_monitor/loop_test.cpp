@@ -32,6 +32,23 @@ protected:
         }(*state));
     }
     std::size_t spectator_requests() const { return requests_to("/lol/spectator/"); }
+    bool has_line(const std::string& prefix) const {
+        for (const std::string& l : host.lines())
+            if (l.starts_with(prefix)) return true;
+        return false;
+    }
+    // Wakes the earliest sleeper whenever all `tasks` sleep, until a host line starts with `prefix`.
+    bool drive_until_line(const std::string& prefix, std::size_t tasks) {
+        for (int wake = 0; wake < 50; ++wake) {
+            const auto end = std::chrono::steady_clock::now() + 20s;
+            while (!has_line(prefix) && clock->sleeper_count() < tasks && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(5ms);
+            if (has_line(prefix)) return true;
+            if (clock->sleeper_count() < tasks) return false;
+            clock->advance_to_next();
+        }
+        return false;
+    }
     std::size_t count(const std::string& event) const {
         std::size_t n = 0;
         for (const std::string& e : events()) n += e.starts_with(event + " ") ? 1 : 0;
@@ -197,6 +214,94 @@ TEST_F(MonitorLoop, AGameWithoutItsIdIsTheTrackedGame) {
     EXPECT_EQ(count("game-started"), 2u);
     EXPECT_EQ(monitor().currentGameId, 7001);
     EXPECT_EQ(events()[1], R"(game-started {"gameId":0,"gameMode":"CLASSIC"})");
+}
+
+// A tracked game without enemies (an empty Flash-timer list) is still the same game on every later pass.
+TEST_F(MonitorLoop, AGameWithoutEnemiesStartsOnce) {
+    const std::vector<Player> all = ten_players();
+    const std::vector<Player> allies(all.begin(), all.begin() + 5);
+    serve_static_and_players(allies);
+    spectator({Reply::json(spectator_document(allies, 7001))});
+    start();
+    settle();
+    EXPECT_EQ(count("game-started"), 1u);
+    EXPECT_EQ(call("get_flash_timers").second, "[]");
+    for (int i = 0; i < 3; ++i) {
+        step();
+        settle();
+    }
+    EXPECT_EQ(count("game-started"), 1u);
+    EXPECT_TRUE(monitor().inGame);
+    EXPECT_EQ(requests_to("/riot/account/v1/accounts/by-puuid/"), 0u);
+}
+
+// A game seen only without its id: right after "game-started" the newest match is noted, once, and the game's
+// post-game analysis takes the newest match only once it is another one.
+TEST_F(MonitorLoop, AGameWithoutItsIdNotesTheNewestMatchForItsPostGame) {
+    const std::string ids_path = "/lol/match/v5/matches/by-puuid/" + kMe + "/ids";
+    serve_static_and_players(ten_players());
+    set_config([](state::AppConfig& cfg) { cfg.overlayEnabled = false; });
+    server.route(kLiveHost, kLivePath, {Reply::json(live_document(ten_players()))});
+    lcu.route("GET", "/lol-gameflow/v1/session", {Reply::status(500)});
+    server.route(regional_host, ids_path, {Reply::json(R"(["EUW1_6000"])")});
+    server.route(regional_host, "/lol/match/v5/matches/EUW1_6000", {Reply::json(match_text(match_of(ten_players(), 6000, 420)))});
+    start();
+    settle();
+    ASSERT_EQ(events(), Lines{R"(game-started {"gameId":0,"gameMode":"CLASSIC"})"});
+    std::vector<std::string> noted;
+    for (const auto& r : server.requests())
+        if (r.path() == ids_path) noted.push_back(r.target);
+    EXPECT_EQ(noted, Lines{ids_path + "?start=0&count=1"});
+    step();
+    settle();
+    EXPECT_EQ(requests_to(ids_path), 1u);  // the same game: no second note
+
+    // The game ends; its match is not there yet on the first attempt, then it is.
+    server.route(kLiveHost, kLivePath, {Reply::status(404)});
+    spectator({Reply::status(404)});
+    server.route(regional_host, ids_path, {Reply::json(R"(["EUW1_6000"])"), Reply::json(R"(["EUW1_7001","EUW1_6000"])")});
+    server.route(regional_host, "/lol/match/v5/matches/EUW1_7001", {Reply::json(match_text(match_of(ten_players(), 7001, 420)))});
+    for (int miss = 0; miss < 3; ++miss) {
+        step();
+        settle();
+    }
+    ASSERT_EQ(events().back(), R"(game-ended {"immediate":true})");
+    ASSERT_TRUE(drive_until_line("event postgame-ready", 2));  // the monitor and the post-game analysis
+    EXPECT_EQ(events().back(), R"(postgame-ready {"matchId":"EUW1_7001"})");
+    EXPECT_EQ(requests_to("/lol/match/v5/matches/EUW1_6000"), 0u);  // the noted match is never read
+    EXPECT_TRUE(wait_for_line("window build postgame"));
+}
+
+// Without the note (its request failed), a game that ended without its id shows nothing and asks nothing more.
+TEST_F(MonitorLoop, AGameWithoutItsIdAndWithoutTheNoteShowsNothing) {
+    const std::string ids_path = "/lol/match/v5/matches/by-puuid/" + kMe + "/ids";
+    serve_static_and_players(ten_players());
+    set_config([](state::AppConfig& cfg) { cfg.overlayEnabled = false; });
+    server.route(kLiveHost, kLivePath, {Reply::json(live_document(ten_players()))});
+    lcu.route("GET", "/lol-gameflow/v1/session", {Reply::status(500)});
+    server.route(regional_host, ids_path, {Reply::status(403, "{}")});
+    start();
+    settle();
+    ASSERT_EQ(count("game-started"), 1u);
+    EXPECT_EQ(requests_to(ids_path), 1u);
+
+    server.route(kLiveHost, kLivePath, {Reply::status(404)});
+    spectator({Reply::status(404)});
+    server.route(regional_host, ids_path, {Reply::json(R"(["EUW1_7001"])")});
+    server.route(regional_host, "/lol/match/v5/matches/EUW1_7001", {Reply::json(match_text(match_of(ten_players(), 7001, 420)))});
+    for (int miss = 0; miss < 3; ++miss) {
+        step();
+        settle();
+    }
+    ASSERT_EQ(events().back(), R"(game-ended {"immediate":true})");
+    // Well past the post-game analysis's longest search (15 s and five times 10 s).
+    for (int pass = 0; pass < 30; ++pass) {
+        step();
+        settle();
+    }
+    EXPECT_EQ(requests_to(ids_path), 1u);
+    EXPECT_EQ(count("postgame-ready"), 0u);
+    EXPECT_EQ(call("get_postgame_scores").second, "null");
 }
 
 TEST_F(MonitorLoop, AStartWhileTrackingStartsTheGameAgain) {
