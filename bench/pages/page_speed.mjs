@@ -3,14 +3,18 @@
 //    the browser's own ScriptDuration metric, median of several runs. Goal: under 50 ms.
 //  - Chromium: script time to open a real match with all ten participants (header, tables, OP Score, Team
 //    Analysis) and draw the Timeline chart of its real timeline (card clicked to the chart drawn). Goal: under 50 ms.
-//  - WebKitGTK: time from starting the program to the main window's first paint of its page (the page's
-//    background colour at a point of the search page), median of several starts. Goal: under 0.5 s.
+//  - WebKitGTK: time from starting the program (its spawn) to the main window's first paint of its page: the first
+//    moment the window's pixel at a point of the search page left of the form has the page's own background colour
+//    (so the page and its style sheet are drawn, not only the empty window). Median of several first starts (fresh
+//    XDG folders each). Goal: under 0.5 s.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/pages/page_speed.mjs [build dir, default build/ci]
 //
 // SKIP_CHROMIUM=1 measures only the program. The paint is seen from outside (the window's pixels through
 // ImageMagick's import), so the figure includes the polling step (tens of milliseconds).
-// Uses the page tests' server, stub bridge and fixtures; the program is started with fresh XDG folders.
+// The program starts into a desktop session as a user's does: one session bus for all starts, its accessibility
+// bus and registry already running (a desktop starts them at log-in; activating them is not the program's start).
+// Uses the page tests' server, stub bridge and fixtures.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -159,39 +163,87 @@ function findWindow() {
   }
 }
 
+// A session bus with the accessibility bus and its registry running, as a desktop has them; its address and the
+// process group to end it with.
+async function startDesktopSession(runtimeDir) {
+  const script = [
+    'a=""',
+    'for i in $(seq 200); do',
+    '  a=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null) && break',
+    '  sleep 0.05',
+    'done',
+    'a=$(echo $a)',
+    '[ -n "$a" ] && dbus-send --bus="$a" --print-reply --dest=org.a11y.atspi.Registry /org/a11y/atspi/registry org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1',
+    'echo "ready $DBUS_SESSION_BUS_ADDRESS a11y=$a"',
+    'exec sleep 100000',
+  ].join('\n');
+  const session = spawn('dbus-run-session', ['--', 'sh', '-c', script], {
+    env: { ...process.env, XDG_RUNTIME_DIR: runtimeDir }, stdio: ['ignore', 'pipe', 'ignore'], detached: true,
+  });
+  const line = await new Promise((resolve) => {
+    let out = '';
+    session.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/^ready (\S+) a11y=(.*)$/m);
+      if (m) resolve(m);
+    });
+    session.once('exit', () => resolve(null));
+  });
+  if (!line) return null;
+  if (!line[2]) console.log('webkitgtk: no accessibility bus in the session (at-spi2-core missing?)');
+  return { address: line[1], end: () => { try { process.kill(-session.pid, 'SIGTERM'); } catch {} } };
+}
+
 async function webkitFirstPaint(runs = 5) {
   const program = path.join(build, 'desktop/tavrix');
   if (!process.env.DISPLAY || !fs.existsSync(program)) return null;
-  const times = [];
-  for (let i = 0; i < runs; ++i) {
-    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tavrix-bench-'));
-    const env = { ...process.env, HOME: home, XDG_DATA_HOME: `${home}/data`, XDG_CONFIG_HOME: `${home}/config`,
-      XDG_STATE_HOME: `${home}/state`, XDG_CACHE_HOME: `${home}/cache`, XDG_RUNTIME_DIR: `${home}/runtime`, TAVRIX_LOG: '',
-      NO_AT_BRIDGE: '1' };
-    fs.mkdirSync(`${home}/runtime`, { mode: 0o700 });
-    const t0 = process.hrtime.bigint();
-    const child = spawn('dbus-run-session', ['--', program], { env, stdio: 'ignore', detached: true });
-    let painted = null;
-    let seen = null;
-    const deadline = Date.now() + 20000;
-    while (Date.now() < deadline) {
-      const id = findWindow();
-      if (id) seen = `${id} ${pixel(id, 60, 700)}`;
-      // The page's own background (#0d0d14 in the default theme) at a point of the search page left of the form.
-      if (id && pixel(id, 60, 700) === '#0d0d14') {
-        painted = Number(process.hrtime.bigint() - t0) / 1e6;
-        break;
-      }
-    }
-    const exited = new Promise((r) => child.once('exit', r));
-    process.kill(-child.pid, 'SIGTERM');
-    await exited;
-    // The web view's own processes leave with the group; wait for them before the folder goes.
-    for (let t = 0; t < 50 && findWindow(); ++t) await new Promise((r) => setTimeout(r, 100));
-    fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-    if (painted !== null) times.push(painted);
-    else console.log(`webkitgtk: no paint seen in 20 s (last: ${seen})`);
+  const runtimeDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavrix-bench-session-'));
+  fs.chmodSync(runtimeDir, 0o700);
+  const session = await startDesktopSession(runtimeDir);
+  if (!session) {
+    fs.rmSync(runtimeDir, { recursive: true, force: true });
+    console.log('webkitgtk: no session bus could be started');
+    return undefined;
   }
+  const times = [];
+  try {
+    for (let i = 0; i < runs; ++i) {
+      const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tavrix-bench-'));
+      const env = { ...process.env, HOME: home, XDG_DATA_HOME: `${home}/data`, XDG_CONFIG_HOME: `${home}/config`,
+        XDG_STATE_HOME: `${home}/state`, XDG_CACHE_HOME: `${home}/cache`, XDG_RUNTIME_DIR: runtimeDir, TAVRIX_LOG: '',
+        DBUS_SESSION_BUS_ADDRESS: session.address };
+      delete env.NO_AT_BRIDGE;
+      delete env.GTK_A11Y;
+      const t0 = process.hrtime.bigint();
+      const child = spawn(program, [], { env, stdio: 'ignore', detached: true });
+      let painted = null;
+      let seen = null;
+      const deadline = Date.now() + 20000;
+      while (Date.now() < deadline) {
+        const id = findWindow();
+        const colour = id ? pixel(id, 60, 700) : null;
+        if (id) seen = `${id} ${colour}`;
+        // The page's own background (#0d0d14 in the default theme).
+        if (colour === '#0d0d14') {
+          painted = Number(process.hrtime.bigint() - t0) / 1e6;
+          break;
+        }
+      }
+      const exited = new Promise((r) => child.once('exit', r));
+      process.kill(-child.pid, 'SIGTERM');
+      await exited;
+      // The web view's own processes leave with the group; wait for them before the folder goes.
+      for (let t = 0; t < 50 && findWindow(); ++t) await new Promise((r) => setTimeout(r, 100));
+      fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      if (painted !== null) times.push(painted);
+      else console.log(`webkitgtk: no paint seen in 20 s (last: ${seen})`);
+    }
+  } finally {
+    session.end();
+    await new Promise((r) => setTimeout(r, 300));
+    fs.rmSync(runtimeDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  }
+  if (times.length) console.log(`webkitgtk: starts ${times.map((t) => t.toFixed(0)).join(', ')} ms`);
   return times.length ? median(times) : undefined;
 }
 

@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "desktop/gtk/window_internal.hpp"
+#include "desktop/painting.hpp"
+#include "logging/log.hpp"
 
 namespace tavrix::desktop {
 
@@ -41,6 +43,8 @@ GtkHost::GtkHost(const AppContext& context, Bridge& bridge, WindowEvents& events
                  std::filesystem::path cache_dir, Autostart autostart)
     : context_(context), bridge_(bridge), events_(events), autostart_(std::move(autostart)) {
     ui_thread = std::this_thread::get_id();
+    gpu_painting_ = desktop::gpu_painting(kDriDir);
+    if (!gpu_painting_) log::info(kHostTarget, "No GPU render node: pages are painted on the CPU");
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     web_context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, nullptr));

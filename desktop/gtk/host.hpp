@@ -62,6 +62,8 @@ public:
     void serve(WebKitURISchemeRequest* request);
     void tray_menu_event(std::string_view id);
     const Autostart& autostart() const { return autostart_; }
+    // Whether the views paint on the GPU (decided once, from the machine's render nodes).
+    bool gpu_painting() const { return gpu_painting_; }
 
 private:
     HostWindow* create_window(const host::WindowOptions& options);
@@ -72,6 +74,7 @@ private:
     Bridge& bridge_;
     WindowEvents& events_;
     Autostart autostart_;
+    bool gpu_painting_ = false;
     WebKitWebContext* web_context_ = nullptr;
     std::map<std::string, std::unique_ptr<HostWindow>, std::less<>> windows_;
     GMainLoop* loop_ = nullptr;

@@ -244,6 +244,9 @@ HostWindow* GtkHost::create_window(const host::WindowOptions& options) {
                                                "user-content-manager", w->content, nullptr));
     }
     WebKitSettings* settings = webkit_web_view_get_settings(w->view);
+    // Without a GPU, GL compositing runs on a software rasterizer: painting on the CPU is faster and shows the page
+    // without waiting for shaders to be compiled.
+    if (!gpu_painting_) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     if (w->transparent) {
