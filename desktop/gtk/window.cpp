@@ -233,22 +233,22 @@ HostWindow* GtkHost::create_window(const host::WindowOptions& options) {
     webkit_user_script_unref(user_script);
 
     // Views after the first share its web process (one process instead of one per window); each keeps its own
-    // content manager, so its message handler and label stay its own.
+    // content manager, so its message handler and label stay its own, and its own settings, set before it exists.
     HostWindow* first = find("main");
     if (!first && !windows_.empty()) first = windows_.begin()->second.get();
-    if (first) {
-        w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first->view,
-                                               "user-content-manager", w->content, nullptr));
-    } else {
-        w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                               "user-content-manager", w->content, nullptr));
-    }
-    WebKitSettings* settings = webkit_web_view_get_settings(w->view);
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE, nullptr);
     // Without a GPU, GL compositing runs on a software rasterizer: painting on the CPU is faster and shows the page
     // without waiting for shaders to be compiled.
     if (!gpu_painting_) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    if (first) {
+        w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first->view,
+                                               "user-content-manager", w->content, "settings", settings, nullptr));
+    } else {
+        w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                               "user-content-manager", w->content, "settings", settings, nullptr));
+    }
+    g_object_unref(settings);
     if (w->transparent) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(w->view, &clear);
