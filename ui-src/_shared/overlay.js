@@ -90,8 +90,17 @@ function stopPolling() {
   pollInterval = null;
 }
 
+// The content's new markup. Markup equal to what the element already shows is not written again, so an unchanged
+// poll costs the web view no layout and no paint.
+let shownMarkup = null;
+function setContent(html) {
+  if (html === shownMarkup) return;
+  contentEl.innerHTML = html;
+  shownMarkup = html;
+}
+
 function showIdle(text) {
-  contentEl.innerHTML = `<div class="overlay-idle">${escapeHTML(text)}</div>`;
+  setContent(`<div class="overlay-idle">${escapeHTML(text)}</div>`);
 }
 
 function init() {

@@ -84,5 +84,5 @@ function renderBenchmarks(live) {
     return `<div class="bench-row"><span class="bench-label">${row.label}</span>` +
       `<span class="bench-value">${value.toFixed(1)}</span>${comp}</div>`;
   });
-  contentEl.innerHTML = `<div class="bench-header">BENCHMARKS</div>${rows.join('')}`;
+  setContent(`<div class="bench-header">BENCHMARKS</div>${rows.join('')}`);
 }

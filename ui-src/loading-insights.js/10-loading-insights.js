@@ -112,7 +112,7 @@ function renderGame(game) {
   const card = (p) => playerCard(p, ranks, names);
   const blue = participants.filter((p) => p.teamId === BLUE_TEAM).map(card).join('');
   const red = participants.filter((p) => p.teamId !== BLUE_TEAM).map(card).join('');
-  contentEl.innerHTML = '<div class="insights-header">LOADING SCREEN INSIGHTS</div><div class="teams-wrapper">' +
+  setContent('<div class="insights-header">LOADING SCREEN INSIGHTS</div><div class="teams-wrapper">' +
     `<div class="team-col"><div class="team-label team-blue">BLUE SIDE</div>${blue}</div>` +
-    `<div class="team-col"><div class="team-label team-red">RED SIDE</div>${red}</div></div>`;
+    `<div class="team-col"><div class="team-label team-red">RED SIDE</div>${red}</div></div>`);
 }

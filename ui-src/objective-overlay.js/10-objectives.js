@@ -67,7 +67,7 @@ function render(gameTime) {
     rows += 1;
   }
   if (rows === 0) html += '<div class="overlay-idle">No active timers</div>';
-  contentEl.innerHTML = html;
+  setContent(html);
 }
 
 async function pollObjectives() {

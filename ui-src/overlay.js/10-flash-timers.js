@@ -20,12 +20,12 @@ function renderTimers(timers) {
     showIdle('No active game');
     return;
   }
-  contentEl.innerHTML = timers.map((timer) => {
+  setContent(timers.map((timer) => {
     const status = timerStatus(timer);
     return `<div class="timer-row"><span class="timer-champ">${escapeHTML(timer.championName)}</span>` +
       `<span class="timer-ci">${timer.hasCosmicInsight === true ? 'CI' : ''}</span>` +
       `<span class="timer-status ${status.cls}">${escapeHTML(status.text)}</span></div>`;
-  }).join('');
+  }).join(''));
 }
 
 async function pollFlashTimers() {

@@ -72,5 +72,5 @@ function renderSkillOrder(rec) {
     html += `<div class="skill-next-label">Next: <span class="skill-next-key" style="color: ${skillColor(rec.nextSkill, '#fff')}">` +
       `${escapeHTML(rec.nextSkill)}</span></div>`;
   }
-  contentEl.innerHTML = html;
+  setContent(html);
 }

@@ -1,0 +1,156 @@
+// Idle CPU of the program with every overlay open: the test build of the host in a whole fake game (as the
+// overlays' end-to-end test has it), on the X display of xvfb-run, with the five overlay windows up and polling.
+// Once they have settled, the CPU time of the program's process tree (the program and the web view's processes)
+// is summed from /proc over the measured seconds. Goal: under 2 % of one core.
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/bench_overlays_idle [--benchmark_min_time=…]
+//   TAVRIX_IDLE_SECONDS (default 30) and TAVRIX_IDLE_SETTLE (default 15) set the measured and settling seconds.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/host_process.hpp"
+#include "desktop/overlay_game.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tavrix::test;
+
+struct ProcessTimes {
+    std::string name;
+    long long ticks = 0;  // user + system
+};
+
+// pid -> parent pid of every process.
+std::map<pid_t, pid_t> parents() {
+    std::map<pid_t, pid_t> out;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string n = e.path().filename().string();
+        if (n.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        out[static_cast<pid_t>(std::stol(n))] = ppid;
+    }
+    return out;
+}
+
+// The CPU ticks and name of one process, with those of its children that ended and were waited for.
+bool times_of(pid_t pid, ProcessTimes& t) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return false;
+    const std::size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) return false;
+    t.name = line.substr(open + 1, close - open - 1);
+    std::istringstream rest(line.substr(close + 2));
+    std::vector<std::string> f;
+    for (std::string s; rest >> s;) f.push_back(s);
+    // Fields from the state on: utime is the 12th, stime the 13th, cutime and cstime the 14th and 15th.
+    if (f.size() < 15) return false;
+    t.ticks = std::stoll(f[11]) + std::stoll(f[12]) + std::stoll(f[13]) + std::stoll(f[14]);
+    return true;
+}
+
+// The program (the test host under dbus-run-session, beside the session's bus) and every process below it.
+std::map<pid_t, ProcessTimes> program_tree(pid_t session) {
+    const std::map<pid_t, pid_t> pp = parents();
+    std::vector<pid_t> roots;
+    for (const auto& [pid, parent] : pp) {
+        ProcessTimes t;
+        if (parent == session && times_of(pid, t) && t.name != "dbus-daemon") roots.push_back(pid);
+    }
+    std::map<pid_t, ProcessTimes> out;
+    while (!roots.empty()) {
+        const pid_t p = roots.back();
+        roots.pop_back();
+        ProcessTimes t;
+        if (times_of(p, t)) out[p] = t;
+        for (const auto& [pid, parent] : pp)
+            if (parent == p) roots.push_back(pid);
+    }
+    return out;
+}
+
+int env_seconds(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+void BM_OverlaysIdle(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs an X display (run under xvfb-run)");
+        return;
+    }
+    const int seconds = env_seconds("TAVRIX_IDLE_SECONDS", 30);
+    const int settle = env_seconds("TAVRIX_IDLE_SETTLE", 15);
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (auto _ : state) {
+        OverlayGame game;
+        TempDir home("tavrix-overlays-idle");
+        game.prepare(home.path(), kStartMonitor);
+        HostProcess host(TAVRIX_TEST_HOST, home.path(), home.path() / "program.log", game.server,
+                         game.host_args(home.path()), "tavrix=info,warn");
+        if (!host.started()) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        bool open = wait_until([&] {
+            for (const OverlayWindow& w : kOverlayWindows)
+                if (HostProcess::window(w.title).empty()) return false;
+            return true;
+        }, std::chrono::seconds(120));
+        if (!open || host.exited()) {
+            state.SkipWithError(("the overlays did not open:\n" + host.log()).c_str());
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(settle));
+
+        const std::map<pid_t, ProcessTimes> before = program_tree(host.pid());
+        const auto t0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const std::map<pid_t, ProcessTimes> after = program_tree(host.pid());
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+        long long total = 0;
+        std::map<std::string, long long> by_name;
+        for (const auto& [pid, t] : after) {
+            const auto b = before.find(pid);
+            const long long d = t.ticks - (b != before.end() ? b->second.ticks : 0);
+            total += d;
+            by_name[t.name] += d;
+        }
+        for (const OverlayWindow& w : kOverlayWindows)
+            if (HostProcess::window(w.title).empty()) state.SkipWithError((std::string(w.title) + " closed meanwhile").c_str());
+        state.SetIterationTime(wall);
+        const double percent = 100.0 * (static_cast<double>(total) / tick) / wall;
+        state.counters["cpu_percent_of_one_core"] = percent;
+        state.counters["processes"] = static_cast<double>(after.size());
+        for (const auto& [name, ticks] : by_name)
+            std::fprintf(stderr, "  %-20s %6.2f %% of one core\n", name.c_str(), 100.0 * (static_cast<double>(ticks) / tick) / wall);
+        std::fprintf(stderr, "program tree: %.2f %% of one core over %.0f s (goal < 2 %%)\n", percent, wall);
+    }
+}
+BENCHMARK(BM_OverlaysIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,164 @@
+#pragma once
+// One start of the test build of the host (the real program with the headless runner's hooks) in a fresh home,
+// against a fake server, under the X display of xvfb-run; its output goes to a log file. Stopped, with the web
+// view's processes of its group, when it goes out of scope. Also finds its windows by title and saves them as
+// pictures.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/fake_server.hpp"
+#include "support/files.hpp"
+
+extern char** environ;
+
+namespace tavrix::test {
+
+inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+}
+
+// The standard output of a shell command.
+inline std::string shell_output(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+class HostProcess {
+public:
+    // `program` is the test host; `extra` more arguments (e.g. --page-script FILE, --connect-to …); `log_filter`
+    // the program's TAVRIX_LOG.
+    HostProcess(const std::string& program, const std::filesystem::path& home, const std::filesystem::path& log,
+                const FakeServer& server, std::vector<std::string> extra,
+                const std::string& log_filter = "tavrix=debug,warn")
+        : home_(home), log_(log) {
+        namespace fs = std::filesystem;
+        for (const char* dir : {"data", "config", "state", "cache", "runtime", "app"}) fs::create_directories(home_ / dir);
+        fs::permissions(home_ / "runtime", fs::perms::owner_all);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string v = *e;
+            if (v.starts_with("HOME=") || v.starts_with("XDG_") || v.starts_with("TAVRIX_") || v.starts_with("DBUS_")) continue;
+            env.push_back(v);
+        }
+        env.push_back("HOME=" + home_.string());
+        for (const auto& [var, dir] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
+                                        {"XDG_STATE_HOME", "state"}, {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}})
+            env.push_back(std::string(var) + "=" + (home_ / dir).string());
+        env.push_back("TAVRIX_LOG=" + log_filter);
+        env.push_back("NO_COLOR=1");
+        env.push_back("NO_AT_BRIDGE=1");
+        std::vector<char*> envp;
+        for (std::string& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+
+        std::vector<std::string> args = {"dbus-run-session", "--", program, "--data-dir", (home_ / "app").string(),
+                                         "--riot-key", "RGAPI-00000000-0000-0000-0000-000000000000", "--ca-file",
+                                         server.ca_file()};
+        for (const std::string& c : server.test_hooks().connect_to) {
+            args.push_back("--connect-to");
+            args.push_back(c);
+        }
+        for (std::string& a : extra) args.push_back(std::move(a));
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        fs::create_directories(log_.parent_path());
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+        started_ = posix_spawnp(&pid_, "dbus-run-session", &actions, &attr, argv.data(), envp.data()) == 0;
+        posix_spawnattr_destroy(&attr);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    ~HostProcess() {
+        if (started_ && !exited()) {
+            kill(-pid_, SIGTERM);
+            if (!wait_until([&] { return exited(); }, std::chrono::seconds(10))) kill(-pid_, SIGKILL);
+            wait_until([&] { return exited(); }, std::chrono::seconds(5));
+        }
+    }
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    bool started() const { return started_; }
+    pid_t pid() const { return pid_; }
+    bool exited() {
+        if (!reaped_ && waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+        return reaped_;
+    }
+    std::string log() const { return std::filesystem::exists(log_) ? read_file(log_) : std::string(); }
+    bool logged(const std::string& text) const { return log().find(text) != std::string::npos; }
+
+    // The X id of the newest mapped window with exactly this title, or empty text.
+    static std::string window(const std::string& title) {
+        const std::string out = shell_output("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+        unsigned long best = 0;
+        std::size_t pos = 0;
+        while (pos < out.size()) {
+            const std::size_t end = out.find('\n', pos);
+            const std::string line = out.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) best = std::max(best, std::stoul(line));
+            if (end == std::string::npos) break;
+            pos = end + 1;
+        }
+        return best ? std::to_string(best) : std::string();
+    }
+
+    // Raises the window of that title above the others (without a compositor a picture of a window shows what
+    // covers it) and saves it as a PNG once it has painted more than a blank panel (a blank window compresses to a
+    // few hundred bytes); the size of the last try in bytes.
+    static std::uintmax_t screenshot(const std::string& title, const std::filesystem::path& file, std::uintmax_t painted) {
+        std::uintmax_t size = 0;
+        wait_until([&] {
+            const std::string id = window(title);
+            if (id.empty()) return false;
+            shell_output("xdotool windowraise " + id + " 2>/dev/null");
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            shell_output("import -window " + id + " '" + file.string() + "' 2>/dev/null");
+            std::error_code ec;
+            size = std::filesystem::file_size(file, ec);
+            if (ec) size = 0;
+            return size > painted;
+        }, std::chrono::seconds(60));
+        return size;
+    }
+
+private:
+    std::filesystem::path home_;
+    std::filesystem::path log_;
+    pid_t pid_ = 0;
+    bool started_ = false;
+    bool reaped_ = false;
+    int status_ = 0;
+};
+
+}  // namespace tavrix::test
