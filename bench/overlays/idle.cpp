@@ -12,80 +12,33 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "desktop/host_process.hpp"
 #include "desktop/overlay_game.hpp"
+#include "process_tree.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace tavrix::test;
 
 struct ProcessTimes {
     std::string name;
-    long long ticks = 0;  // user + system
+    long long ticks = 0;  // user + system, with those of its children that ended and were waited for
 };
 
-// pid -> parent pid of every process.
-std::map<pid_t, pid_t> parents() {
-    std::map<pid_t, pid_t> out;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string n = e.path().filename().string();
-        if (n.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(e.path() / "stat");
-        std::string line;
-        if (!std::getline(in, line)) continue;
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        out[static_cast<pid_t>(std::stol(n))] = ppid;
-    }
-    return out;
-}
-
-// The CPU ticks and name of one process, with those of its children that ended and were waited for.
-bool times_of(pid_t pid, ProcessTimes& t) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return false;
-    const std::size_t open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) return false;
-    t.name = line.substr(open + 1, close - open - 1);
-    std::istringstream rest(line.substr(close + 2));
-    std::vector<std::string> f;
-    for (std::string s; rest >> s;) f.push_back(s);
-    // Fields from the state on: utime is the 12th, stime the 13th, cutime and cstime the 14th and 15th.
-    if (f.size() < 15) return false;
-    t.ticks = std::stoll(f[11]) + std::stoll(f[12]) + std::stoll(f[13]) + std::stoll(f[14]);
-    return true;
-}
-
-// The program (the test host under dbus-run-session, beside the session's bus) and every process below it.
-std::map<pid_t, ProcessTimes> program_tree(pid_t session) {
-    const std::map<pid_t, pid_t> pp = parents();
-    std::vector<pid_t> roots;
-    for (const auto& [pid, parent] : pp) {
-        ProcessTimes t;
-        if (parent == session && times_of(pid, t) && t.name != "dbus-daemon") roots.push_back(pid);
-    }
+// The CPU ticks of every process of the program.
+std::map<pid_t, ProcessTimes> program_times(pid_t session) {
     std::map<pid_t, ProcessTimes> out;
-    while (!roots.empty()) {
-        const pid_t p = roots.back();
-        roots.pop_back();
-        ProcessTimes t;
-        if (times_of(p, t)) out[p] = t;
-        for (const auto& [pid, parent] : pp)
-            if (parent == p) roots.push_back(pid);
+    for (const auto& [pid, name] : tavrix::bench::program_tree(session)) {
+        std::string n;
+        std::vector<std::string> f;
+        // Fields from the state on: utime is the 12th, stime the 13th, cutime and cstime the 14th and 15th.
+        if (!tavrix::bench::read_stat(pid, n, f) || f.size() < 15) continue;
+        out[pid] = {name, std::stoll(f[11]) + std::stoll(f[12]) + std::stoll(f[13]) + std::stoll(f[14])};
     }
     return out;
 }
@@ -124,10 +77,10 @@ void BM_OverlaysIdle(benchmark::State& state) {
         }
         std::this_thread::sleep_for(std::chrono::seconds(settle));
 
-        const std::map<pid_t, ProcessTimes> before = program_tree(host.pid());
+        const std::map<pid_t, ProcessTimes> before = program_times(host.pid());
         const auto t0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const std::map<pid_t, ProcessTimes> after = program_tree(host.pid());
+        const std::map<pid_t, ProcessTimes> after = program_times(host.pid());
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
         long long total = 0;
