@@ -133,11 +133,18 @@ public:
         return best ? std::to_string(best) : std::string();
     }
 
+    // A saved picture of a window: its size in bytes and the share of its pixels in the toolkit's own window
+    // background (#F6F5F4), which shows where the web view has drawn nothing.
+    struct Picture {
+        std::uintmax_t bytes = 0;
+        double undrawn = 1.0;
+    };
+
     // Raises the window of that title above the others (without a compositor a picture of a window shows what
     // covers it) and saves it as a PNG once it has painted more than a blank panel (a blank window compresses to a
-    // few hundred bytes); the size of the last try in bytes.
-    static std::uintmax_t screenshot(const std::string& title, const std::filesystem::path& file, std::uintmax_t painted) {
-        std::uintmax_t size = 0;
+    // few hundred bytes) and the web view has drawn all of it; the last try.
+    static Picture screenshot(const std::string& title, const std::filesystem::path& file, std::uintmax_t painted) {
+        Picture shot;
         wait_until([&] {
             const std::string id = window(title);
             if (id.empty()) return false;
@@ -145,11 +152,15 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             shell_output("import -window " + id + " '" + file.string() + "' 2>/dev/null");
             std::error_code ec;
-            size = std::filesystem::file_size(file, ec);
-            if (ec) size = 0;
-            return size > painted;
+            shot.bytes = std::filesystem::file_size(file, ec);
+            if (ec) shot.bytes = 0;
+            const std::string mean = shell_output("convert '" + file.string() +
+                                                  "' -fill black +opaque '#F6F5F4' -fill white -opaque '#F6F5F4' "
+                                                  "-format '%[fx:mean]' info: 2>/dev/null");
+            shot.undrawn = mean.empty() ? 1.0 : std::stod(mean);
+            return shot.bytes > painted && shot.undrawn == 0.0;
         }, std::chrono::seconds(60));
-        return size;
+        return shot;
     }
 
 private:

@@ -127,11 +127,17 @@ if (label === 'main' && window.tavrix) {
 )js";
 
 // Every small window reports what it shows whenever that changes, as a command name that the bridge logs:
-// "e2e-report:LABEL=TEXT|TEXT|…", the own text of each element in document order.
+// "e2e-report:LABEL=TEXT|TEXT|…", the own text of each element in document order. Without a compositor the X
+// server keeps no picture of a covered window, and a web view whose content has not changed does not draw the
+// uncovered part again; so each small window also draws itself whole four times a second (the root's opacity
+// goes between 1 and 0.999), for the pictures.
 inline const std::string kReportPages = R"js(
 if (label !== 'main' && window.tavrix) {
   let last = '';
+  let redraw = false;
   setInterval(() => {
+    redraw = !redraw;
+    document.documentElement.style.opacity = redraw ? '0.999' : '1';
     const root = document.getElementById('overlay') || document.getElementById('postgame');
     if (!root) return;
     const texts = [];

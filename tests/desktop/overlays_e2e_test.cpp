@@ -67,8 +67,9 @@ TEST(OverlaysEndToEnd, AWholeGameOpensTheOverlaysThenThePostGameWindow) {
     }, 120s)) << "loading-insights shows [" << last_report(host.log(), "loading-insights") << "]";
     for (const OverlayWindow& w : kOverlayWindows) {
         EXPECT_FALSE(HostProcess::window(w.title).empty()) << w.title;
-        EXPECT_GT(HostProcess::screenshot(w.title, kArtifacts / (std::string("overlays-") + w.label + ".png"), 1500), 1500u)
-            << w.title << " stays blank";
+        const auto shot = HostProcess::screenshot(w.title, kArtifacts / (std::string("overlays-") + w.label + ".png"), 1500);
+        EXPECT_GT(shot.bytes, 1500u) << w.title << " stays blank";
+        EXPECT_EQ(shot.undrawn, 0.0) << w.title << " is partly undrawn";
     }
 
     // The game ends: the overlays go (the Flash timers' window is hidden), then the scores come.
@@ -77,7 +78,9 @@ TEST(OverlaysEndToEnd, AWholeGameOpensTheOverlaysThenThePostGameWindow) {
         EXPECT_TRUE(wait_until([&] { return HostProcess::window(w.title).empty(); }, 120s)) << w.title << " stays open";
     EXPECT_TRUE(wait_until([&] { return host.exited() || reported(host, "postgame", "|#1|"); }, 180s)) << host.log();
     ASSERT_FALSE(host.exited()) << host.log();
-    EXPECT_GT(HostProcess::screenshot(kPostgameWindow.title, kArtifacts / "overlays-postgame.png", 20000), 20000u);
+    const auto postgame_shot = HostProcess::screenshot(kPostgameWindow.title, kArtifacts / "overlays-postgame.png", 20000);
+    EXPECT_GT(postgame_shot.bytes, 20000u);
+    EXPECT_EQ(postgame_shot.undrawn, 0.0);
     const std::string rankings = last_report(host.log(), "postgame");
     for (const char* text : {"|#1|", "|#10|", "|MVP|", "|SVP|", " dmg|", " vis|"})
         EXPECT_NE(rankings.find(text), std::string::npos) << text << " in " << rankings;
