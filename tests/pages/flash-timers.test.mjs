@@ -157,3 +157,30 @@ pageTest('while the document is hidden no command is called; shown again, the pa
   assert.equal(bridge.callsOf('get_flash_timers').length, 6);
   assert.match(await html(page, 'timer-list'), /No active game/);
 }, smallPage('overlay', { answers: { get_settings: {}, get_flash_timers: [] } }));
+
+pageTest('a poll whose rows are unchanged leaves the list untouched; a changed one writes it again', async ({ page, bridge }) => {
+  await calls(page, bridge, 'get_flash_timers', 1);
+  await page.evaluate(() => {
+    window.__writes = 0;
+    new MutationObserver((records) => { window.__writes += records.length; })
+      .observe(document.getElementById('timer-list'), { childList: true, subtree: true, characterData: true });
+  });
+  // Polls 2 and 3 answer what poll 1 did; poll 4 a new time, poll 5 the same again, poll 6 the empty list twice.
+  const writes = [];
+  for (let n = 2; n <= 7; ++n) {
+    await pollOnce(page, bridge, 100, 'get_flash_timers');
+    await settle(page);
+    writes.push(await page.evaluate(() => window.__writes));
+  }
+  assert.deepEqual(writes.map((w, i) => w > (i ? writes[i - 1] : 0)), [false, false, true, false, true, false]);
+  assert.match(await html(page, 'timer-list'), /No active game/);
+}, smallPage('overlay', {
+  answers: {
+    get_settings: {},
+    get_flash_timers: (args, n) => {
+      if (n <= 2) return [timer({ state: 'running', remainingSeconds: 254.2 })];
+      if (n <= 4) return [timer({ state: 'running', remainingSeconds: 253.1 })];
+      return [];
+    },
+  },
+}));
