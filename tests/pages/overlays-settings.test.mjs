@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { pageSuite } from './support/harness.mjs';
 import { THEMES, TOKENS } from './support/palette.mjs';
-import { OVERLAYS, QUIET, SMALL_PAGES, calls, pollOnce, smallPage } from './overlays/support.mjs';
+import { OVERLAYS, QUIET, SMALL_PAGES, calls, pollOnce, smallPage, tick } from './overlays/support.mjs';
 
 const { pageTest } = pageSuite();
 
@@ -73,3 +73,42 @@ for (const name of OVERLAYS) {
   }, smallPage(name, { answers: QUIET[name], timeout: 120000 }));
 }
 
+
+// How many calls of `cmd` the page had made when it read the settings for the `nth` time (from 1).
+function callsBeforeSettings(bridge, cmd, nth) {
+  const names = bridge.commandNames();
+  let seen = 0;
+  for (const [i, name] of names.entries()) {
+    if (name === 'get_settings' && ++seen === nth) return names.slice(0, i).filter((n) => n === cmd).length;
+  }
+  return null;
+}
+
+// Ticks that fall inside a running poll are skipped and are not polls: the settings are read again after 30
+// polls that ran, however many ticks a slow call swallowed.
+pageTest('overlay: the ticks inside a slow poll do not count toward the settings re-read', async ({ page, bridge }) => {
+  await calls(page, bridge, 'get_settings', 1);
+  await calls(page, bridge, 'get_flash_timers', 1);
+  await pollOnce(page, bridge, 100, 'get_flash_timers');  // hangs until its 1.5 s limit
+  for (let i = 0; i < 80 && bridge.callsOf('get_settings').length < 2; ++i) await tick(page, 100);
+  await calls(page, bridge, 'get_settings', 2);
+  assert.equal(callsBeforeSettings(bridge, 'get_flash_timers', 2), 30);
+}, smallPage('overlay', {
+  answers: { get_settings: {}, get_flash_timers: (args, n) => (n === 1 ? new Promise(() => {}) : []) },
+  timeout: 120000,
+}));
+
+// The loading-screen page counts the ticks of its timer, also those in which its slow load is still running.
+pageTest('loading: every tick counts toward the settings re-read, also while a slow load runs', async ({ page, bridge }) => {
+  await calls(page, bridge, 'get_settings', 1);
+  await calls(page, bridge, 'get_live_game', 1);  // never answers: the load ends at its 15 s limit
+  for (let i = 0; i < 40 && bridge.callsOf('get_settings').length < 2; ++i) await tick(page, 3000);
+  await calls(page, bridge, 'get_settings', 2);
+  assert.equal(callsBeforeSettings(bridge, 'get_game_client_data', 2), 30);
+}, smallPage('loading', {
+  answers: {
+    get_settings: {}, get_monitor_status: { active: true, inGame: true, puuid: 'puuid-me', platform: 'EUW1' },
+    get_game_client_data: null, get_live_game: () => new Promise(() => {}),
+  },
+  timeout: 120000,
+}));
