@@ -31,6 +31,16 @@ test('every overlay carries the one context-menu block, admitted by its digest; 
   }
 });
 
+// Names the small pages' scripts declare at their top level.
+const PAGE_NAMES = [
+  'PAGE', 'init', 'poll', 'startPolling', 'stopPolling', 'invokeWithTimeout', 'escapeHTML', 'isBridgeReady', 'applySettings',
+  'pollBusy', 'settingsCounter', 'pollInterval', 'overlayEl', 'contentEl', 'storedTheme', 'findLocalPlayer', 'championIndex',
+  'formatTime', 'renderTimers', 'renderSkillOrder', 'SKILL_COLORS', 'champNameToId', 'cachedChampionId', 'activeTimers',
+  'OBJECTIVES', 'RESPAWN', 'parseObjectiveEvents', 'getUrgencyClass', 'render', 'cachedBenchmark', 'loadData', 'checkGameStarted',
+  'dataLoaded', 'gameStarted', 'playerList', 'countdownEl', 'secondsLeft', 'countdownInterval', 'ddragonVersion', 'formatNumber',
+  'champIconUrl', 'renderPlayers', 'startCountdown', 'loadPostgameData',
+];
+
 for (const name of ALL) {
   pageTest(`${name}: markup, fonts and the page's own files`, async ({ page, outside }) => {
     const p = SMALL_PAGES[name];
@@ -56,6 +66,14 @@ for (const name of ALL) {
     assert.deepEqual(dom.sheets, [`https://fonts.googleapis.com/css2?${families}`,
       env.server.url(p.path.replace(/\.html.*$/, '.css'))]);
     assert.ok(outside.requests.includes(`https://fonts.googleapis.com/css2?${families}`));
+    // The script runs as one closed unit in strict mode: none of its names is seen from the page's global scope.
+    const script = env.server.files.get(p.path.replace(/\.html.*$/, '.js')).toString('utf8');
+    assert.ok(script.startsWith("(() => {\n'use strict';\n"), script.slice(0, 40));
+    const leaked = [];
+    for (const global of PAGE_NAMES) {
+      if (await page.evaluate(`typeof ${global} !== 'undefined'`)) leaked.push(global);
+    }
+    assert.deepEqual(leaked, []);
   }, smallPage(name, { answers: QUIET[name] }));
 }
 
