@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import { test } from 'node:test';
 import { pageSuite } from './support/harness.mjs';
+import { THEMES, TOKENS } from './support/palette.mjs';
 import { ALL, LateBridge, OVERLAYS, PAGE_TEXT, QUIET, SMALL_PAGES, calls, settle, smallPage, tick, until } from './overlays/support.mjs';
 
 const { env, pageTest } = pageSuite();
@@ -119,4 +120,42 @@ for (const name of ALL) {
     const first = name === 'postgame' ? 'get_postgame_scores' : 'get_settings';
     await calls(page, bridge, first, 1);
   }, smallPage(name, { answers: QUIET[name], bridge: new LateBridge({ label: SMALL_PAGES[name].label }) }));
+}
+
+// The frame of the five overlays: one rounded panel and nothing painted around it, the close button in the top
+// right corner of the panel (inside its border), and the one-line state message (14 px on the flash-timer and loading-screen pages, else 13 px).
+const IDLE_SIZE = { overlay: '14px', skill: '13px', objective: '13px', benchmark: '13px', loading: '14px' };
+for (const name of OVERLAYS) {
+  pageTest(`${name}: the frame styles`, async ({ page }) => {
+    await until(() => page.evaluate(() => !!document.querySelector('.overlay-idle')), 'the state message');
+    const shown = await page.evaluate(() => {
+      const css = (el) => getComputedStyle(el);
+      const panel = document.getElementById('overlay');
+      const p = css(panel);
+      const box = panel.getBoundingClientRect();
+      const idle = css(document.querySelector('.overlay-idle'));
+      const btn = document.getElementById('close-btn');
+      const b = btn && css(btn);
+      const bbox = btn && btn.getBoundingClientRect();
+      return {
+        around: [css(document.documentElement).backgroundColor, css(document.body).backgroundColor, css(document.body).overflow,
+          css(document.body).userSelect, css(document.body).margin],
+        panel: [p.display, p.flexDirection, p.overflow, p.borderTopWidth, p.borderTopStyle, p.borderTopColor, p.borderTopLeftRadius,
+          box.width === window.innerWidth && box.height === window.innerHeight],
+        bar: [css(document.querySelector('.drag-bar')).backgroundColor, css(document.querySelector('.drag-bar')).cursor,
+          css(document.querySelector('.drag-bar')).flexShrink],
+        close: btn && [b.position, Math.round(box.right - panel.clientLeft - bbox.right), Math.round(bbox.top - box.top - panel.clientTop), bbox.width, bbox.height, b.color,
+          b.fontSize, b.zIndex, b.backgroundColor, b.borderTopStyle],
+        idle: [idle.color, idle.opacity, idle.fontSize, idle.letterSpacing, idle.justifyContent, idle.alignItems, idle.flexGrow],
+      };
+    });
+    const theme = THEMES['dark-cyber'];
+    const tokenOf = (t) => theme[TOKENS.indexOf(t)];
+    assert.deepEqual(shown.around, ['rgba(0, 0, 0, 0)', 'rgba(0, 0, 0, 0)', 'hidden', 'none', '0px']);
+    assert.deepEqual(shown.panel, ['flex', 'column', 'hidden', '1px', 'solid', tokenOf('--cp-border-glow'), '4px', true]);
+    assert.deepEqual(shown.bar, ['rgb(16, 65, 65)', 'grab', '0']);
+    assert.deepEqual(shown.close, PAGE_TEXT[name].close
+      ? ['absolute', 2, 2, 20, 20, 'rgb(96, 96, 128)', '16px', '10', 'rgba(0, 0, 0, 0)', 'none'] : null);
+    assert.deepEqual(shown.idle, ['rgb(59, 226, 226)', '0.6', IDLE_SIZE[name], '1px', 'center', 'center', '1']);
+  }, smallPage(name, { answers: QUIET[name] }));
 }
