@@ -263,3 +263,49 @@ pageTest('the players of a real match, in the order of their scores', async ({ t
     }))),
   },
 }));
+
+pageTest('the layout: the header on the 40 px grid, rows with their side borders, the 80 by 4 px score bars', async ({ page }) => {
+  await textIs(page, '.pg-rank', '#1');
+  const shown = await page.evaluate(() => {
+    const css = (s) => getComputedStyle(document.querySelector(s));
+    const pick = (s, keys) => Object.fromEntries(keys.map((k) => [k, css(s)[k]]));
+    const size = (s) => { const r = document.querySelector(s).getBoundingClientRect(); return [r.width, r.height]; };
+    return {
+      body: pick('body', ['fontSize', 'backgroundColor', 'backgroundSize', 'backgroundImage', 'cursor']),
+      page: pick('.postgame', ['display', 'flexDirection', 'paddingTop', 'rowGap']),
+      header: pick('.postgame-header', ['display', 'justifyContent', 'alignItems', 'paddingTop', 'paddingLeft', 'borderLeftWidth', 'borderLeftColor', 'backgroundColor']),
+      title: pick('.postgame-title', ['fontSize', 'fontWeight', 'letterSpacing', 'color']),
+      timer: pick('.postgame-timer', ['fontSize', 'color', 'fontFamily']),
+      win: pick('.pg-player.team-win', ['columnGap', 'paddingTop', 'paddingLeft', 'borderLeftWidth', 'borderLeftColor']),
+      lose: pick('.pg-player.team-lose', ['borderLeftColor']),
+      fills: [css('.pg-score-bar-fill.team-win').backgroundColor, css('.pg-score-bar-fill.team-lose').backgroundColor],
+      bar: size('.pg-score-bar'),
+      icon: [...size('.pg-champ-icon'), css('.pg-champ-icon').clipPath],
+      rank: size('.pg-rank')[0],
+      listGap: css('.player-list').rowGap,
+    };
+  });
+  assert.deepEqual(shown.body, {
+    fontSize: '14px', backgroundColor: 'rgb(13, 13, 20)', backgroundSize: '40px 40px, 40px 40px',
+    backgroundImage: 'linear-gradient(rgba(59, 226, 226, 0.02) 1px, rgba(0, 0, 0, 0) 1px), linear-gradient(90deg, rgba(59, 226, 226, 0.02) 1px, rgba(0, 0, 0, 0) 1px)',
+    cursor: 'pointer',
+  });
+  assert.deepEqual(shown.page, { display: 'flex', flexDirection: 'column', paddingTop: '16px', rowGap: '12px' });
+  assert.deepEqual(shown.header, {
+    display: 'flex', justifyContent: 'space-between', alignItems: 'center', paddingTop: '10px', paddingLeft: '16px',
+    borderLeftWidth: '3px', borderLeftColor: 'rgb(59, 226, 226)', backgroundColor: 'rgb(18, 18, 28)',
+  });
+  assert.deepEqual(shown.title, { fontSize: '18px', fontWeight: '700', letterSpacing: '3px', color: 'rgb(59, 226, 226)' });
+  assert.equal(shown.timer.fontSize, '13px');
+  assert.equal(shown.timer.color, 'rgb(96, 96, 128)');
+  assert.match(shown.timer.fontFamily, /^"Share Tech Mono"/);
+  assert.deepEqual(shown.win, { columnGap: '10px', paddingTop: '8px', paddingLeft: '12px', borderLeftWidth: '3px', borderLeftColor: 'rgb(59, 226, 226)' });
+  assert.deepEqual(shown.lose, { borderLeftColor: 'rgb(255, 107, 107)' });
+  assert.deepEqual(shown.fills, ['rgb(59, 226, 226)', 'rgb(255, 107, 107)']);
+  assert.deepEqual(shown.bar, [80, 4]);
+  assert.deepEqual(shown.icon, [32, 32, 'polygon(3px 0px, 100% 0px, 100% calc(100% - 3px), calc(100% - 3px) 100%, 0px 100%, 0px 3px)']);
+  assert.equal(shown.rank, 20);
+  assert.equal(shown.listGap, '4px');
+}, smallPage('postgame', {
+  answers: { get_postgame_scores: result([score({ performanceScore: 60 }), score({ performanceScore: 40, win: false })]) },
+}));
