@@ -89,6 +89,9 @@ pageTest('before the benchmark is stored each row has its label and value only; 
   slowBenchmark.resolve(benchmark());
   await until2(page, (r) => r[0].length === 3);
   assert.deepEqual(await rows(page), [['CS/min', '7.4', '+1.2 comp-above'], ['Gold/min', '40.0', '-360.0 comp-below'], ['KDA', '3.5', '+0.5 comp-above']]);
+  // Above the average in the success colour, below it in the negative one.
+  assert.deepEqual(await page.evaluate(() => ['.comp-above', '.comp-below'].map((s) => getComputedStyle(document.querySelector(s)).color)),
+    ['rgb(76, 175, 80)', 'rgb(255, 107, 107)']);
   // Stored: neither the map nor the benchmark is asked for again.
   await pollOnce(page, bridge, 1000, 'get_game_client_data');
   await pollOnce(page, bridge, 1000, 'get_game_client_data');
