@@ -82,6 +82,7 @@ private:
     bool quitting_ = false;
     GObject* tray_ = nullptr;
     GtkWidget* tray_menu_ = nullptr;
+    GObject* tray_bus_ = nullptr;  // the session bus connection, made before the indicator
     std::filesystem::path tray_dir_;
 };
 

@@ -85,6 +85,25 @@ std::optional<std::string> GtkHost::build_tray() {
         return text;
     }
 
+    // Two faults of the indicator library are kept from happening:
+    // - It gets the session bus and watches for the tray host at once, and uses its own connection when the host
+    //   appears: should the host's answer come first, that connection is still unset and the icon never registers.
+    //   With the bus connection made here beforehand, the library only has it handed over, which takes far less
+    //   than the round trip to the bus daemon the watch needs before the host can appear.
+    // - Without a tray host it falls back to a status icon and looks for its icon folder in the icon theme's search
+    //   path with a loop that reads past the end of the list when the folder is not in it: put it there first.
+    if (!tray_bus_) {
+        tray_bus_ = G_OBJECT(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));  // none: the indicator falls back
+    }
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    gchar** search_path = nullptr;
+    gint search_count = 0;
+    gtk_icon_theme_get_search_path(theme, &search_path, &search_count);
+    bool listed = false;
+    for (gint i = 0; i < search_count && !listed; ++i) listed = tray_dir_.native() == search_path[i];
+    g_strfreev(search_path);
+    if (!listed) gtk_icon_theme_append_search_path(theme, tray_dir_.c_str());
+
     AppIndicator* indicator = app_indicator_new_with_path("tavrix-tray", "tavrix-tray",
                                                           APP_INDICATOR_CATEGORY_APPLICATION_STATUS, tray_dir_.c_str());
     app_indicator_set_title(indicator, "Tavrix");

@@ -200,6 +200,16 @@ void ManualClock::set_auto_advance(bool on) {
     auto_advance_ = on;
 }
 
+void ManualClock::drop_sleepers() {
+    std::vector<Sleeper> dropped;
+    {
+        std::lock_guard lk(mutex_);
+        dropped.swap(sleepers_);
+        changed_.notify_all();
+    }
+    // Destroyed outside the lock: destroying a waiter may run code that uses this clock.
+}
+
 std::size_t ManualClock::sleeper_count() const {
     std::lock_guard lk(mutex_);
     return sleepers_.size();

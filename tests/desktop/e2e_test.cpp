@@ -26,6 +26,7 @@
 
 #include "tavrix/build_config.hpp"
 #include "support/files.hpp"
+#include "support/time_scale.hpp"
 
 using tavrix::test::read_file;
 
@@ -86,7 +87,7 @@ GVariant* watcher_property(GDBusConnection*, const gchar*, const gchar*, const g
 
 // Serves the bus while waiting for `done`.
 bool wait_for(const std::function<bool()>& done, std::chrono::seconds limit) {
-    auto end = Clock::now() + limit;
+    auto end = Clock::now() + tavrix::test::scaled(limit);
     while (Clock::now() < end) {
         while (g_main_context_iteration(nullptr, FALSE)) {
         }

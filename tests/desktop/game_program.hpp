@@ -32,6 +32,7 @@
 #include "support/fake_server.hpp"
 #include "support/files.hpp"
 #include "support/test_ca.hpp"
+#include "support/time_scale.hpp"
 #include "tavrix/build_config.hpp"
 
 #include <X11/Xlib.h>
@@ -41,9 +42,9 @@ extern char** environ;
 
 namespace tavrix::test {
 
-// Polls `done` every 50 ms until it holds or `limit` has passed.
+// Polls `done` every 50 ms until it holds or `limit` (scaled) has passed.
 inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto end = std::chrono::steady_clock::now() + scaled(limit);
     while (std::chrono::steady_clock::now() < end) {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

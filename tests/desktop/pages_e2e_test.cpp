@@ -30,6 +30,7 @@
 #include "support/fake_server.hpp"
 #include "support/files.hpp"
 #include "support/league_process.hpp"
+#include "support/time_scale.hpp"
 #include "tavrix/build_config.hpp"
 
 extern char** environ;
@@ -52,7 +53,7 @@ std::string host_of(std::string url) {
 }
 
 bool wait_for(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
+    const auto end = Clock::now() + tavrix::test::scaled(limit);
     while (Clock::now() < end) {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -289,6 +289,8 @@ protected:
         lcu.route("GET", std::string(lcu::kCurrentSummonerPath),
                   {Reply::json(R"({"gameName":"Faker","tagLine":"KR1","puuid":"p"})")});
     }
+    // Ends a detection loop parked on the clock (it would keep the clock, and itself, alive).
+    ~LcuDetectionTest() override { clock->drop_sleepers(); }
     void pass() { runtime.block_on(lcu::run_detection_pass(runtime, *state, app, options)); }
     std::unique_ptr<test::LeagueProcess> start(const std::string& region = "--region=KR") {
         return std::make_unique<test::LeagueProcess>(test::LeagueProcessOptions{

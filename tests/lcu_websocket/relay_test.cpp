@@ -243,6 +243,8 @@ TEST_F(LcuRelaySessionTest, AHandshakeThatNeverAnswersIsBounded) {
 
 class LcuRelayTaskTest : public test::LcuFixture {
 protected:
+    // Ends a relay loop parked on the clock (it would keep the clock, and itself, alive).
+    ~LcuRelayTaskTest() override { clock->drop_sleepers(); }
     std::shared_ptr<rt::ManualClock> clock = std::make_shared<rt::ManualClock>();
     std::shared_ptr<RecordingApp> app = std::make_shared<RecordingApp>();
 };

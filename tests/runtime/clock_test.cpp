@@ -1,4 +1,7 @@
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -57,6 +60,40 @@ TEST(ManualClock, ZeroSleepAutoAdvanceAndAdvanceToNext) {
         co_await c.sleep(500ms);
     }(clock));
     EXPECT_EQ(clock.now() - start, 7500ms);
+}
+
+TEST(ManualClock, DroppedSleepersNeverResumeAndReleaseWhatTheirTasksHold) {
+    // An endless loop that owns the clock it sleeps on: only dropping its sleep breaks the cycle.
+    std::weak_ptr<rt::ManualClock> watched;
+    std::atomic<int> rounds{0};
+    {
+        rt::Runtime runtime(2);
+        auto clock = std::make_shared<rt::ManualClock>();
+        watched = clock;
+        auto loop = runtime.spawn_future([](std::shared_ptr<rt::ManualClock> c, std::atomic<int>& n) -> Task<void> {
+            for (;;) {
+                co_await c->sleep(5s);
+                ++n;
+            }
+        }(clock, rounds));
+        ASSERT_TRUE(clock->wait_for_sleepers(1));
+        clock->advance(5s);
+        ASSERT_TRUE(clock->wait_for_sleepers(1));
+        EXPECT_EQ(rounds.load(), 1);
+
+        clock->drop_sleepers();
+        EXPECT_EQ(clock->sleeper_count(), 0u);
+        // The task's frame is destroyed without resuming: its promise is broken.
+        try {
+            loop.get();
+            ADD_FAILURE() << "the loop ended";
+        } catch (const std::future_error& e) {
+            EXPECT_EQ(e.code(), std::future_errc::broken_promise);
+        }
+        clock->advance(1h);
+        EXPECT_EQ(rounds.load(), 1);
+    }
+    EXPECT_TRUE(watched.expired());
 }
 
 TEST(SystemClock, SleepWaitsAtLeastTheDuration) {
