@@ -5,6 +5,11 @@ function(tavrix_warnings target)
   # maybe-uninitialized, and Asio's frame allocator (its own operator new/delete pair) as mismatched.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized -Wno-mismatched-new-delete)
+    # A unity build includes the sources into one file, so GCC takes each for a header and warns of every type
+    # (a coroutine frame too) that holds something of an anonymous namespace: in a source file that is no fault.
+    if(CMAKE_UNITY_BUILD)
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   if(TAVRIX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

@@ -6,7 +6,7 @@ namespace tavrix::desktop {
 
 namespace {
 
-constexpr std::string_view kWindows[] = {"main",          "overlay",          "skill-overlay",    "objective-overlay",
+constexpr std::string_view kWindowLabels[] = {"main",          "overlay",          "skill-overlay",    "objective-overlay",
                                          "benchmark-overlay", "loading-insights", "postgame"};
 
 constexpr std::string_view kGranted[] = {
@@ -64,7 +64,7 @@ constexpr std::string_view kBridge[] = {
 
 }  // namespace
 
-std::span<const std::string_view> window_labels() { return kWindows; }
+std::span<const std::string_view> window_labels() { return kWindowLabels; }
 std::span<const std::string_view> granted_operations() { return kGranted; }
 std::span<const std::string_view> bridge_operations() { return kBridge; }
 
@@ -72,7 +72,7 @@ Capability Capability::standard() {
     std::vector<std::string> ops;
     for (std::string_view op : kBridge)
         if (std::find(std::begin(kGranted), std::end(kGranted), op) != std::end(kGranted)) ops.emplace_back(op);
-    return Capability(std::move(ops), std::vector<std::string>(std::begin(kWindows), std::end(kWindows)));
+    return Capability(std::move(ops), std::vector<std::string>(std::begin(kWindowLabels), std::end(kWindowLabels)));
 }
 
 Capability::Capability(std::vector<std::string> operations, std::vector<std::string> windows)

@@ -164,7 +164,7 @@ Task<riot::ApiResult<std::string>> export_match_data(state::AppState& state, std
 
 namespace {
 
-constexpr std::string_view kTarget = "tavrix::commands::analytics";
+constexpr std::string_view kAnalyticsTarget = "tavrix::commands::analytics";
 constexpr std::string_view kNotesFile = "game_notes.json";
 
 riot::ApiError os_error(int err) { return riot::ApiError::internal(std::system_category().message(err)); }
@@ -221,7 +221,7 @@ riot::ApiResult<Unit> save_note_blocking(const std::filesystem::path& dir, const
             std::error_code ec;
             std::filesystem::rename(path, aside, ec);
             if (ec) return Err{riot::ApiError::internal(ec.message())};
-            log::warn(kTarget, "Game notes file does not parse; moved aside", {{"path", aside.string()}});
+            log::warn(kAnalyticsTarget, "Game notes file does not parse; moved aside", {{"path", aside.string()}});
         }
     }
     analytics::set_note(notes, match_id, note, now_ms);

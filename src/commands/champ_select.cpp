@@ -14,7 +14,7 @@ namespace {
 using riot::ApiError;
 using riot::ApiResult;
 
-constexpr std::string_view kTarget = "tavrix::commands::champ_select";
+constexpr std::string_view kChampSelectTarget = "tavrix::commands::champ_select";
 
 ApiError not_connected() { return ApiError::internal("LCU not connected"); }
 ApiError body_not_decodable() { return ApiError::json(std::string(lcu::kBodyDecodeError)); }
@@ -102,11 +102,11 @@ Task<ApiResult<Unit>> import_rune_page(state::AppState& state, lcu::LcuPerkPage 
     if (!posted) {
         failure = ApiError::http(std::move(posted.error()));
     } else if (lcu::is_success(posted->status)) {
-        log::info(kTarget, "Rune page imported successfully", {{"name", page.name}});
+        log::info(kChampSelectTarget, "Rune page imported successfully", {{"name", page.name}});
         co_return Unit{};
     } else {
         const std::string body = refused_body(*posted);
-        log::warn(kTarget, "Failed to import rune page", {{"body", body}});
+        log::warn(kChampSelectTarget, "Failed to import rune page", {{"body", body}});
         failure = ApiError::internal("Failed to import rune page: " + body);
     }
     if (deleted) {
@@ -115,7 +115,7 @@ Task<ApiResult<Unit>> import_rune_page(state::AppState& state, lcu::LcuPerkPage 
             co_await lcu::send(client, *endpoint, http::Method::Post, lcu::kPerkPagesPath, std::move(restore_body));
         if (!restored || !lcu::is_success(restored->status)) {
             const std::string why = !restored ? restored.error() : restored->status_line();
-            log::warn(kTarget, "Failed to restore the deleted rune page", {{"error", why}});
+            log::warn(kChampSelectTarget, "Failed to restore the deleted rune page", {{"error", why}});
         }
     }
     co_return Err{std::move(*failure)};
@@ -171,11 +171,11 @@ Task<ApiResult<Unit>> import_item_set(state::AppState& state, lcu::LcuItemSet it
     auto put = co_await lcu::send(client, *endpoint, http::Method::Put, path, std::move(document_text));
     if (!put) co_return Err{ApiError::http(std::move(put.error()))};
     if (lcu::is_success(put->status)) {
-        log::info(kTarget, "Item set imported successfully", {{"title", item_set.title}});
+        log::info(kChampSelectTarget, "Item set imported successfully", {{"title", item_set.title}});
         co_return Unit{};
     }
     const std::string body = refused_body(*put);
-    log::warn(kTarget, "Failed to import item set", {{"body", body}});
+    log::warn(kChampSelectTarget, "Failed to import item set", {{"body", body}});
     co_return Err{ApiError::internal("Failed to import item set: " + body)};
 }
 

@@ -11,7 +11,7 @@
 namespace tavrix::riot {
 
 namespace {
-constexpr std::string_view kTarget = "tavrix::riot_api::client";
+constexpr std::string_view kClientTarget = "tavrix::riot_api::client";
 constexpr std::string_view kKeyMask = "[redacted]";
 
 bool ascii_iequals(std::string_view a, std::string_view b) { return http::iequals(a, b); }
@@ -178,7 +178,7 @@ Task<ApiResult<std::string>> RiotClient::request(std::string url) {
     const bool send_key = is_riot_api_host(https_host(url));
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         co_await rate_limiter_->acquire();
-        log::debug(kTarget, "Riot API request",
+        log::debug(kClientTarget, "Riot API request",
                    {{"url", url}, {"attempt", attempt + 1}, {"max", kMaxAttempts}});
         auto req = http::Request::get(url);
         if (send_key) req.header(std::string(kKeyHeader), api_key_);
@@ -192,7 +192,7 @@ Task<ApiResult<std::string>> RiotClient::request(std::string url) {
         }
         const http::Response& res = *sent;
         const std::string status = res.status_line();
-        log::debug(kTarget, "Riot API response", {{"status", status}});
+        log::debug(kClientTarget, "Riot API response", {{"status", status}});
         switch (res.status) {
             case 200: {
                 auto text = res.text();
@@ -202,12 +202,12 @@ Task<ApiResult<std::string>> RiotClient::request(std::string url) {
             case 401:
             case 403: {
                 const std::string body = body_or_empty(res, api_key_);
-                log::warn(kTarget, "Riot API error response", {{"status", status}, {"body", body}});
+                log::warn(kClientTarget, "Riot API error response", {{"status", status}, {"body", body}});
                 co_return Err{ApiError::api(res.status, "API key is invalid or expired")};
             }
             case 404: {
                 const std::string body = body_or_empty(res, api_key_);
-                log::debug(kTarget, "Riot API 404 Not Found", {{"body", body}});
+                log::debug(kClientTarget, "Riot API 404 Not Found", {{"body", body}});
                 co_return Err{ApiError::not_found()};
             }
             case 429: {
@@ -219,7 +219,7 @@ Task<ApiResult<std::string>> RiotClient::request(std::string url) {
             }
             default: {
                 std::string body = body_or_empty(res, api_key_);
-                log::warn(kTarget, "Riot API error response", {{"status", status}, {"body", body}});
+                log::warn(kClientTarget, "Riot API error response", {{"status", status}, {"body", body}});
                 co_return Err{ApiError::api(res.status, std::move(body))};
             }
         }
@@ -239,7 +239,7 @@ Task<ApiResult<std::string>> RiotClient::get_regional(RegionalRoute route, std::
 
 std::optional<std::string> RiotClient::cache_lookup(CacheKind kind, std::string_view key) {
     auto hit = kind == CacheKind::Api ? cache_.cache_get_api(key) : cache_.cache_get_match(key);
-    if (hit) log::debug(kTarget, kind == CacheKind::Api ? "Cache hit (api)" : "Cache hit (match)", {{"key", key}});
+    if (hit) log::debug(kClientTarget, kind == CacheKind::Api ? "Cache hit (api)" : "Cache hit (match)", {{"key", key}});
     return hit;
 }
 

@@ -60,24 +60,24 @@ Result<CurrentGameInfo, json::Error> read_current_game(std::string_view text) {
 std::string write_current_game(const CurrentGameInfo& game) { return json::to_compact(game); }
 
 namespace {
-constexpr std::string_view kTarget = "tavrix::riot_api::spectator";
+constexpr std::string_view kSpectatorTarget = "tavrix::riot_api::spectator";
 }
 
 Task<ApiResult<CurrentGameInfo>> fetch_active_game(RiotClient& client, Platform platform, std::string puuid) {
     std::string path = "/lol/spectator/v5/active-games/by-summoner/" + encode_path_segment(puuid);
-    log::debug(kTarget, "Spectator API request", {{"host", platform_host(platform)}, {"path", path}});
+    log::debug(kSpectatorTarget, "Spectator API request", {{"host", platform_host(platform)}, {"path", path}});
     auto body = co_await client.get_platform(platform, std::move(path));
     if (!body) {
         if (body.error().is<ApiError::NotFound>()) {
-            log::debug(kTarget, "Spectator API: player not in active game");
+            log::debug(kSpectatorTarget, "Spectator API: player not in active game");
             co_return Err{ApiError::not_in_game()};
         }
-        log::warn(kTarget, "Spectator API error", {{"error", body.error().to_string()}});
+        log::warn(kSpectatorTarget, "Spectator API error", {{"error", body.error().to_string()}});
         co_return Err{std::move(body.error())};
     }
     auto game = read_current_game(*body);
     if (!game) co_return Err{json_error(std::move(game.error()))};
-    log::info(kTarget, "Active game found via Spectator API", {{"game_id", game->gameId}});
+    log::info(kSpectatorTarget, "Active game found via Spectator API", {{"game_id", game->gameId}});
     co_return std::move(*game);
 }
 

@@ -6,11 +6,10 @@
 #include "../analytics/builders.hpp"
 #include "riot_commands/commands_fixture.hpp"
 #include "support/files.hpp"
+#include "support/riot_hosts.hpp"
 
 namespace tavrix::test {
 
-inline const std::string kEuw = "euw1.api.riotgames.com";
-inline const std::string kEurope = "europe.api.riotgames.com";
 inline const std::string kMatches = "/lol/match/v5/matches/";
 
 class AnalyticsCommandsTest : public RiotCommandsTest {

@@ -19,7 +19,7 @@ using test::Reply;
 
 namespace {
 
-const std::string kHost = test::host_of_url(build::kDdragonBase);
+const std::string kDdragonHost = test::host_of_url(build::kDdragonBase);
 
 class StaticDataCommands : public test::RiotFixture {
 protected:
@@ -45,9 +45,9 @@ protected:
 }  // namespace
 
 TEST_F(StaticDataCommands, FailuresAreAnsweredAndTheNextCallFetchesAgain) {
-    server.route(kHost, "/api/versions.json",
+    server.route(kDdragonHost, "/api/versions.json",
                  {Reply::status(404), Reply::status(404), Reply::json(R"(["14.10.1","14.9.1"])")});
-    server.route(kHost, "/cdn/14.10.1/data/en_US/champion.json",
+    server.route(kDdragonHost, "/cdn/14.10.1/data/en_US/champion.json",
                  {Reply::json(R"({"data":{"MonkeyKing":{"key":"62","id":"MonkeyKing","name":"Wukong"},)"
                               R"("Neg":{"key":"-5","id":"Neg"},"Zeros":{"key":"007","id":"Bond"},)"
                               R"("Bad":{"key":"x","id":"Bad"}}})")});

@@ -17,7 +17,7 @@ namespace {
 
 using test::Reply;
 
-json::Document doc(std::string_view text) {
+json::Document match_doc(std::string_view text) {
     auto d = json::parse(text);
     if (!d) throw std::runtime_error(d.error().to_string());
     return *d;
@@ -58,7 +58,7 @@ TEST(LcuHistoryForms, GamesList) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        const auto body = doc(c.body);
+        const auto body = match_doc(c.body);
         auto games = lcu::find_games(body);
         EXPECT_EQ(games ? "list " + std::to_string((*games)->size()) : games.error(), c.result);
     }

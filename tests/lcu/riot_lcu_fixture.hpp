@@ -8,6 +8,7 @@
 #include "riot_api/client.hpp"
 #include "support/fake_server.hpp"
 #include "support/lcu_fixture.hpp"
+#include "support/riot_hosts.hpp"
 
 namespace tavrix::test {
 
@@ -39,7 +40,5 @@ protected:
     FakeServer riot;
 };
 
-inline const std::string kAmericas = "americas.api.riotgames.com";
-inline const std::string kEurope = "europe.api.riotgames.com";
 
 }  // namespace tavrix::test

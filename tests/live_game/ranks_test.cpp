@@ -14,8 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kKr = "kr.api.riotgames.com";
-const std::string kEntries = "/lol/league/v4/entries/by-puuid/";
+const std::string kKrHost = "kr.api.riotgames.com";
+const std::string kEntriesPath = "/lol/league/v4/entries/by-puuid/";
 
 riot::CurrentGameParticipant with_puuid(std::string puuid) {
     riot::CurrentGameParticipant p;
@@ -32,7 +32,7 @@ protected:
     }
     std::size_t asked(const std::string& puuid) const {
         std::size_t n = 0;
-        for (const auto& r : server.requests()) n += r.target == kEntries + puuid ? 1 : 0;
+        for (const auto& r : server.requests()) n += r.target == kEntriesPath + puuid ? 1 : 0;
         return n;
     }
 };
@@ -42,10 +42,10 @@ Reply limited(const char* seconds) { return Reply::json(R"({"status":{"status_co
 const std::string kEntry = R"([{"queueType":"RANKED_SOLO_5x5","tier":"GOLD","rank":"II","leaguePoints":10,"wins":1,"losses":2}])";
 
 TEST_F(ParticipantRanksTest, EachPuuidOnceInOrder) {
-    server.route(kKr, kEntries + "ranked", {Reply::json(kEntry)});
-    server.route(kKr, kEntries + "unranked", {Reply::json("[]")});
-    server.route(kKr, kEntries + "broken", {Reply::json(R"({"not":"a list"})")});
-    server.route(kKr, kEntries + "gone", {Reply::status(404)});
+    server.route(kKrHost, kEntriesPath + "ranked", {Reply::json(kEntry)});
+    server.route(kKrHost, kEntriesPath + "unranked", {Reply::json("[]")});
+    server.route(kKrHost, kEntriesPath + "broken", {Reply::json(R"({"not":"a list"})")});
+    server.route(kKrHost, kEntriesPath + "gone", {Reply::status(404)});
     const auto ranks = ranks_of({"ranked", "", "unranked", "broken", "gone"});
     EXPECT_EQ(ranks.size(), 2u);
     ASSERT_EQ(ranks.count("ranked"), 1u);
@@ -56,8 +56,8 @@ TEST_F(ParticipantRanksTest, EachPuuidOnceInOrder) {
     // no request for the empty puuid; one after another in the participants' order
     std::vector<std::string> order;
     for (const auto& r : server.requests()) order.push_back(r.target);
-    EXPECT_EQ(order, (std::vector<std::string>{kEntries + "ranked", kEntries + "unranked", kEntries + "broken",
-                                               kEntries + "gone"}));
+    EXPECT_EQ(order, (std::vector<std::string>{kEntriesPath + "ranked", kEntriesPath + "unranked", kEntriesPath + "broken",
+                                               kEntriesPath + "gone"}));
     // the second call is served by the api cache
     server.clear_requests();
     EXPECT_EQ(ranks_of({"ranked", "unranked"}).size(), 2u);
@@ -66,9 +66,9 @@ TEST_F(ParticipantRanksTest, EachPuuidOnceInOrder) {
 
 TEST_F(ParticipantRanksTest, RateLimitedIsWaitedOutOnceThenAskedAgain) {
     // The client itself tries three times; the loop waits the answer's seconds and asks once more.
-    server.route(kKr, kEntries + "twice", {limited("7")});
-    server.route(kKr, kEntries + "once", {limited("4"), limited("4"), limited("4"), Reply::json(kEntry)});
-    server.route(kKr, kEntries + "after", {Reply::json("[]")});
+    server.route(kKrHost, kEntriesPath + "twice", {limited("7")});
+    server.route(kKrHost, kEntriesPath + "once", {limited("4"), limited("4"), limited("4"), Reply::json(kEntry)});
+    server.route(kKrHost, kEntriesPath + "after", {Reply::json("[]")});
     const auto ranks = ranks_of({"twice", "once", "after"});
     EXPECT_EQ(ranks.count("twice"), 0u);
     ASSERT_EQ(ranks.count("once"), 1u);
@@ -83,7 +83,7 @@ TEST_F(ParticipantRanksTest, RateLimitedIsWaitedOutOnceThenAskedAgain) {
 }
 
 TEST_F(ParticipantRanksTest, APuuidMetTwiceKeepsTheLaterList) {
-    server.route(kKr, kEntries + "dup", {Reply::json(kEntry)});
+    server.route(kKrHost, kEntriesPath + "dup", {Reply::json(kEntry)});
     const auto ranks = ranks_of({"dup", "dup"});
     ASSERT_EQ(ranks.size(), 1u);
     EXPECT_EQ(ranks.at("dup").size(), 1u);

@@ -14,8 +14,8 @@ using test::message;
 std::string at(std::size_t column) { return " at line 1 column " + std::to_string(column); }
 
 template <class T>
-struct Case {
-    Case(const char* n, std::string t, std::string e, std::function<void(const T&)> c = nullptr)
+struct ClashCase {
+    ClashCase(const char* n, std::string t, std::string e, std::function<void(const T&)> c = nullptr)
         : name(n), text(std::move(t)), error(std::move(e)), check(std::move(c)) {}
     const char* name;
     std::string text;
@@ -24,7 +24,7 @@ struct Case {
 };
 
 template <class T, class F>
-void run(const std::vector<Case<T>>& cases, F read) {
+void run(const std::vector<ClashCase<T>>& cases, F read) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto r = read(c.text);

@@ -30,7 +30,7 @@ std::string with_team(const std::string& t) { return with_info(R"({"teams":[)" +
 // A match around a participant's perks value.
 std::string with_perks(const std::string& perks) { return with_participant(R"({"perks":)" + perks + "}"); }
 
-struct Case {
+struct MatchCase {
     const char* name;
     Road road;
     std::string text;
@@ -46,7 +46,7 @@ std::string fifty_values() {
     return "[\"\",null,null,null,0,0,0,null,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,null,false,null,null,null,null,null,null,null,null,null,0,0,0,0,0,0,0,null,null,null,0]";
 }
 
-std::vector<Case> cases() {
+std::vector<MatchCase> cases() {
     return {
         // MatchDto
         {"empty object", Road::Both, "{}", "missing field `metadata`"},

@@ -37,7 +37,7 @@ std::string at(std::size_t line, std::size_t column) {
 }
 std::string at_end(const std::string& text) { return at(1, text.size()); }
 
-struct Case {
+struct SpectatorCase {
     const char* name;
     std::string text;
     std::string error;
@@ -46,7 +46,7 @@ struct Case {
 
 TEST(SpectatorRead, Cases) {
     const std::string no_bot = player_without("bot");
-    const std::vector<Case> cases = {
+    const std::vector<SpectatorCase> cases = {
         {"empty object", "{}", "missing field `gameId`" + at(1, 2)},
         {"only required members", game(), "",
          [](const CurrentGameInfo& g) {

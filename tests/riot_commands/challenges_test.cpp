@@ -2,11 +2,11 @@
 #include "commands_fixture.hpp"
 #include "json/document.hpp"
 #include "riot_api/challenges.hpp"
+#include "support/riot_hosts.hpp"
 
 namespace tavrix::test {
 namespace {
 
-const std::string kKr = "kr.api.riotgames.com";
 
 using ChallengesCommandTest = RiotCommandsTest;
 

@@ -1,14 +1,14 @@
 // The Clash commands through tavrix-cli.
 #include "commands_fixture.hpp"
+#include "support/riot_hosts.hpp"
 
 namespace tavrix::test {
 namespace {
 
-const std::string kEuw = "euw1.api.riotgames.com";
 
 using ClashCommandTest = RiotCommandsTest;
 
-struct Case {
+struct ClashCommandCase {
     const char* name;
     std::string command;
     std::string args;
@@ -19,7 +19,7 @@ struct Case {
 };
 
 TEST_F(ClashCommandTest, Answers) {
-    const std::vector<Case> cases = {
+    const std::vector<ClashCommandCase> cases = {
         {"no registrations", "get_clash_player", R"({"puuid":"p0","platform":"euw"})",
          "/lol/clash/v1/players/by-puuid/p0", "[]", true, "[]"},
         {"registration with only puuid", "get_clash_player", R"({"puuid":"p1","platform":"euw"})",

@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kEuropeHost = "europe.api.riotgames.com";
-const std::string kDdragon = host_of_url(build::kDdragonBase);
+const std::string kDdragonHost = host_of_url(build::kDdragonBase);
 const std::string kCurrentSummoner = "/lol-summoner/v1/current-summoner";
 const std::string kProducts = "/lol-match-history/v1/products/lol/";
 
@@ -148,8 +148,8 @@ TEST_F(LcuHistoryCli, DetailFillsChampionNamesAndSubstitutesOnlyForTheClientsPla
     start_client();
     route_account("RIOT", "Me", "EUW");
     route_account("FRIEND", "Friend", "EUW");
-    server.route(kDdragon, "/api/versions.json", {Reply::json(R"(["14.10.1","14.9.1"])")});
-    server.route(kDdragon, "/cdn/14.10.1/data/en_US/champion.json",
+    server.route(kDdragonHost, "/api/versions.json", {Reply::json(R"(["14.10.1","14.9.1"])")});
+    server.route(kDdragonHost, "/cdn/14.10.1/data/en_US/champion.json",
                  {Reply::json(R"({"type":"champion","data":{"Ahri":{"key":"103","id":"Ahri","name":"Ahri"}}})")});
     lcu.route("GET", "/lol-match-history/v1/games/77", {Reply::json(game(77, "CLIENT"))});
 

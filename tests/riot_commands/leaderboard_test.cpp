@@ -4,6 +4,7 @@
 
 #include "commands_fixture.hpp"
 #include "json/document.hpp"
+#include "support/riot_hosts.hpp"
 
 namespace tavrix::test {
 namespace {
@@ -11,7 +12,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kNa = "na1.api.riotgames.com";
-const std::string kAmericas = "americas.api.riotgames.com";
 
 std::string entry(const std::string& puuid, int lp) {
     return R"({"puuid":")" + puuid + R"(","summonerId":"s","rank":"I","leaguePoints":)" + std::to_string(lp) +

@@ -14,6 +14,7 @@
 #include "commands_fixture.hpp"
 #include "json/document.hpp"
 #include "support/files.hpp"
+#include "support/riot_hosts.hpp"
 
 namespace tavrix::test {
 namespace {
@@ -21,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kEuw = "euw1.api.riotgames.com";
 
 struct Reading {
     long long timestamp;

@@ -2,11 +2,11 @@
 #include "commands_fixture.hpp"
 #include "json/document.hpp"
 #include "riot_api/champion_mastery.hpp"
+#include "support/riot_hosts.hpp"
 
 namespace tavrix::test {
 namespace {
 
-const std::string kEuw = "euw1.api.riotgames.com";
 const std::string kBase = "/lol/champion-mastery/v4/champion-masteries/by-puuid/";
 
 using MasteryTest = RiotCommandsTest;

@@ -11,14 +11,13 @@
 #include "riot_api/match_v5.hpp"
 #include "support/test_ca.hpp"
 #include "tavrix/build_config.hpp"
+#include "support/riot_hosts.hpp"
 
 namespace tavrix::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kAmericas = "americas.api.riotgames.com";
-const std::string kEurope = "europe.api.riotgames.com";
 const std::string kBackend = host_of_url(build::kBackendBase);
 
 std::string match_body(const std::string& id, int queue = 420, const std::string& puuid = "P1") {

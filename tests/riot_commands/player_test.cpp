@@ -13,14 +13,11 @@
 #include "riot_api/match_v5.hpp"
 #include "state/config.hpp"
 #include "support/files.hpp"
+#include "support/riot_hosts.hpp"
 
 namespace tavrix::test {
 namespace {
 
-const std::string kEuw = "euw1.api.riotgames.com";
-const std::string kEurope = "europe.api.riotgames.com";
-const std::string kKr = "kr.api.riotgames.com";
-const std::string kAsia = "asia.api.riotgames.com";
 
 const std::string kEntry =
     R"({"queueType":"RANKED_SOLO_5x5","tier":"GOLD","rank":"II","leaguePoints":42,"wins":10,"losses":8,)"
@@ -30,7 +27,7 @@ const std::string kEntryWritten =
     R"("tier":"GOLD","rank":"II","leaguePoints":42,"wins":10,"losses":8,"hotStreak":true,"veteran":false,)"
     R"("freshBlood":false,"inactive":false,"miniSeries":null})";
 
-std::string match_body(const std::string& id) {
+std::string player_match_body(const std::string& id) {
     return R"({"metadata":{"dataVersion":"2","matchId":")" + id + R"(","participants":["P1"]},)"
            R"("info":{"gameId":1,"gameDuration":1500,"queueId":420,"participants":[{"puuid":"P1","kills":3}]}})";
 }
@@ -70,7 +67,7 @@ protected:
         server.route(kEuw, "/lol/league/v4/entries/by-puuid/" + puuid, {Reply::json("[" + kEntry + "]")});
         server.route(kEurope, "/lol/match/v5/matches/by-puuid/" + puuid + "/ids?start=0&count=10",
                      {Reply::json(ids_body(ids))});
-        for (const auto& id : ids) server.route(kEurope, "/lol/match/v5/matches/" + id, {Reply::json(match_body(id))});
+        for (const auto& id : ids) server.route(kEurope, "/lol/match/v5/matches/" + id, {Reply::json(player_match_body(id))});
     }
 
     std::optional<state::AppConfig> saved_config() const {
@@ -98,8 +95,8 @@ TEST_F(PlayerTest, AnswersInOrderAndRemembersThePlayer) {
     auto a = call("lookup_player", R"({"gameName":"Alpha","tagLine":"AL1","platform":"euw"})");
     ASSERT_TRUE(a.ok) << a.error;
     std::string m1, m2;
-    riot::write_match(*riot::read_match_body(match_body("EUW1_1")), m1);
-    riot::write_match(*riot::read_match_body(match_body("EUW1_2")), m2);
+    riot::write_match(*riot::read_match_body(player_match_body("EUW1_1")), m1);
+    riot::write_match(*riot::read_match_body(player_match_body("EUW1_2")), m2);
     EXPECT_EQ(a.value, R"({"account":{"puuid":"P1","gameName":"Alpha","tagLine":"AL1"},)"
                        R"("summoner":{"puuid":"P1","profileIconId":7,"revisionDate":1700000000000,"summonerLevel":321},)"
                        R"("rankedEntries":[)" + kEntryWritten + R"(],"recentMatches":[)" + m1 + "," + m2 + "]}");
@@ -203,7 +200,7 @@ TEST_F(PlayerTest, SkippedAndRetriedMatches) {
     // longer than the client waits (dropped at once); EUW1_9 is rate limited, then fails.
     server.route(kEurope, "/lol/match/v5/matches/EUW1_3", {Reply::json("{}", 404)});
     const Reply limited = Reply::status(429).header("Retry-After", "0");
-    server.route(kEurope, "/lol/match/v5/matches/EUW1_5", {limited, limited, limited, Reply::json(match_body("EUW1_5"))});
+    server.route(kEurope, "/lol/match/v5/matches/EUW1_5", {limited, limited, limited, Reply::json(player_match_body("EUW1_5"))});
     server.route(kEurope, "/lol/match/v5/matches/EUW1_7", {Reply::status(429).header("Retry-After", "121")});
     server.route(kEurope, "/lol/match/v5/matches/EUW1_9", {limited, limited, limited, Reply::status(500, "down")});
     auto a = call("lookup_player", R"({"gameName":"Alpha","tagLine":"AL1","platform":"EUW"})");
