@@ -84,6 +84,7 @@ TEST(ManualClock, DroppedSleepersNeverResumeAndReleaseWhatTheirTasksHold) {
         clock->drop_sleepers();
         EXPECT_EQ(clock->sleeper_count(), 0u);
         // The task's frame is destroyed without resuming: its promise is broken.
+        ASSERT_EQ(loop.wait_for(10s), std::future_status::ready);
         try {
             loop.get();
             ADD_FAILURE() << "the loop ended";
