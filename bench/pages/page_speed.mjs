@@ -6,7 +6,8 @@
 //  - WebKitGTK: time from starting the program (its spawn) to the main window's first paint of its page: the first
 //    moment the window's pixel at a point of the search page left of the form has the page's own background colour
 //    (so the page and its style sheet are drawn, not only the empty window). Median of several first starts (fresh
-//    XDG folders each). Goal: under 0.5 s.
+//    XDG folders each). Goal: under 0.5 s. Printed beside it: the processor time that the program's processes (it and
+//    the web view's processes) spent up to that paint, which a loaded machine stretches less than the clock.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/pages/page_speed.mjs [build dir, default build/ci]
 //
@@ -163,6 +164,24 @@ function findWindow() {
   }
 }
 
+// Processor time (user and system, ms) spent so far by the processes of process group `pgid`: the program and the web
+// view's processes it started. On a loaded machine this says more than the time on the clock.
+const ticksPerSecond = (() => {
+  try { return Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim()) || 100; } catch { return 100; }
+})();
+function groupCpuMs(pgid) {
+  let ticks = 0;
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try { stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8'); } catch { continue; }
+    // Fields after the command name: state ppid pgrp ... utime (14th field) stime (15th).
+    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    if (Number(f[2]) === pgid) ticks += Number(f[11]) + Number(f[12]);
+  }
+  return (ticks * 1000) / ticksPerSecond;
+}
+
 // A session bus with the accessibility bus and its registry running, as a desktop has them; its address and the
 // process group to end it with.
 async function startDesktopSession(runtimeDir) {
@@ -206,6 +225,7 @@ async function webkitFirstPaint(runs = 5) {
     return undefined;
   }
   const times = [];
+  const cpu = [];
   try {
     for (let i = 0; i < runs; ++i) {
       const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tavrix-bench-'));
@@ -226,6 +246,7 @@ async function webkitFirstPaint(runs = 5) {
         // The page's own background (#0d0d14 in the default theme).
         if (colour === '#0d0d14') {
           painted = Number(process.hrtime.bigint() - t0) / 1e6;
+          cpu.push(groupCpuMs(child.pid));
           break;
         }
       }
@@ -243,7 +264,10 @@ async function webkitFirstPaint(runs = 5) {
     await new Promise((r) => setTimeout(r, 300));
     fs.rmSync(runtimeDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
-  if (times.length) console.log(`webkitgtk: starts ${times.map((t) => t.toFixed(0)).join(', ')} ms`);
+  if (times.length) {
+    console.log(`webkitgtk: starts ${times.map((t) => t.toFixed(0)).join(', ')} ms; processor time of the program's`
+      + ` processes up to the paint ${cpu.map((t) => t.toFixed(0)).join(', ')} ms (median ${median(cpu).toFixed(0)} ms)`);
+  }
   return times.length ? median(times) : undefined;
 }
 
