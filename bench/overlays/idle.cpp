@@ -2,6 +2,9 @@
 // overlays' end-to-end test has it), on the X display of xvfb-run, with the five overlay windows up and polling.
 // Once they have settled, the CPU time of the program's process tree (the program and the web view's processes)
 // is summed from /proc over the measured seconds. Goal: under 2 % of one core.
+// Three cases take the cost apart: the program as it is (/0); the same with the main window's endless animations
+// held still (/1), which leaves the overlays' polls; and with every animation held and the small windows' timers
+// stopped (/2), which leaves the program's own work beside the pages.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/bench_overlays_idle [--benchmark_min_time=…]
 //   TAVRIX_IDLE_SECONDS (default 30) and TAVRIX_IDLE_SETTLE (default 15) set the measured and settling seconds.
@@ -43,6 +46,19 @@ std::map<pid_t, ProcessTimes> program_times(pid_t session) {
     return out;
 }
 
+// Page scripts of the cases: the main window's animations held still; every animation held and, five seconds
+// after its start, every timer of a small window cleared.
+const std::string kHoldMainAnimations = R"js(
+if (label === 'main') setInterval(() => { for (const a of document.getAnimations()) a.pause(); }, 500);
+)js";
+const std::string kQuietPages = R"js(
+setInterval(() => { for (const a of document.getAnimations()) a.pause(); }, 500);
+if (label !== 'main') setTimeout(() => {
+  const last = setInterval(() => {}, 1 << 30);
+  for (let id = 0; id <= last; ++id) clearInterval(id);
+}, 5000);
+)js";
+
 int env_seconds(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
@@ -59,7 +75,8 @@ void BM_OverlaysIdle(benchmark::State& state) {
     for (auto _ : state) {
         OverlayGame game;
         TempDir home("tavrix-overlays-idle");
-        game.prepare(home.path(), kStartMonitor);
+        const std::string held[] = {"", kHoldMainAnimations, kQuietPages};
+        game.prepare(home.path(), kStartMonitor + held[state.range(0)]);
         HostProcess host(TAVRIX_TEST_HOST, home.path(), home.path() / "program.log", game.server,
                          game.host_args(home.path()), "tavrix=info,warn");
         if (!host.started()) {
@@ -102,7 +119,7 @@ void BM_OverlaysIdle(benchmark::State& state) {
         std::fprintf(stderr, "program tree: %.2f %% of one core over %.0f s (goal < 2 %%)\n", percent, wall);
     }
 }
-BENCHMARK(BM_OverlaysIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_OverlaysIdle)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
