@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "game_client/live_client_hooks.hpp"
+#include "session_spawn.hpp"
 #include "game_monitor/game_documents.hpp"
 #include "support/fake_server.hpp"
 #include "support/files.hpp"
@@ -123,24 +124,9 @@ public:
         write_file(home_.path() / "page.js", page_script);
         fs::create_directories(log_.parent_path());
 
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string v = *e;
-            if (v.starts_with("HOME=") || v.starts_with("XDG_") || v.starts_with("TAVRIX_") || v.starts_with("DBUS_")) continue;
-            env.push_back(v);
-        }
-        env.push_back("HOME=" + home_.path().string());
-        for (const auto& [var, dir] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
-                                        {"XDG_STATE_HOME", "state"}, {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}})
-            env.push_back(std::string(var) + "=" + (home_.path() / dir).string());
-        env.push_back("TAVRIX_LOG=tavrix=debug,warn");
-        env.push_back("NO_COLOR=1");
-        env.push_back("NO_AT_BRIDGE=1");
-        std::vector<char*> envp;
-        for (std::string& v : env) envp.push_back(v.data());
-        envp.push_back(nullptr);
+        std::vector<std::string> env = session_env(home_.path(), "tavrix=debug,warn");
 
-        std::vector<std::string> args = {"dbus-run-session", "--", TAVRIX_TEST_HOST, "--data-dir", (home_.path() / "app").string(),
+        std::vector<std::string> args = {TAVRIX_TEST_HOST, "--data-dir", (home_.path() / "app").string(),
                                          "--riot-key", "RGAPI-00000000-0000-0000-0000-000000000000", "--ca-file",
                                          server.ca_file(), "--page-script", (home_.path() / "page.js").string(),
                                          "--connect-to", live_client_to(server.port())};
@@ -148,21 +134,7 @@ public:
             args.push_back("--connect-to");
             args.push_back(c);
         }
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attr, 0);
-        const int spawned = posix_spawnp(&pid_, "dbus-run-session", &actions, &attr, argv.data(), envp.data());
-        posix_spawnattr_destroy(&attr);
-        posix_spawn_file_actions_destroy(&actions);
+        const int spawned = spawn_in_session(pid_, log_, args, env);
         if (spawned != 0) throw std::runtime_error("cannot start dbus-run-session");
     }
     ~GameProgram() {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "session_spawn.hpp"
 #include "support/fake_server.hpp"
 #include "support/files.hpp"
 
@@ -56,24 +57,8 @@ public:
         namespace fs = std::filesystem;
         for (const char* dir : {"data", "config", "state", "cache", "runtime", "app"}) fs::create_directories(home_ / dir);
         fs::permissions(home_ / "runtime", fs::perms::owner_all);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string v = *e;
-            if (v.starts_with("HOME=") || v.starts_with("XDG_") || v.starts_with("TAVRIX_") || v.starts_with("DBUS_")) continue;
-            env.push_back(v);
-        }
-        env.push_back("HOME=" + home_.string());
-        for (const auto& [var, dir] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
-                                        {"XDG_STATE_HOME", "state"}, {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}})
-            env.push_back(std::string(var) + "=" + (home_ / dir).string());
-        env.push_back("TAVRIX_LOG=" + log_filter);
-        env.push_back("NO_COLOR=1");
-        env.push_back("NO_AT_BRIDGE=1");
-        std::vector<char*> envp;
-        for (std::string& v : env) envp.push_back(v.data());
-        envp.push_back(nullptr);
-
-        std::vector<std::string> args = {"dbus-run-session", "--", program, "--data-dir", (home_ / "app").string(),
+        std::vector<std::string> env = session_env(home_, log_filter);
+        std::vector<std::string> args = {program, "--data-dir", (home_ / "app").string(),
                                          "--riot-key", "RGAPI-00000000-0000-0000-0000-000000000000", "--ca-file",
                                          server.ca_file()};
         for (const std::string& c : server.test_hooks().connect_to) {
@@ -81,22 +66,8 @@ public:
             args.push_back(c);
         }
         for (std::string& a : extra) args.push_back(std::move(a));
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-
         fs::create_directories(log_.parent_path());
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attr, 0);
-        started_ = posix_spawnp(&pid_, "dbus-run-session", &actions, &attr, argv.data(), envp.data()) == 0;
-        posix_spawnattr_destroy(&attr);
-        posix_spawn_file_actions_destroy(&actions);
+        started_ = spawn_in_session(pid_, log_, args, env) == 0;
     }
 
     ~HostProcess() {

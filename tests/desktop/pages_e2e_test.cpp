@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "session_spawn.hpp"
 #include "json/document.hpp"
 #include "json/record.hpp"
 #include "state/config.hpp"
@@ -88,27 +89,11 @@ public:
         if (config) write_file(app / "config.json", tavrix::json::to_pretty(*config));
         if (!downloads.empty()) write_file(home_ / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + downloads.string() + "\"\n");
 
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string v = *e;
-            if (v.starts_with("HOME=") || v.starts_with("XDG_") || v.starts_with("TAVRIX_") || v.starts_with("DBUS_")) continue;
-            env.push_back(v);
-        }
-        env.push_back("HOME=" + home_.string());
-        for (const auto& [var, dir] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_STATE_HOME", "state"},
-                                        {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}})
-            env.push_back(std::string(var) + "=" + (home_ / dir).string());
-        env.push_back("TAVRIX_LOG=tavrix=debug,warn");
-        env.push_back("NO_COLOR=1");
-        env.push_back("NO_AT_BRIDGE=1");
+        std::vector<std::string> env = tavrix::test::session_env(home_, "tavrix=debug,warn");
         // Without a GPU the composited frames never reach the X window, so a screenshot would keep showing the
         // first paint; the plain drawing path keeps the window's pixels current.
         env.push_back("WEBKIT_DISABLE_COMPOSITING_MODE=1");
-        std::vector<char*> envp;
-        for (std::string& v : env) envp.push_back(v.data());
-        envp.push_back(nullptr);
-
-        std::vector<std::string> args = {"dbus-run-session", "--", TAVRIX_TEST_HOST, "--data-dir", app.string(),
+        std::vector<std::string> args = {TAVRIX_TEST_HOST, "--data-dir", app.string(),
                                          "--riot-key", "RGAPI-00000000-0000-0000-0000-000000000000", "--ca-file", server.ca_file(),
                                          "--theme", theme};
         for (const std::string& c : server.test_hooks().connect_to) {
@@ -116,22 +101,8 @@ public:
             args.push_back(c);
         }
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-
         fs::create_directories(kArtifacts);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attr, 0);
-        started_ = posix_spawnp(&pid_, "dbus-run-session", &actions, &attr, argv.data(), envp.data()) == 0;
-        posix_spawnattr_destroy(&attr);
-        posix_spawn_file_actions_destroy(&actions);
+        started_ = tavrix::test::spawn_in_session(pid_, log_, args, env) == 0;
     }
 
     ~HostRun() {
