@@ -35,17 +35,6 @@ inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseco
     return done();
 }
 
-// The standard output of a shell command.
-inline std::string shell_output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
 class HostProcess {
 public:
     // `program` is the test host; `extra` more arguments (e.g. --page-script FILE, --connect-to …); `log_filter`

@@ -62,15 +62,7 @@ bool wait_for(const std::function<bool()>& done, std::chrono::seconds limit) {
     return done();
 }
 
-std::string run_capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    return out;
-}
+using tavrix::test::shell_output;
 
 // One start of the test host with a fresh home; stopped when it goes out of scope.
 class HostRun {
@@ -127,7 +119,7 @@ public:
 
     // The main window's X id, once mapped: the newest window of that title (X hands a later client higher ids).
     std::string window() const {
-        const std::string out = run_capture("xdotool search --onlyvisible --name '^Tavrix$' 2>/dev/null");
+        const std::string out = shell_output("xdotool search --onlyvisible --name '^Tavrix$' 2>/dev/null");
         unsigned long best = 0;
         std::size_t pos = 0;
         while (pos < out.size()) {
@@ -148,7 +140,7 @@ public:
         wait_for([&] {
             const std::string id = window();
             if (id.empty()) return false;
-            run_capture("import -window " + id + " '" + shot.string() + "' 2>/dev/null");
+            shell_output("import -window " + id + " '" + shot.string() + "' 2>/dev/null");
             std::error_code ec;
             size = fs::file_size(shot, ec);
             if (ec) size = 0;
@@ -198,7 +190,7 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
         if (!fs::exists(kFixtures)) GTEST_SKIP() << "the shared fixtures are absent";
         for (const char* tool : {"xdotool", "import", "compare", "dbus-run-session"})
-            if (run_capture(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is missing";
+            if (shell_output(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is missing";
         route_player();
     }
 
@@ -293,7 +285,7 @@ TEST_F(PagesEndToEnd, SearchAndProfileInBothThemes) {
             EXPECT_GT(profile_shot, 20000u) << "a blank window";
             EXPECT_NE(profile_shot, search_shot) << "the profile looks like the search page";
             // The two pictures differ over much of the window (a stale first paint differs only where the logo glows).
-            const std::string differing = run_capture("compare -metric AE '" + (kArtifacts / ("pages-search-" + theme + ".png")).string() +
+            const std::string differing = shell_output("compare -metric AE '" + (kArtifacts / ("pages-search-" + theme + ".png")).string() +
                                                       "' '" + (kArtifacts / ("pages-profile-" + theme + ".png")).string() +
                                                       "' null: 2>&1");
             EXPECT_GT(std::atol(differing.c_str()), 100000L) << "pixels that differ from the search page: " << differing;

@@ -1,10 +1,11 @@
 #pragma once
-// Starting the real program for a test: under a session bus of its own, in a home of its own, in its own process
-// group, with standard output and error written to a log file.
+// Running programs for a test: the real program under a session bus of its own, in a home of its own, in its own
+// process group, with standard output and error written to a log file; shell commands whose output is read.
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,6 +59,17 @@ inline int spawn_in_session(pid_t& pid, const std::filesystem::path& log, const 
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     return spawned;
+}
+
+// The standard output of a shell command.
+inline std::string shell_output(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
 }
 
 }  // namespace tavrix::test
