@@ -23,6 +23,8 @@ TEST(OverlayWindow, AMovedOverlayIsSavedToTheSettings) {
         if (!have_tool(tool)) GTEST_SKIP() << tool << " is missing";
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
+    // Windows of other programs may go between listing and reading them: not a reason to exit.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
     FakeServer server;
     serve_running_game(server, ten_players());
