@@ -8,10 +8,13 @@
 //    (so the page and its style sheet are drawn, not only the empty window). Median of several first starts (fresh
 //    XDG folders each). Goal: under 0.5 s. Printed beside it: the processor time that the program's processes (it and
 //    the web view's processes) spent up to that paint, which a loaded machine stretches less than the clock.
+//  - WebKitGTK: the engine's floor, measured the same way in turns with the program: a bare WebKitGTK window of the
+//    same title, size and background colour (bench_pages_engine_floor), so the figure above reads against what the
+//    engine alone takes to start on this machine (its three processes loading their libraries).
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/pages/page_speed.mjs [build dir, default build/ci]
 //
-// SKIP_CHROMIUM=1 measures only the program. The paint is seen from outside (the window's pixels through
+// SKIP_CHROMIUM=1 measures only the program; PAGE_SPEED_RUNS sets the number of its starts (default 7). The paint is seen from outside (the window's pixels through
 // ImageMagick's import), so the figure includes the polling step (tens of milliseconds).
 // The program starts into a desktop session as a user's does: one session bus for all starts, its accessibility
 // bus and registry already running (a desktop starts them at log-in; activating them is not the program's start).
@@ -213,8 +216,45 @@ async function startDesktopSession(runtimeDir) {
   return { address: line[1], end: () => { try { process.kill(-session.pid, 'SIGTERM'); } catch {} } };
 }
 
-async function webkitFirstPaint(runs = 5) {
+// One first start of `program` in a fresh home: the time from its spawn until the window's pixel shows the page's
+// background, and the processor time of its processes up to then; null when no paint is seen in 20 s.
+async function firstPaint(program, session, runtimeDir) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tavrix-bench-'));
+  const env = { ...process.env, HOME: home, XDG_DATA_HOME: `${home}/data`, XDG_CONFIG_HOME: `${home}/config`,
+    XDG_STATE_HOME: `${home}/state`, XDG_CACHE_HOME: `${home}/cache`, XDG_RUNTIME_DIR: runtimeDir, TAVRIX_LOG: '',
+    DBUS_SESSION_BUS_ADDRESS: session.address };
+  delete env.NO_AT_BRIDGE;
+  delete env.GTK_A11Y;
+  const t0 = process.hrtime.bigint();
+  const child = spawn(program, [], { env, stdio: 'ignore', detached: true });
+  let result = null;
+  let seen = null;
+  const deadline = Date.now() + 20000;
+  while (Date.now() < deadline) {
+    const id = findWindow();
+    const colour = id ? pixel(id, 60, 700) : null;
+    if (id) seen = `${id} ${colour}`;
+    // The page's own background (#0d0d14 in the default theme).
+    if (colour === '#0d0d14') {
+      result = { ms: Number(process.hrtime.bigint() - t0) / 1e6, cpu: groupCpuMs(child.pid) };
+      break;
+    }
+  }
+  const exited = new Promise((r) => child.once('exit', r));
+  process.kill(-child.pid, 'SIGTERM');
+  await exited;
+  // The web view's own processes leave with the group; wait for them before the folder goes.
+  for (let t = 0; t < 50 && findWindow(); ++t) await new Promise((r) => setTimeout(r, 100));
+  fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  if (!result) console.log(`webkitgtk: ${path.basename(program)}: no paint seen in 20 s (last: ${seen})`);
+  return result;
+}
+
+// The program's first paint, and beside it the engine's floor: a bare WebKitGTK window (bench_pages_engine_floor)
+// started the same way, the two taking turns so that both see the same machine.
+async function webkitFirstPaint(runs = Number(process.env.PAGE_SPEED_RUNS) || 7) {
   const program = path.join(build, 'desktop/tavrix');
+  const floor = path.join(build, 'bench/bench_pages_engine_floor');
   if (!process.env.DISPLAY || !fs.existsSync(program)) return null;
   const runtimeDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavrix-bench-session-'));
   fs.chmodSync(runtimeDir, 0o700);
@@ -224,51 +264,31 @@ async function webkitFirstPaint(runs = 5) {
     console.log('webkitgtk: no session bus could be started');
     return undefined;
   }
-  const times = [];
-  const cpu = [];
+  const measured = { program: [], floor: [] };
   try {
     for (let i = 0; i < runs; ++i) {
-      const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tavrix-bench-'));
-      const env = { ...process.env, HOME: home, XDG_DATA_HOME: `${home}/data`, XDG_CONFIG_HOME: `${home}/config`,
-        XDG_STATE_HOME: `${home}/state`, XDG_CACHE_HOME: `${home}/cache`, XDG_RUNTIME_DIR: runtimeDir, TAVRIX_LOG: '',
-        DBUS_SESSION_BUS_ADDRESS: session.address };
-      delete env.NO_AT_BRIDGE;
-      delete env.GTK_A11Y;
-      const t0 = process.hrtime.bigint();
-      const child = spawn(program, [], { env, stdio: 'ignore', detached: true });
-      let painted = null;
-      let seen = null;
-      const deadline = Date.now() + 20000;
-      while (Date.now() < deadline) {
-        const id = findWindow();
-        const colour = id ? pixel(id, 60, 700) : null;
-        if (id) seen = `${id} ${colour}`;
-        // The page's own background (#0d0d14 in the default theme).
-        if (colour === '#0d0d14') {
-          painted = Number(process.hrtime.bigint() - t0) / 1e6;
-          cpu.push(groupCpuMs(child.pid));
-          break;
-        }
+      if (fs.existsSync(floor)) {
+        const f = await firstPaint(floor, session, runtimeDir);
+        if (f) measured.floor.push(f);
       }
-      const exited = new Promise((r) => child.once('exit', r));
-      process.kill(-child.pid, 'SIGTERM');
-      await exited;
-      // The web view's own processes leave with the group; wait for them before the folder goes.
-      for (let t = 0; t < 50 && findWindow(); ++t) await new Promise((r) => setTimeout(r, 100));
-      fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-      if (painted !== null) times.push(painted);
-      else console.log(`webkitgtk: no paint seen in 20 s (last: ${seen})`);
+      const p = await firstPaint(program, session, runtimeDir);
+      if (p) measured.program.push(p);
     }
   } finally {
     session.end();
     await new Promise((r) => setTimeout(r, 300));
     fs.rmSync(runtimeDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
-  if (times.length) {
-    console.log(`webkitgtk: starts ${times.map((t) => t.toFixed(0)).join(', ')} ms; processor time of the program's`
-      + ` processes up to the paint ${cpu.map((t) => t.toFixed(0)).join(', ')} ms (median ${median(cpu).toFixed(0)} ms)`);
-  }
-  return times.length ? median(times) : undefined;
+  const line = (name, xs) => console.log(`webkitgtk: ${name}: starts ${xs.map((x) => x.ms.toFixed(0)).join(', ')} ms`
+    + ` (median ${median(xs.map((x) => x.ms)).toFixed(0)} ms); processor time of its processes up to the paint`
+    + ` ${xs.map((x) => x.cpu.toFixed(0)).join(', ')} ms (median ${median(xs.map((x) => x.cpu)).toFixed(0)} ms)`);
+  if (measured.floor.length) line('engine floor (a bare WebKitGTK window)', measured.floor);
+  else console.log('webkitgtk: engine floor not measured (bench_pages_engine_floor not built)');
+  if (measured.program.length) line('program', measured.program);
+  if (!measured.program.length) return undefined;
+  const ms = median(measured.program.map((x) => x.ms));
+  const floorMs = measured.floor.length ? median(measured.floor.map((x) => x.ms)) : null;
+  return { ms, floorMs };
 }
 
 if (!process.env.SKIP_CHROMIUM) {
@@ -281,4 +301,9 @@ if (!process.env.SKIP_CHROMIUM) {
 const paintMs = await webkitFirstPaint();
 if (paintMs === null) console.log('webkitgtk: skipped (needs an X display and the built program)');
 else if (paintMs === undefined) console.log('webkitgtk: the page was not seen painted in any start');
-else console.log(`webkitgtk: main window first paint ${paintMs.toFixed(0)} ms after start (goal < 500 ms)`);
+else {
+  console.log(`webkitgtk: main window first paint ${paintMs.ms.toFixed(0)} ms after start (goal < 500 ms)`);
+  if (paintMs.floorMs !== null) {
+    console.log(`webkitgtk: engine floor ${paintMs.floorMs.toFixed(0)} ms; the program over it ${(paintMs.ms - paintMs.floorMs).toFixed(0)} ms`);
+  }
+}
