@@ -4,7 +4,9 @@
 // is summed from /proc over the measured seconds. Goal: under 2 % of one core.
 // Three cases take the cost apart: the program as it is (/0); the same with the main window's endless animations
 // held still (/1), which leaves the overlays' polls; and with every animation held and the small windows' timers
-// stopped (/2), which leaves the program's own work beside the pages.
+// stopped (/2), which leaves the program's own work beside the pages. The in-game picture (/3): the program as it
+// is under a full-screen window of another program, as the game's, with the overlays raised above that window as
+// the window system keeps them (always on top): the main window is covered whole.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/bench_overlays_idle [--benchmark_min_time=…]
 //   TAVRIX_IDLE_SECONDS (default 30) and TAVRIX_IDLE_SETTLE (default 15) set the measured and settling seconds.
@@ -16,12 +18,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "desktop/host_process.hpp"
 #include "desktop/overlay_game.hpp"
+#include "desktop/plain_window.hpp"
 #include "process_tree.hpp"
 
 namespace {
@@ -75,8 +79,9 @@ void BM_OverlaysIdle(benchmark::State& state) {
     for (auto _ : state) {
         OverlayGame game;
         TempDir home("tavrix-overlays-idle");
+        const bool game_window = state.range(0) == 3;
         const std::string held[] = {"", kHoldMainAnimations, kQuietPages};
-        game.prepare(home.path(), kStartMonitor + held[state.range(0)]);
+        game.prepare(home.path(), kStartMonitor + held[game_window ? 0 : state.range(0)]);
         HostProcess host(TAVRIX_TEST_HOST, home.path(), home.path() / "program.log", game.server,
                          game.host_args(home.path()), "tavrix=info,warn");
         if (!host.started()) {
@@ -91,6 +96,13 @@ void BM_OverlaysIdle(benchmark::State& state) {
         if (!open || host.exited()) {
             state.SkipWithError(("the overlays did not open:\n" + host.log()).c_str());
             return;
+        }
+        std::unique_ptr<PlainWindow> screen;
+        if (game_window) {
+            const auto [width, height] = PlainWindow::screen_size();
+            screen = std::make_unique<PlainWindow>(0, 0, width, height, 0x101018);
+            for (const OverlayWindow& w : kOverlayWindows)
+                if (const std::string id = HostProcess::window(w.title); !id.empty()) screen->raise(std::stoul(id));
         }
         std::this_thread::sleep_for(std::chrono::seconds(settle));
 
@@ -119,7 +131,7 @@ void BM_OverlaysIdle(benchmark::State& state) {
         std::fprintf(stderr, "program tree: %.2f %% of one core over %.0f s (goal < 2 %%)\n", percent, wall);
     }
 }
-BENCHMARK(BM_OverlaysIdle)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_OverlaysIdle)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

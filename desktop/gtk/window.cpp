@@ -81,6 +81,37 @@ gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
+// A window that other windows cover whole: the web view does not notice and would go on drawing its page's
+// animations for nobody. Its view is taken off the screen instead (the page is hidden, as in a minimized window;
+// child visibility keeps the layout as it is) and put back, with its focus, as soon as any part of the window shows.
+// Without a compositor the X server tells a window when it is fully covered; a compositor keeps pictures of covered
+// windows and the reports say nothing reliable there, so nothing is taken off.
+void set_covered(HostWindow& w, bool covered) {
+    if (w.covered == covered) return;
+    w.covered = covered;
+    GtkWidget* view = GTK_WIDGET(w.view);
+    if (covered) {
+        w.view_had_focus = gtk_window_get_focus(w.window) == view;
+        gtk_widget_set_child_visible(view, FALSE);
+    } else {
+        gtk_widget_set_child_visible(view, TRUE);
+        if (w.view_had_focus) gtk_widget_grab_focus(view);
+    }
+    log::debug(kHostTarget, covered ? "Window covered: page hidden" : "Window uncovered: page shown", {{"window", w.label}});
+}
+
+gboolean on_visibility(GtkWidget* win, GdkEventVisibility* e, gpointer data) {
+    auto* w = static_cast<HostWindow*>(data);
+    set_covered(*w, e->state == GDK_VISIBILITY_FULLY_OBSCURED && !gdk_screen_is_composited(gtk_widget_get_screen(win)));
+    return FALSE;
+}
+
+// An unmapped window gets no visibility reports; the next mapping brings a new one.
+gboolean on_unmap(GtkWidget*, GdkEvent*, gpointer data) {
+    set_covered(*static_cast<HostWindow*>(data), false);
+    return FALSE;
+}
+
 gboolean on_motion(GtkWidget*, GdkEventMotion* e, gpointer data) {
     auto* w = static_cast<HostWindow*>(data);
     if (!edge_resizing(*w)) return FALSE;
@@ -255,11 +286,14 @@ HostWindow* GtkHost::create_window(const host::WindowOptions& options) {
     }
     gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(w->view));
     gtk_widget_add_events(GTK_WIDGET(w->view), GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
+    gtk_widget_add_events(win, GDK_VISIBILITY_NOTIFY_MASK | GDK_STRUCTURE_MASK);
 
     g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), w);
     g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), w);
     g_signal_connect(win, "configure-event", G_CALLBACK(on_configure), w);
     g_signal_connect(win, "focus-in-event", G_CALLBACK(on_focus_in), w);
+    g_signal_connect(win, "visibility-notify-event", G_CALLBACK(on_visibility), w);
+    g_signal_connect(win, "unmap-event", G_CALLBACK(on_unmap), w);
     g_signal_connect(w->view, "motion-notify-event", G_CALLBACK(on_motion), w);
     g_signal_connect(w->view, "button-press-event", G_CALLBACK(on_button_press), w);
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);

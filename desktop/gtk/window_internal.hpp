@@ -28,6 +28,8 @@ struct HostWindow {
     bool configured = false;
     bool transparent = false;  // built see-through (the screen has a compositor)
     bool edge_cursor = false;
+    bool covered = false;          // fully covered by other windows: the view is off the screen
+    bool view_had_focus = false;   // the view had the window's focus when it was taken off
 };
 
 // The framework operations of the window whose page is calling.
