@@ -14,12 +14,12 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/pages/page_speed.mjs [build dir, default build/ci]
 //
-// SKIP_CHROMIUM=1 measures only the program; PAGE_SPEED_RUNS sets the number of its starts (default 7). The paint is seen from outside (the window's pixels through
-// ImageMagick's import), so the figure includes the polling step (tens of milliseconds).
+// SKIP_CHROMIUM=1 measures only the program; PAGE_SPEED_RUNS sets the number of its starts (default 7). The paint is
+// seen from outside, by a small X client of the benchmarks that reads the window's pixel every 2 ms.
 // The program starts into a desktop session as a user's does: one session bus for all starts, its accessibility
 // bus and registry already running (a desktop starts them at log-in; activating them is not the program's start).
 // Uses the page tests' server, stub bridge and fixtures.
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -148,43 +148,6 @@ async function chromiumMatchDetail(runs = 9) {
   return median(times) * 1000;
 }
 
-// The colour of one pixel of a window, as "#rrggbb", or null.
-function pixel(windowId, x, y) {
-  try {
-    const out = execFileSync('import', ['-window', windowId, '-crop', `1x1+${x}+${y}`, 'txt:-'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
-    const m = out.match(/srgb\((\d+),(\d+),(\d+)\)/);
-    return m ? `#${m.slice(1, 4).map((v) => Number(v).toString(16).padStart(2, '0')).join('')}` : null;
-  } catch {
-    return null;
-  }
-}
-
-function findWindow() {
-  try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Tavrix$'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim().split('\n')[0] || null;
-  } catch {
-    return null;
-  }
-}
-
-// Processor time (user and system, ms) spent so far by the processes of process group `pgid`: the program and the web
-// view's processes it started. On a loaded machine this says more than the time on the clock.
-const ticksPerSecond = (() => {
-  try { return Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim()) || 100; } catch { return 100; }
-})();
-function groupCpuMs(pgid) {
-  let ticks = 0;
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    let stat;
-    try { stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8'); } catch { continue; }
-    // Fields after the command name: state ppid pgrp ... utime (14th field) stime (15th).
-    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    if (Number(f[2]) === pgid) ticks += Number(f[11]) + Number(f[12]);
-  }
-  return (ticks * 1000) / ticksPerSecond;
-}
-
 // A session bus with the accessibility bus and its registry running, as a desktop has them; its address and the
 // process group to end it with.
 async function startDesktopSession(runtimeDir) {
@@ -216,38 +179,32 @@ async function startDesktopSession(runtimeDir) {
   return { address: line[1], end: () => { try { process.kill(-session.pid, 'SIGTERM'); } catch {} } };
 }
 
-// One first start of `program` in a fresh home: the time from its spawn until the window's pixel shows the page's
-// background, and the processor time of its processes up to then; null when no paint is seen in 20 s.
-async function firstPaint(program, session, runtimeDir) {
+// One first start of `program` in a fresh home, through the watcher (bench_pages_paint_watch), which spawns it in a
+// process group of its own and reads the window's pixel over its own display connection every 2 ms: the time from
+// the spawn until that pixel shows the page's background (#0d0d14 in the default theme), and the processor time of
+// the group's processes up to then; null when no paint is seen in 20 s.
+async function firstPaint(watcher, program, session, runtimeDir) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tavrix-bench-'));
   const env = { ...process.env, HOME: home, XDG_DATA_HOME: `${home}/data`, XDG_CONFIG_HOME: `${home}/config`,
     XDG_STATE_HOME: `${home}/state`, XDG_CACHE_HOME: `${home}/cache`, XDG_RUNTIME_DIR: runtimeDir, TAVRIX_LOG: '',
     DBUS_SESSION_BUS_ADDRESS: session.address };
   delete env.NO_AT_BRIDGE;
   delete env.GTK_A11Y;
-  const t0 = process.hrtime.bigint();
-  const child = spawn(program, [], { env, stdio: 'ignore', detached: true });
-  let result = null;
-  let seen = null;
-  const deadline = Date.now() + 20000;
-  while (Date.now() < deadline) {
-    const id = findWindow();
-    const colour = id ? pixel(id, 60, 700) : null;
-    if (id) seen = `${id} ${colour}`;
-    // The page's own background (#0d0d14 in the default theme).
-    if (colour === '#0d0d14') {
-      result = { ms: Number(process.hrtime.bigint() - t0) / 1e6, cpu: groupCpuMs(child.pid) };
-      break;
-    }
+  const watch = spawn(watcher, ['Tavrix', '60', '700', '0d0d14', '20', program], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  watch.stdout.on('data', (d) => { out += d; });
+  await new Promise((r) => watch.once('exit', r));
+  const pid = Number((out.match(/^pid (\d+)$/m) || [])[1]);
+  const painted = out.match(/^painted ([\d.]+) cpu ([\d.]+)$/m);
+  if (pid > 0) {
+    try { process.kill(-pid, 'SIGTERM'); } catch {}
+    // The web view's own processes leave with the group; wait for them before the folder goes.
+    const alive = () => { try { process.kill(-pid, 0); return true; } catch { return false; } };
+    for (let t = 0; t < 100 && alive(); ++t) await new Promise((r) => setTimeout(r, 50));
   }
-  const exited = new Promise((r) => child.once('exit', r));
-  process.kill(-child.pid, 'SIGTERM');
-  await exited;
-  // The web view's own processes leave with the group; wait for them before the folder goes.
-  for (let t = 0; t < 50 && findWindow(); ++t) await new Promise((r) => setTimeout(r, 100));
   fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-  if (!result) console.log(`webkitgtk: ${path.basename(program)}: no paint seen in 20 s (last: ${seen})`);
-  return result;
+  if (!painted) console.log(`webkitgtk: ${path.basename(program)}: no paint seen in 20 s (${out.trim().split('\n').pop()})`);
+  return painted ? { ms: Number(painted[1]), cpu: Number(painted[2]) } : null;
 }
 
 // The program's first paint, and beside it the engine's floor: a bare WebKitGTK window (bench_pages_engine_floor)
@@ -255,7 +212,8 @@ async function firstPaint(program, session, runtimeDir) {
 async function webkitFirstPaint(runs = Number(process.env.PAGE_SPEED_RUNS) || 7) {
   const program = path.join(build, 'desktop/tavrix');
   const floor = path.join(build, 'bench/bench_pages_engine_floor');
-  if (!process.env.DISPLAY || !fs.existsSync(program)) return null;
+  const watcher = path.join(build, 'bench/bench_pages_paint_watch');
+  if (!process.env.DISPLAY || !fs.existsSync(program) || !fs.existsSync(watcher)) return null;
   const runtimeDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavrix-bench-session-'));
   fs.chmodSync(runtimeDir, 0o700);
   const session = await startDesktopSession(runtimeDir);
@@ -268,10 +226,10 @@ async function webkitFirstPaint(runs = Number(process.env.PAGE_SPEED_RUNS) || 7)
   try {
     for (let i = 0; i < runs; ++i) {
       if (fs.existsSync(floor)) {
-        const f = await firstPaint(floor, session, runtimeDir);
+        const f = await firstPaint(watcher, floor, session, runtimeDir);
         if (f) measured.floor.push(f);
       }
-      const p = await firstPaint(program, session, runtimeDir);
+      const p = await firstPaint(watcher, program, session, runtimeDir);
       if (p) measured.program.push(p);
     }
   } finally {
@@ -299,7 +257,7 @@ if (!process.env.SKIP_CHROMIUM) {
   else console.log(`chromium: match detail of 10 participants and a 38-minute timeline chart: ${detailMs.toFixed(1)} ms of script time (goal < 50 ms)`);
 }
 const paintMs = await webkitFirstPaint();
-if (paintMs === null) console.log('webkitgtk: skipped (needs an X display and the built program)');
+if (paintMs === null) console.log('webkitgtk: skipped (needs an X display, the built program and the benchmarks)');
 else if (paintMs === undefined) console.log('webkitgtk: the page was not seen painted in any start');
 else {
   console.log(`webkitgtk: main window first paint ${paintMs.ms.toFixed(0)} ms after start (goal < 500 ms)`);

@@ -57,27 +57,28 @@ std::optional<std::string> GtkHost::build_tray() {
     }
     gtk_widget_show_all(menu);
 
-    // The indicator takes its picture from a file: decode the embedded icon and keep a copy while we run.
+    // The indicator takes its picture from a file: the embedded icon, once it is known to decode, written as it is
+    // (a copy kept while we run; encoding the decoded picture again would only cost time).
     std::string decode_error;
     GdkPixbuf* pixbuf = decode_png(context_.icon_png, decode_error);
     if (!pixbuf) {
         gtk_widget_destroy(menu);
         return "Failed to load tray icon: " + decode_error;
     }
+    g_object_unref(pixbuf);
     GError* error = nullptr;
     gchar* dir = g_dir_make_tmp("tavrix-tray-XXXXXX", &error);
     if (!dir) {
         std::string text = error ? error->message : "cannot create the icon directory";
         g_clear_error(&error);
-        g_object_unref(pixbuf);
         gtk_widget_destroy(menu);
         return text;
     }
     tray_dir_ = dir;
     g_free(dir);
     const std::string icon_file = (tray_dir_ / "tavrix-tray.png").string();
-    bool saved = gdk_pixbuf_save(pixbuf, icon_file.c_str(), "png", &error, nullptr);
-    g_object_unref(pixbuf);
+    const bool saved = g_file_set_contents(icon_file.c_str(), reinterpret_cast<const gchar*>(context_.icon_png.data()),
+                                           static_cast<gssize>(context_.icon_png.size()), &error);
     if (!saved) {
         std::string text = error ? error->message : "cannot write the icon";
         g_clear_error(&error);

@@ -402,6 +402,13 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     EXPECT_EQ(item_property(bus, watcher, "Id"), "tavrix-tray");
     EXPECT_EQ(item_property(bus, watcher, "Title"), "Tavrix");
     EXPECT_EQ(item_property(bus, watcher, "Status"), "Active");
+    // Its picture: the program's own icon, as the file in the folder that the item names.
+    const std::string icon_dir = item_property(bus, watcher, "IconThemePath");
+    const std::string icon_name = item_property(bus, watcher, "IconName");
+    ASSERT_FALSE(icon_dir.empty());
+    ASSERT_FALSE(icon_name.empty());
+    EXPECT_EQ(read_file(std::filesystem::path(icon_dir) / (icon_name + ".png")),
+              read_file(std::filesystem::path(TAVRIX_SOURCE_DIR) / "icons/icon.png"));
     const std::string menu = item_property(bus, watcher, "Menu");
     ASSERT_FALSE(menu.empty());
 
