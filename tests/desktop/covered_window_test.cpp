@@ -1,7 +1,7 @@
 // The main window of the real program (the test build of the host) on the X display of xvfb-run, under a plain
 // window of another program: covered whole, its page is hidden and draws no frame (its animations stand still);
-// uncovered, the page is visible and on the screen again at once; a window that leaves a strip of it in view
-// changes nothing.
+// uncovered, the page is visible and on the screen again at once and takes keys as before; a window that leaves a
+// strip of it in view changes nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,10 +22,17 @@ namespace {
 
 // The main page reports each second "e2e-report:tick=N,state=VISIBILITY,frames=F", F the animation frames drawn
 // since the last report; and on each change of visibility "e2e-report:vis=STATE,hidden-frames=H", H the frames
-// drawn while the document was hidden.
+// drawn while the document was hidden. The name field has the page's focus and reports its text as typed:
+// "e2e-report:typed=TEXT".
 constexpr const char* kPageScript = R"js(
 if (label === 'main' && window.tavrix) {
   const say = (text) => window.tavrix.core.invoke('e2e-report:' + text).catch(() => {});
+  const field = () => {
+    const input = document.getElementById('input-game-name');
+    input.addEventListener('input', () => say('typed=' + input.value));
+    input.focus();
+  };
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', field); else field();
   let frames = 0, hiddenFrames = 0, tick = 0;
   const frame = () => {
     ++frames;
@@ -165,6 +172,23 @@ TEST_F(CoveredWindow, CoveredWholeThePageIsHiddenAndUncoveredItIsDrawnAgain) {
         EXPECT_GT(t.frames, 0) << "tick " << t.n;
     }
     EXPECT_FALSE(host_->exited()) << host_->log();
+}
+
+// Typing reaches the page's field again once the window is uncovered (the view has the window's keyboard focus
+// back).
+TEST_F(CoveredWindow, UncoveredTheViewHasTheKeyboardAgain) {
+    ASSERT_EQ(shell_output("xdotool windowfocus --sync " + main_ + " && echo done"), "done\n");
+    ASSERT_EQ(shell_output("xdotool type --delay 50 ab && echo done"), "done\n");
+    ASSERT_TRUE(wait_until([&] { return host_->logged("e2e-report:typed=ab"); }, std::chrono::seconds(30))) << host_->log();
+    {
+        PlainWindow game(0, 0, 1920, 1080, kMagenta);
+        ASSERT_TRUE(wait_until([&] { return host_->logged("e2e-report:vis=hidden"); }, std::chrono::seconds(30)));
+        game.move(-4000, 0);
+        ASSERT_TRUE(wait_until([&] { return host_->logged("e2e-report:vis=visible"); }, std::chrono::seconds(30)));
+    }
+    ASSERT_EQ(shell_output("xdotool type --delay 50 cd && echo done"), "done\n");
+    EXPECT_TRUE(wait_until([&] { return host_->logged("e2e-report:typed=abcd"); }, std::chrono::seconds(30)))
+        << "keys typed after the window was uncovered were lost\n" << host_->log();
 }
 
 // The main window is 1400 by 900 at (260, 90) on the 1920 by 1080 screen: the bottom 30 rows stay in view, and a
