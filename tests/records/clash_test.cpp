@@ -9,9 +9,8 @@
 namespace tavrix::riot {
 namespace {
 
+using test::at;
 using test::message;
-
-std::string at(std::size_t column) { return " at line 1 column " + std::to_string(column); }
 
 template <class T>
 struct ClashCase {

@@ -17,6 +17,9 @@ std::optional<std::filesystem::path> real_dir();
 // Files of the real documents folder whose names start with prefix, sorted.
 std::vector<std::filesystem::path> real_files(const std::string& prefix);
 
+// The position part of a read error's text on the first line.
+inline std::string at(std::size_t column) { return " at line 1 column " + std::to_string(column); }
+
 // "" for a successful read, else the error's display text.
 template <class T>
 std::string message(const Result<T, json::Error>& r) {
