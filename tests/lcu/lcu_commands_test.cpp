@@ -26,7 +26,7 @@ const std::string kTable =
     R"("MonkeyKing":{"key":"62","id":"MonkeyKing","name":"Wukong"}}})";
 
 // Four players: champion 103 (no name), 62 (no name), 0 (no name) and 999 (not in the table).
-const std::string kGame = R"({"gameId":77,"platformId":"EUW1","queueId":420,"gameDuration":1200,
+const std::string kLcuGame = R"({"gameId":77,"platformId":"EUW1","queueId":420,"gameDuration":1200,
   "participantIdentities":[{"participantId":1,"player":{"puuid":"CLIENT","gameName":"Me"}},
                            {"participantId":2,"player":{"puuid":"p2"}},{"participantId":3,"player":{"puuid":"p3"}},
                            {"participantId":4,"player":{"puuid":"p4"}}],
@@ -38,7 +38,7 @@ const std::string kGame = R"({"gameId":77,"platformId":"EUW1","queueId":420,"gam
 class LcuCommandsTest : public test::RiotLcuFixture {
 protected:
     void SetUp() override {
-        lcu.route("GET", "/lol-match-history/v1/games/77", {Reply::json(kGame)});
+        lcu.route("GET", "/lol-match-history/v1/games/77", {Reply::json(kLcuGame)});
         lcu.route("GET", std::string(lcu::kCurrentSummonerPath),
                   {Reply::json(R"({"puuid":"CLIENT","gameName":"Me","tagLine":"EUW"})")});
     }
@@ -65,7 +65,7 @@ TEST_F(LcuCommandsTest, DetailFillsChampionNamesFromTheTable) {
 
     // the whole answer: the completed match (the client's player under the requested puuid), its scores, the
     // version and the table's names
-    auto match = *lcu::convert_lcu_game(*json::parse(kGame));
+    auto match = *lcu::convert_lcu_game(*json::parse(kLcuGame));
     lcu::substitute_own_puuid(match, std::string("CLIENT"), "RIOT");
     commands::fill_champion_names(match, {{103, "Ahri"}, {62, "MonkeyKing"}});
     EXPECT_EQ(match.info.participants[0].puuid, "RIOT");
@@ -85,7 +85,7 @@ TEST_F(LcuCommandsTest, DetailFillsChampionNamesFromTheTable) {
 TEST_F(LcuCommandsTest, PresentNamesStay) {
     riot.route(kDdragon, "/api/versions.json", {Reply::json(R"(["14.10.1"])")});
     riot.route(kDdragon, "/cdn/14.10.1/data/en_US/champion.json", {Reply::json(kTable)});
-    riot::MatchDto m = *lcu::convert_lcu_game(*json::parse(kGame));
+    riot::MatchDto m = *lcu::convert_lcu_game(*json::parse(kLcuGame));
     m.info.participants[0].championName = "";
     m.info.participants[1].championName = "Wukong";
     commands::fill_champion_names(m, {{103, "Ahri"}, {62, "MonkeyKing"}, {999, "X"}});
