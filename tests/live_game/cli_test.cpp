@@ -5,19 +5,21 @@
 #include "../game_client/live_client_hooks.hpp"
 #include "../riot_commands/commands_fixture.hpp"
 #include "json/document.hpp"
+#include "live_fixture.hpp"
 #include "support/test_ca.hpp"
 #include "tavrix/build_config.hpp"
 
 namespace tavrix::test {
 namespace {
 
-const std::string kKr = "kr.api.riotgames.com";
-const std::string kAsia = "asia.api.riotgames.com";
-const std::string kSpectator = "/lol/spectator/v5/active-games/by-summoner/";
-const std::string kEntries = "/lol/league/v4/entries/by-puuid/";
-const std::string kAccount = "/riot/account/v1/accounts/by-puuid/";
+using live_fixture::kAccount;
+using live_fixture::kAsia;
+using live_fixture::kEntries;
+using live_fixture::kKr;
+using live_fixture::kSpectator;
 
-const std::string kDocument =
+// The game client's document of an ARAM game on KR.
+const std::string kAramDocument =
     R"({"activePlayer":{"summonerName":"Me#KR1"},"allPlayers":[)"
     R"({"championName":"Annie","isBot":false,"summonerName":"Me","team":"ORDER","summonerSpells":{)"
     R"("summonerSpellOne":{"displayName":"Flash","rawDisplayName":"GeneratedTip_SummonerSpell_SummonerFlash_DisplayName"},)"
@@ -52,7 +54,7 @@ protected:
 };
 
 TEST_F(LiveGameCli, TheUsersGameFromTheGameClient) {
-    server.route(kLiveHost, kLivePath, {Reply::json(kDocument)});
+    server.route(kLiveHost, kLivePath, {Reply::json(kAramDocument)});
     server.route(kAsia, kAccount + "me", {Reply::json(R"({"puuid":"me","gameName":"Me","tagLine":"KR1"})")});
     server.route(kKr, kEntries + "me", {Reply::json("[]")});
     const auto a = answer(R"({"puuid":"me","platform":"kr"})");
@@ -78,7 +80,7 @@ TEST_F(LiveGameCli, AFriendWhileIPlayGetsTheirOwnGame) {
     const auto body = real("spectator-v5.active-game.KR_7942801892_2025-12.json");
     if (!body) GTEST_SKIP() << "real documents not present";
     const std::string friend_puuid = "w4wtwp75PD3hkAPB80aJxhMDyKmE9ynwn54NOfFcDzVVbh14s8Bh__rAGVy2l4zVAgLkDUY5RxVqrQ";
-    server.route(kLiveHost, kLivePath, {Reply::json(kDocument)});
+    server.route(kLiveHost, kLivePath, {Reply::json(kAramDocument)});
     server.route(kAsia, kAccount + friend_puuid,
                  {Reply::json(R"({"puuid":")" + friend_puuid + R"(","gameName":"츄파춥스","tagLine":"8873"})")});
     server.route(kKr, kSpectator + friend_puuid, {Reply::json(*body)});
