@@ -242,18 +242,20 @@ Task<AsyncMutex::Guard> AsyncMutex::lock() {
             co_return Guard(this);
         }
     }
-    // Ownership is handed over by release() before the waiter fires.
-    co_await detail::suspend([this](detail::WaiterPtr w) {
+    // Ownership is handed over to `granted` by release() before the waiter fires.
+    Guard granted;
+    co_await detail::suspend([this, &granted](detail::WaiterPtr w) {
         std::unique_lock lk(m_);
         if (!locked_) {
             locked_ = true;
+            granted.m_ = this;
             lk.unlock();
             w->fire();
             return;
         }
-        waiters_.push_back(std::move(w));
+        waiters_.push_back(Pending{std::move(w), &granted});
     });
-    co_return Guard(this);
+    co_return std::move(granted);
 }
 
 void AsyncMutex::release() {
@@ -264,7 +266,8 @@ void AsyncMutex::release() {
             locked_ = false;
             return;
         }
-        next = std::move(waiters_.front());
+        next = std::move(waiters_.front().waiter);
+        waiters_.front().granted->m_ = this;
         waiters_.pop_front();
     }
     next->fire();
@@ -281,6 +284,7 @@ void AsyncRwLock::grant_locked(std::vector<detail::WaiterPtr>& wake) {
         } else {
             ++readers_;
         }
+        *head.granted = this;
         wake.push_back(std::move(head.waiter));
         queue_.pop_front();
     }
@@ -294,16 +298,18 @@ Task<AsyncRwLock::ReadGuard> AsyncRwLock::read() {
             co_return ReadGuard(this);
         }
     }
-    co_await detail::suspend([this](detail::WaiterPtr w) {
+    // Ownership is handed over to `granted` by grant_locked() before the waiter fires.
+    ReadGuard granted;
+    co_await detail::suspend([this, &granted](detail::WaiterPtr w) {
         std::vector<detail::WaiterPtr> wake;
         {
             std::lock_guard lk(m_);
-            queue_.push_back(Pending{false, std::move(w)});
+            queue_.push_back(Pending{false, std::move(w), &granted.l_});
             grant_locked(wake);
         }
         for (auto& x : wake) x->fire();
     });
-    co_return ReadGuard(this);
+    co_return std::move(granted);
 }
 
 Task<AsyncRwLock::WriteGuard> AsyncRwLock::write() {
@@ -314,16 +320,18 @@ Task<AsyncRwLock::WriteGuard> AsyncRwLock::write() {
             co_return WriteGuard(this);
         }
     }
-    co_await detail::suspend([this](detail::WaiterPtr w) {
+    // Ownership is handed over to `granted` by grant_locked() before the waiter fires.
+    WriteGuard granted;
+    co_await detail::suspend([this, &granted](detail::WaiterPtr w) {
         std::vector<detail::WaiterPtr> wake;
         {
             std::lock_guard lk(m_);
-            queue_.push_back(Pending{true, std::move(w)});
+            queue_.push_back(Pending{true, std::move(w), &granted.l_});
             grant_locked(wake);
         }
         for (auto& x : wake) x->fire();
     });
-    co_return WriteGuard(this);
+    co_return std::move(granted);
 }
 
 void AsyncRwLock::release(bool write) {

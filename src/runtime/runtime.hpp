@@ -169,6 +169,7 @@ public:
         bool owns_lock() const { return m_ != nullptr; }
 
     private:
+        friend class AsyncMutex;
         AsyncMutex* m_ = nullptr;
     };
 
@@ -181,11 +182,17 @@ public:
     std::optional<Guard> try_lock();
 
 private:
+    // A waiting task: the lock is handed to its guard before it is woken, so a task whose wake-up never runs
+    // (its runtime ended) still passes the lock on when its frame goes.
+    struct Pending {
+        detail::WaiterPtr waiter;
+        Guard* granted;
+    };
     void release();
 
     std::mutex m_;
     bool locked_ = false;
-    std::deque<detail::WaiterPtr> waiters_;
+    std::deque<Pending> waiters_;
 };
 
 // A fair asynchronous read-write lock: requests are served in arrival order; consecutive readers share.
@@ -211,6 +218,7 @@ public:
         bool owns_lock() const { return l_ != nullptr; }
 
     private:
+        friend class AsyncRwLock;
         AsyncRwLock* l_ = nullptr;
     };
     using ReadGuard = BasicGuard<false>;
@@ -224,9 +232,12 @@ public:
     Task<WriteGuard> write();
 
 private:
+    // A waiting task: the lock is handed to its guard (the one of its kind) before it is woken, so a task whose
+    // wake-up never runs (its runtime ended) still releases the lock when its frame goes.
     struct Pending {
         bool write;
         detail::WaiterPtr waiter;
+        AsyncRwLock** granted;
     };
     void release(bool write);
     void grant_locked(std::vector<detail::WaiterPtr>& wake);

@@ -1,3 +1,5 @@
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -138,4 +140,65 @@ TEST(RwLocked, GivesAccessUnderTheLock) {
         auto r = co_await values.read();
         EXPECT_EQ(*r, (std::vector<int>{1, 2}));
     }());
+}
+
+// Each case: a task holds the lock while it sleeps, a second waits for it, a third waits behind the second and owns
+// the object the lock is in (as a command owns the state whose lock it waits on). When the runtime ends, the second
+// is handed the lock but never runs; the lock must still pass on, or the third's wait and what it owns are left
+// behind for ever.
+struct LockOwner {
+    rt::AsyncMutex mutex;
+    rt::RwLocked<int> value{0};
+};
+
+enum class Take { Lock, Read, Write };
+
+Task<void> take_and_sleep(std::shared_ptr<LockOwner> o, Take how, std::chrono::hours nap) {
+    switch (how) {
+        case Take::Lock: {
+            auto g = co_await o->mutex.lock();
+            co_await rt::system_clock()->sleep(nap);
+            break;
+        }
+        case Take::Read: {
+            auto g = co_await o->value.read();
+            co_await rt::system_clock()->sleep(nap);
+            break;
+        }
+        case Take::Write: {
+            auto g = co_await o->value.write();
+            co_await rt::system_clock()->sleep(nap);
+            break;
+        }
+    }
+}
+
+TEST(Locks, ALockHandedToATaskThatNeverRunsStillPassesOnWhenTheRuntimeEnds) {
+    struct Case {
+        const char* name;
+        Take holder, second, third;
+    };
+    const Case cases[] = {
+        {"mutex", Take::Lock, Take::Lock, Take::Lock},
+        {"read, write, read", Take::Read, Take::Write, Take::Read},
+        {"write, write, read", Take::Write, Take::Write, Take::Read},
+        {"write, read, write", Take::Write, Take::Read, Take::Write},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::weak_ptr<LockOwner> watched;
+        {
+            // One worker: the tasks start in the order they are spawned, each waits before the next starts.
+            rt::Runtime runtime(1);
+            auto owner = std::make_shared<LockOwner>();
+            watched = owner;
+            runtime.spawn(take_and_sleep(owner, c.holder, std::chrono::hours(1)));
+            runtime.spawn(take_and_sleep(owner, c.second, std::chrono::hours(0)));
+            runtime.spawn(take_and_sleep(owner, c.third, std::chrono::hours(0)));
+            // Everything spawned so far has run up to its wait once this has run.
+            runtime.block_on([]() -> Task<void> { co_return; }());
+            owner.reset();
+        }
+        EXPECT_TRUE(watched.expired());
+    }
 }
