@@ -26,7 +26,7 @@
 #include "desktop/host_process.hpp"
 #include "desktop/overlay_game.hpp"
 #include "desktop/plain_window.hpp"
-#include "process_tree.hpp"
+#include "../process_tree.hpp"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "desktop/host_process.hpp"
 #include "desktop/overlay_game.hpp"
-#include "process_tree.hpp"
+#include "../process_tree.hpp"
 
 namespace {
 

@@ -10,7 +10,6 @@
 // milliseconds and the watching itself costs the measured program almost nothing.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,10 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
+
+#include "../process_tree.hpp"
 
 extern char** environ;
 
@@ -58,24 +60,16 @@ Window find_window(Display* d, const char* title) {
 double group_cpu_ms(pid_t pgid) {
     const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
     double ticks = 0;
-    DIR* proc = opendir("/proc");
-    if (!proc) return 0;
-    while (dirent* e = readdir(proc)) {
-        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-        std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
-        std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        const auto close = s.rfind(')');
-        if (close == std::string::npos) continue;
-        // After the name: state(3) ppid(4) pgrp(5) ... utime(14) stime(15).
-        char state = 0;
-        long ppid = 0, pgrp = 0, skip = 0;
-        unsigned long utime = 0, stime = 0;
-        if (std::sscanf(s.c_str() + close + 2, "%c %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %lu %lu", &state, &ppid,
-                        &pgrp, &skip, &skip, &skip, &skip, &skip, &skip, &skip, &skip, &utime, &stime) == 13 &&
-            pgrp == pgid)
-            ticks += static_cast<double>(utime + stime);
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string n = e.path().filename().string();
+        if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) continue;
+        // The fields from the state on: pgrp is the third, utime and stime the twelfth and thirteenth.
+        std::string name;
+        std::vector<std::string> f;
+        if (!tavrix::bench::read_stat(static_cast<pid_t>(std::stol(n)), name, f) || f.size() < 13) continue;
+        if (std::stol(f[2]) == pgid) ticks += std::stod(f[11]) + std::stod(f[12]);
     }
-    closedir(proc);
     return ticks * 1000.0 / tick;
 }
 
