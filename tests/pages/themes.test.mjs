@@ -158,3 +158,53 @@ pageTest('the web fonts: preconnects to both hosts, then the style sheet with bo
   assert.ok(outside.requests.some((u) => u.startsWith('https://fonts.googleapis.com/css2?')));
   assert.equal(await page.$eval('body', (b) => getComputedStyle(b).fontFamily), 'Rajdhani, "Segoe UI", system-ui, sans-serif');
 }, { answers: mainPageAnswers() });
+
+// A face of the interface family as the font service's sheet declares it; its file answers 404, so the text stays
+// in the fallback face and only the sheet's own rule shows that it applies.
+const FONT_SHEET = "@font-face { font-family: 'Rajdhani'; font-style: normal; font-weight: 400; font-display: swap;"
+  + " src: url(https://fonts.gstatic.com/s/rajdhani/v1/face.woff2) format('woff2'); }";
+
+for (const [label, sheetFirst] of [
+  ['the page script runs while the style sheet is still on its way', false],
+  ['the style sheet has loaded before the page script runs', true],
+]) {
+  let releaseSheet;
+  let releaseScript;
+  pageTest(`the web-font style sheet holds back no paint and applies once loaded: ${label}`, async ({ page, bridge }) => {
+    const rajdhaniFaces = () => page.evaluate(() => [...document.fonts].filter((f) => f.family.replace(/["']/g, '') === 'Rajdhani').length);
+    const media = () => page.$eval('#web-fonts', (l) => l.media);
+    if (sheetFirst) {
+      releaseSheet(FONT_SHEET);
+      await page.waitForFunction(() => document.getElementById('web-fonts').sheet !== null);
+      assert.equal(await media(), 'print');
+      releaseScript();
+    } else {
+      // The page, its text included, is drawn while the sheet is held: in the fallback face, with no face of the
+      // web font known yet.
+      await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0);
+      for (let i = 0; i < 600 && bridge.callsOf('get_settings').length === 0; ++i) await new Promise((r) => setTimeout(r, 50));
+      assert.ok(bridge.callsOf('get_settings').length > 0, 'the page script has started');
+      assert.equal(await media(), 'print');
+      assert.equal(await rajdhaniFaces(), 0);
+      releaseSheet(FONT_SHEET);
+    }
+    await page.waitForFunction(() => document.getElementById('web-fonts').media === 'all');
+    assert.equal(await rajdhaniFaces(), 1);
+    const sheet = await page.evaluate(() => [...document.styleSheets].filter((s) => s.href && s.href.includes('/css2?'))
+      .map((s) => [s.ownerNode.id, s.media.mediaText, s.disabled]));
+    assert.deepEqual(sheet, [['web-fonts', 'all', false]]);
+    assert.equal(await page.$eval('body', (b) => getComputedStyle(b).fontFamily), 'Rajdhani, "Segoe UI", system-ui, sans-serif');
+  }, {
+    wait: false,
+    answers: mainPageAnswers(),
+    beforeLoad: async ({ outside, page }) => {
+      releaseSheet = outside.holdFontSheet();
+      if (!sheetFirst) return;
+      const script = new Promise((resolve) => { releaseScript = resolve; });
+      await page.route((url) => url.pathname === '/main.js', async (route) => {
+        await script;
+        await route.continue();
+      });
+    },
+  });
+}

@@ -32,7 +32,8 @@ export const PIXEL_PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==', 'base64');
 
 // The outside hosts that the page policy admits, answered by routes: pictures get the 1×1 PNG (or 404 where a
-// test says so), the font style sheet an empty sheet, font files 404. Every other outside request is aborted.
+// test says so), the font style sheet an empty sheet (or, held, the test's sheet when the test says), font files
+// 404. Every other outside request is aborted.
 export class OutsideHosts {
   constructor() {
     this.requests = [];  // every outside address the page asked for
@@ -44,6 +45,13 @@ export class OutsideHosts {
   missing(rule) {
     this.missingRules.push(rule);
     return this;
+  }
+
+  // The font style sheet is answered only when the test calls the returned function, with the given text.
+  holdFontSheet() {
+    let release;
+    this.fontSheet = new Promise((resolve) => { release = resolve; });
+    return (css = '') => release(css);
   }
 
   imageRequests(fragment = '') {
@@ -63,7 +71,10 @@ export class OutsideHosts {
         if (missing) return route.fulfill({ status: 404, contentType: 'text/plain', body: 'not found' });
         return route.fulfill({ status: 200, contentType: 'image/png', body: PIXEL_PNG });
       }
-      if (host === 'fonts.googleapis.com') return route.fulfill({ status: 200, contentType: 'text/css', body: '' });
+      if (host === 'fonts.googleapis.com') {
+        const body = this.fontSheet ? await this.fontSheet : '';
+        return route.fulfill({ status: 200, contentType: 'text/css', body });
+      }
       if (host === 'fonts.gstatic.com') return route.fulfill({ status: 404, body: '' });
       this.blocked.push(url);
       return route.abort('blockedbyclient');
