@@ -11,6 +11,9 @@
 //  - WebKitGTK: the engine's floor, measured the same way in turns with the program: a bare WebKitGTK window of the
 //    same title, size and background colour (bench_pages_engine_floor), so the figure above reads against what the
 //    engine alone takes to start on this machine (its three processes loading their libraries).
+//  - WebKitGTK: where the page's own time goes, from inside it (the test build of the host, where it is built): from
+//    the page's navigation start to its commit, to the page script's first statement, to the end of init, to the
+//    first contentful paint and to the load event.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/pages/page_speed.mjs [build dir, default build/ci]
 //
@@ -207,6 +210,61 @@ async function firstPaint(watcher, program, session, runtimeDir) {
   return painted ? { ms: Number(painted[1]), cpu: Number(painted[2]) } : null;
 }
 
+// Where the page's own time goes, seen from inside it: the test build of the host (the program with the test hooks)
+// started like the program, with a page script that notes, from the page's navigation start, the document's
+// commit (the first script at document start), the page script's first statement (its theme, the second write of
+// `data-theme`), the end of `init` (DOMContentLoaded), the load event and the first contentful paint, and reports
+// them as a command name, which the bridge logs (at debug level, on standard output). Medians of `runs` starts; null without the host.
+const PROBE = `if (label === 'main') {
+  const at = { commit: performance.now() };
+  let themes = 0;
+  const set = Element.prototype.setAttribute;
+  Element.prototype.setAttribute = function (n, v) {
+    if (n === 'data-theme' && ++themes === 2) at.script = performance.now();
+    return set.call(this, n, v);
+  };
+  document.addEventListener('DOMContentLoaded', () => setTimeout(() => { at.init = performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd; }), { once: true });
+  window.addEventListener('load', () => setTimeout(() => {
+    at.load = performance.getEntriesByType('navigation')[0].loadEventStart;
+    const fcp = performance.getEntriesByName('first-contentful-paint')[0];
+    if (fcp) at.paint = fcp.startTime;
+    window.tavrix.core.invoke('e2e-report:breakdown,' + Object.entries(at).map(([k, v]) => k + '=' + Math.round(v)).join(',')).catch(() => {});
+  }, 300));
+}`;
+
+async function webkitBreakdown(session, runtimeDir, runs = 5) {
+  const host = path.join(build, 'tests/desktop/tavrix-test-host');
+  if (!fs.existsSync(host)) return null;
+  const probe = path.join(runtimeDir, 'probe.js');
+  fs.writeFileSync(probe, PROBE);
+  const seen = [];
+  for (let i = 0; i < runs; ++i) {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tavrix-bench-'));
+    const env = { ...process.env, HOME: home, XDG_DATA_HOME: `${home}/data`, XDG_CONFIG_HOME: `${home}/config`,
+      XDG_STATE_HOME: `${home}/state`, XDG_CACHE_HOME: `${home}/cache`, XDG_RUNTIME_DIR: runtimeDir,
+      TAVRIX_LOG: 'tavrix::desktop::bridge=debug', DBUS_SESSION_BUS_ADDRESS: session.address };
+    const child = spawn(host, ['--data-dir', `${home}/app`, '--page-script', probe], { env, stdio: ['ignore', 'pipe', 'ignore'], detached: true });
+    const line = await new Promise((resolve) => {
+      let out = '';
+      const timer = setTimeout(() => resolve(null), 20000);
+      child.stdout.on('data', (d) => {
+        out += d;
+        const m = out.match(/e2e-report:breakdown,([\w=,]+)/);
+        if (m) { clearTimeout(timer); resolve(m[1]); }
+      });
+      child.once('exit', () => { clearTimeout(timer); resolve(null); });
+    });
+    try { process.kill(-child.pid, 'SIGTERM'); } catch {}
+    const alive = () => { try { process.kill(-child.pid, 0); return true; } catch { return false; } };
+    for (let t = 0; t < 100 && alive(); ++t) await new Promise((r) => setTimeout(r, 50));
+    fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    if (line) seen.push(Object.fromEntries(line.split(',').map((kv) => kv.split('=')).map(([k, v]) => [k, Number(v)])));
+  }
+  if (!seen.length) return undefined;
+  const keys = ['commit', 'script', 'init', 'paint', 'load'];
+  return Object.fromEntries(keys.filter((k) => seen.every((x) => k in x)).map((k) => [k, median(seen.map((x) => x[k]))]));
+}
+
 // The program's first paint, and beside it the engine's floor: a bare WebKitGTK window (bench_pages_engine_floor)
 // started the same way, the two taking turns so that both see the same machine.
 async function webkitFirstPaint(runs = Number(process.env.PAGE_SPEED_RUNS) || 7) {
@@ -232,6 +290,7 @@ async function webkitFirstPaint(runs = Number(process.env.PAGE_SPEED_RUNS) || 7)
       const p = await firstPaint(watcher, program, session, runtimeDir);
       if (p) measured.program.push(p);
     }
+    measured.breakdown = await webkitBreakdown(session, runtimeDir);
   } finally {
     session.end();
     await new Promise((r) => setTimeout(r, 300));
@@ -243,6 +302,11 @@ async function webkitFirstPaint(runs = Number(process.env.PAGE_SPEED_RUNS) || 7)
   if (measured.floor.length) line('engine floor (a bare WebKitGTK window)', measured.floor);
   else console.log('webkitgtk: engine floor not measured (bench_pages_engine_floor not built)');
   if (measured.program.length) line('program', measured.program);
+  const b = measured.breakdown;
+  if (b) {
+    console.log(`webkitgtk: inside the page (test build of the host, medians, ms from its navigation start): committed ${b.commit},`
+      + ` page script's first statement ${b.script}, init done ${b.init}, first contentful paint ${b.paint}, load ${b.load}`);
+  } else if (b === undefined) console.log('webkitgtk: inside the page: no report from the test build of the host');
   if (!measured.program.length) return undefined;
   const ms = median(measured.program.map((x) => x.ms));
   const floorMs = measured.floor.length ? median(measured.floor.map((x) => x.ms)) : null;
