@@ -108,13 +108,14 @@ void KeySource::run() {
     }
     XFlush(data);
 
-    // Replies are read as they arrive; the short timeout also takes up any that Xlib read ahead.
+    // Replies are handled as they are read: each pass takes up everything that has come in on the connection,
+    // what Xlib read ahead before the loop included, and then the thread sleeps until more comes or stop().
     for (;;) {
+        XRecordProcessReplies(data);
         pollfd fds[2] = {{ConnectionNumber(data), POLLIN, 0}, {impl_->wake[0], POLLIN, 0}};
-        const int n = poll(fds, 2, 250);
+        const int n = poll(fds, 2, -1);
         if (n > 0 && (fds[1].revents & POLLIN)) break;
         if (n > 0 && (fds[0].revents & (POLLERR | POLLHUP))) break;
-        XRecordProcessReplies(data);
     }
 
     XRecordDisableContext(control, context);

@@ -67,14 +67,6 @@ int last_tick(const std::string& log) {
     return all.empty() ? 0 : all.back().n;
 }
 
-// The share of a picture's pixels in this colour, or nullopt when it cannot be read.
-std::optional<double> share_of(const std::filesystem::path& file, const std::string& colour) {
-    const std::string mean = shell_output("convert '" + file.string() + "' -fill black +opaque '" + colour +
-                                          "' -fill white -opaque '" + colour + "' -format '%[fx:mean]' info: 2>/dev/null");
-    if (mean.empty()) return std::nullopt;
-    return std::stod(mean);
-}
-
 // The share of pixels that differ (beyond a tenth of the range) between two pictures of one size.
 std::optional<double> difference(const std::filesystem::path& a, const std::filesystem::path& b) {
     const std::string out = shell_output("compare -metric AE -fuzz 10% '" + a.string() + "' '" + b.string() +

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,14 @@ inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseco
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return done();
+}
+
+// The share of a picture's pixels in this colour, or nullopt when it cannot be read.
+inline std::optional<double> share_of(const std::filesystem::path& file, const std::string& colour) {
+    const std::string mean = shell_output("convert '" + file.string() + "' -fill black +opaque '" + colour +
+                                          "' -fill white -opaque '" + colour + "' -format '%[fx:mean]' info: 2>/dev/null");
+    if (mean.empty()) return std::nullopt;
+    return std::stod(mean);
 }
 
 class HostProcess {
@@ -114,10 +123,7 @@ public:
             std::error_code ec;
             shot.bytes = std::filesystem::file_size(file, ec);
             if (ec) shot.bytes = 0;
-            const std::string mean = shell_output("convert '" + file.string() +
-                                                  "' -fill black +opaque '#F6F5F4' -fill white -opaque '#F6F5F4' "
-                                                  "-format '%[fx:mean]' info: 2>/dev/null");
-            shot.undrawn = mean.empty() ? 1.0 : std::stod(mean);
+            shot.undrawn = share_of(file, "#F6F5F4").value_or(1.0);
             return shot.bytes > painted && shot.undrawn == 0.0;
         }, std::chrono::seconds(60));
         return shot;

@@ -2,7 +2,12 @@
 // the dispatch of events, and the start-up of the two threads.
 #include "keyboard_hook/hotkey.hpp"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -260,6 +265,44 @@ TEST(KeySource, WithoutADisplayItLogsAndEnds) {
     source.stop();
     source.run();
     EXPECT_TRUE(cap.lines().empty());
+}
+
+// The context switches of one thread of this process so far.
+long long thread_switches(pid_t tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    long long n = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
+            n += std::stoll(line.substr(line.find(':') + 1));
+    return n;
+}
+
+// Listening on a display, the key source sleeps until a key comes: once set up, its thread comes to rest and
+// stays there (a source that woke on a timer would switch several times a second). Other programs on the same
+// display may type meanwhile, so a whole quiet second within the limit is enough.
+TEST(KeySource, OnADisplayItSleepsUntilAKeyComes) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (xvfb-run)";
+    log::Capture cap(log::Filter::default_filter(), false);
+    KeySource source;
+    std::atomic<pid_t> tid{0};
+    std::thread t([&] {
+        tid = gettid();
+        source.run();
+    });
+    while (tid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool rested = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    long long before = thread_switches(tid);
+    while (!rested && std::chrono::steady_clock::now() < end && cap.lines().empty()) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const long long now = thread_switches(tid);
+        rested = now == before;
+        before = now;
+    }
+    source.stop();
+    t.join();
+    ASSERT_TRUE(cap.lines().empty()) << cap.lines()[0];
+    EXPECT_TRUE(rested) << "the key source went on waking while no key came";
 }
 
 TEST(HotkeyThreadsStart, ThreadsThatCannotStart) {
