@@ -15,10 +15,13 @@ try {
 export const CHROMIUM = process.env.TAVRIX_CHROMIUM || '/usr/bin/chromium';
 
 // Without the background-networking switches the browser reaches out on its own; the resolver rule keeps every
-// name but the loopback address from resolving, so nothing ever leaves the machine.
+// name but the loopback address from resolving, so nothing ever leaves the machine. The renderer-process limit
+// lets the browser start fewer renderer processes, so a page opens at less cost (each context still keeps its own
+// storage).
 export const CHROMIUM_ARGS = [
   '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1',
+  '--renderer-process-limit=1',
 ];
 
 // One browser per test file; Playwright starts it with a fresh profile directory of its own (--user-data-dir) and
