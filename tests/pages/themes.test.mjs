@@ -172,7 +172,7 @@ for (const [label, sheetFirst] of [
   let releaseScript;
   pageTest(`the web-font style sheet holds back no paint and applies once loaded: ${label}`, async ({ page, bridge }) => {
     const rajdhaniFaces = () => page.evaluate(() => [...document.fonts].filter((f) => f.family.replace(/["']/g, '') === 'Rajdhani').length);
-    const media = () => page.$eval('#web-fonts', (l) => l.media);
+    const media = () => page.$eval('#web-fonts', (l) => (l.sheet ? l.sheet.media.mediaText : l.media));
     if (sheetFirst) {
       releaseSheet(FONT_SHEET);
       await page.waitForFunction(() => document.getElementById('web-fonts').sheet !== null);
@@ -188,7 +188,7 @@ for (const [label, sheetFirst] of [
       assert.equal(await rajdhaniFaces(), 0);
       releaseSheet(FONT_SHEET);
     }
-    await page.waitForFunction(() => document.getElementById('web-fonts').media === 'all');
+    await page.waitForFunction(() => { const l = document.getElementById('web-fonts'); return l.sheet && l.sheet.media.mediaText === 'all'; });
     assert.equal(await rajdhaniFaces(), 1);
     const sheet = await page.evaluate(() => [...document.styleSheets].filter((s) => s.href && s.href.includes('/css2?'))
       .map((s) => [s.ownerNode.id, s.media.mediaText, s.disabled]));
