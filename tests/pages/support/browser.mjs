@@ -12,14 +12,17 @@ try {
   throw new Error('playwright-core is not installed in tests/pages (run scripts/install-deps)');
 }
 
-export const CHROMIUM = process.env.TAVRIX_CHROMIUM || '/usr/bin/chromium';
+// Debian's headless shell: Chromium's engine without the browser's own windows. The full browser in its headless
+// mode builds and draws a window with a toolbar for every page, which costs about three times the processor time
+// of the pages themselves.
+export const CHROMIUM = process.env.TAVRIX_CHROMIUM || '/usr/bin/chromium-headless-shell';
 
 // Without the background-networking switches the browser reaches out on its own; the resolver rule keeps every
 // name but the loopback address from resolving, so nothing ever leaves the machine. The renderer-process limit
 // lets the browser start fewer renderer processes, so a page opens at less cost (each context still keeps its own
 // storage).
 export const CHROMIUM_ARGS = [
-  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1',
   '--renderer-process-limit=1',
 ];
