@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tavrix::bench {
@@ -26,17 +27,26 @@ inline bool read_stat(pid_t pid, std::string& name, std::vector<std::string>& fi
     return fields.size() >= 2;
 }
 
-// pid -> name of every process below `session` but its bus daemon.
-inline std::map<pid_t, std::string> program_tree(pid_t session) {
-    std::map<pid_t, std::pair<pid_t, std::string>> all;  // pid -> parent, name
-    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+// Calls f(pid, name, fields) for every process that can be read, fields as read_stat gives them.
+template <class F>
+void for_each_process(F&& f) {
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", error)) {
         const std::string n = e.path().filename().string();
         if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) continue;
         std::string name;
-        std::vector<std::string> f;
+        std::vector<std::string> fields;
         const pid_t pid = static_cast<pid_t>(std::stol(n));
-        if (read_stat(pid, name, f)) all[pid] = {static_cast<pid_t>(std::stol(f[1])), name};
+        if (read_stat(pid, name, fields)) f(pid, name, fields);
     }
+}
+
+// pid -> name of every process below `session` but its bus daemon.
+inline std::map<pid_t, std::string> program_tree(pid_t session) {
+    std::map<pid_t, std::pair<pid_t, std::string>> all;  // pid -> parent, name
+    for_each_process([&](pid_t pid, const std::string& name, const std::vector<std::string>& f) {
+        all[pid] = {static_cast<pid_t>(std::stol(f[1])), name};
+    });
     std::vector<pid_t> open;
     for (const auto& [pid, p] : all)
         if (p.first == session && p.second != "dbus-daemon") open.push_back(pid);

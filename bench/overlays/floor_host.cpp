@@ -8,14 +8,11 @@
 //   bench_overlays_floor_host polls     the polling pages
 //   bench_overlays_floor_host untimed   the same polls without the time-limit timers
 //   bench_overlays_floor_host quiet     six idle web views, no script at all
-#include <gtk/gtk.h>
-#include <unistd.h>
-#include <webkit2/webkit2.h>
-
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
+
+#include "../engine_view.hpp"
 
 namespace {
 
@@ -88,13 +85,6 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
 }
 
-bool gpu_render_node() {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it("/dev/dri", ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().filename().string().starts_with("renderD") && access(it->path().c_str(), R_OK | W_OK) == 0) return true;
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,14 +94,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     gtk_init(&argc, &argv);
-    const bool gpu = gpu_render_node();
     WebKitWebView* first = nullptr;
     for (const Window& spec : kWindows) {
-        GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        GtkWidget* win = tavrix::bench::engine_window(spec.title, spec.width, spec.height);
         GtkWindow* w = GTK_WINDOW(win);
-        gtk_window_set_title(w, spec.title);
-        gtk_window_set_default_size(w, spec.width, spec.height);
-        gtk_window_set_decorated(w, FALSE);
         if (spec.x >= 0) gtk_window_move(w, spec.x, spec.y);
         if (spec.center) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
         if (spec.overlay) {
@@ -136,13 +122,7 @@ int main(int argc, char** argv) {
             webkit_user_content_manager_add_script(content, user);
             webkit_user_script_unref(user);
         }
-        WebKitSettings* settings = webkit_settings_new();
-        if (!gpu) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-        gpointer made = first ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first, "user-content-manager", content,
-                                             "settings", settings, nullptr)
-                              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings", settings, nullptr);
-        WebKitWebView* view = WEBKIT_WEB_VIEW(made);
-        g_object_unref(settings);
+        WebKitWebView* view = tavrix::bench::engine_view(first, content);
         g_object_unref(content);
         if (!first) first = view;
         if (clear) {

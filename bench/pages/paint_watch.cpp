@@ -19,9 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -58,19 +56,12 @@ Window find_window(Display* d, const char* title) {
 
 // Processor time (ms) of the processes of group `pgid` so far.
 double group_cpu_ms(pid_t pgid) {
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
     double ticks = 0;
-    std::error_code error;
-    for (const auto& e : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string n = e.path().filename().string();
-        if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) continue;
-        // The fields from the state on: pgrp is the third, utime and stime the twelfth and thirteenth.
-        std::string name;
-        std::vector<std::string> f;
-        if (!tavrix::bench::read_stat(static_cast<pid_t>(std::stol(n)), name, f) || f.size() < 13) continue;
-        if (std::stol(f[2]) == pgid) ticks += std::stod(f[11]) + std::stod(f[12]);
-    }
-    return ticks * 1000.0 / tick;
+    // The fields from the state on: pgrp is the third, utime and stime the twelfth and thirteenth.
+    tavrix::bench::for_each_process([&](pid_t, const std::string&, const std::vector<std::string>& f) {
+        if (f.size() >= 13 && std::stol(f[2]) == pgid) ticks += std::stod(f[11]) + std::stod(f[12]);
+    });
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 int x_error(Display*, XErrorEvent*) { return 0; }  // a window gone between listing and reading it
