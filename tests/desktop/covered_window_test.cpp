@@ -16,6 +16,7 @@
 #include "desktop/host_process.hpp"
 #include "desktop/plain_window.hpp"
 #include "support/files.hpp"
+#include "own_screen.hpp"
 
 namespace tavrix::test {
 namespace {
@@ -90,7 +91,10 @@ protected:
         for (const char* tool : {"xdotool", "dbus-run-session", "import", "convert", "compare"})
             if (shell_output(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is missing";
         write_file(home_.path() / "page.js", kPageScript);
-        host_.emplace(TAVRIX_TEST_HOST, home_.path(), std::filesystem::path(TAVRIX_ARTIFACTS_DIR) / "covered-window.log",
+        // A log of its own: the cases run side by side.
+        const std::string log = std::string("covered-window-") +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+        host_.emplace(TAVRIX_TEST_HOST, home_.path(), std::filesystem::path(TAVRIX_ARTIFACTS_DIR) / log,
                       server_, std::vector<std::string>{"--page-script", (home_.path() / "page.js").string()});
         ASSERT_TRUE(host_->started());
         ASSERT_TRUE(wait_until([&] { return !(main_ = HostProcess::window("Tavrix")).empty(); }, std::chrono::seconds(90)))

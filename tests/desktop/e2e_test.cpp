@@ -1,4 +1,4 @@
-// Starts the real program on an X server of its own (Xvfb, 1920 by 1080, whatever display the suite runs on) with a
+// Starts the real program on the test's own X server (Xvfb, 1920 by 1080, whatever display the suite runs on) with a
 // fresh data directory and a private session bus on which this test is the tray host, then checks the main window,
 // the page's first command, the tray, and Quit.
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <X11/Xutil.h>
 #include <gio/gio.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,6 +26,7 @@
 #include "tavrix/build_config.hpp"
 #include "support/files.hpp"
 #include "support/time_scale.hpp"
+#include "own_screen.hpp"
 
 using tavrix::test::read_file;
 
@@ -112,65 +112,6 @@ std::string window_name(Display* d, Window w) {
     return name;
 }
 
-// An Xvfb of a known size for this test alone; its display name comes back through -displayfd.
-class VirtualScreen {
-public:
-    static constexpr int kWidth = 1920;
-    static constexpr int kHeight = 1080;
-
-    VirtualScreen() {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
-        std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (spawned != 0) {
-            pid_ = -1;
-            ::close(fds[0]);
-            return;
-        }
-        // The server writes its display number once it accepts clients.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        while (Clock::now() < end && (number.empty() || number.back() != '\n')) {
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char buf[32];
-            const ssize_t n = ::read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            number.append(buf, static_cast<std::size_t>(n));
-        }
-        ::close(fds[0]);
-        while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) number.pop_back();
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~VirtualScreen() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    VirtualScreen(const VirtualScreen&) = delete;
-    VirtualScreen& operator=(const VirtualScreen&) = delete;
-
-    // Empty when no server could be started.
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
 struct MappedWindow {
     Window id;
     int width;
@@ -242,11 +183,12 @@ void collect_items(GVariant* node, std::vector<std::pair<int, std::string>>& out
 }
 
 TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
-    // The window is 1400 by 900 and centred: a screen of a known size, not the suite's (xvfb-run's is 1280 wide).
-    VirtualScreen screen_server;
-    if (screen_server.name().empty()) GTEST_SKIP() << "cannot start Xvfb (install the xvfb package)";
-    Display* display = XOpenDisplay(screen_server.name().c_str());
-    ASSERT_NE(display, nullptr) << "cannot open the display " << screen_server.name();
+    // The window is 1400 by 900 and centred: on this program's own screen, of a known size.
+    const char* own_display = std::getenv("DISPLAY");
+    if (!own_display) GTEST_SKIP() << "cannot start Xvfb (install the xvfb package)";
+    const std::string x_display = own_display;
+    Display* display = XOpenDisplay(x_display.c_str());
+    ASSERT_NE(display, nullptr) << "cannot open the display " << x_display;
     // Windows of other clients may go away while the tree is walked: such errors are not the test's.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
@@ -255,7 +197,6 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     std::string tmpl = (fs::temp_directory_path() / "tavrix-e2e-XXXXXX").string();
     const fs::path home = mkdtemp(tmpl.data());
 
-    const std::string x_display = screen_server.name();
     GTestDBus* dbus = g_test_dbus_new(G_TEST_DBUS_NONE);
     g_test_dbus_up(dbus);
     // A failed assertion must not leave the private bus or the program running.
@@ -341,7 +282,7 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     EXPECT_EQ(main->height, 900);
     // Centred on the screen, no smaller than 1024 by 700, without the system's frame.
     const Screen* screen = DefaultScreenOfDisplay(display);
-    ASSERT_EQ(WidthOfScreen(screen), VirtualScreen::kWidth);
+    ASSERT_EQ(WidthOfScreen(screen), tavrix::test::kScreenWidth);
     EXPECT_EQ(main->x, (WidthOfScreen(screen) - 1400) / 2);
     EXPECT_EQ(main->y, (HeightOfScreen(screen) - 900) / 2);
     XSizeHints hints{};

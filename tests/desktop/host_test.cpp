@@ -25,6 +25,7 @@
 #include "desktop/generated_assets.hpp"
 #include "desktop/gtk/host.hpp"
 #include "json/document.hpp"
+#include "own_screen.hpp"
 
 namespace tavrix::desktop::host_test_assets {
 AssetTable asset_table();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game_program.hpp"
+#include "own_screen.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -9,6 +9,7 @@
 
 #include "game_program.hpp"
 #include "json/document.hpp"
+#include "own_screen.hpp"
 
 namespace tavrix::test {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "host_process.hpp"
 #include "overlay_game.hpp"
+#include "own_screen.hpp"
 
 namespace tavrix::test {
 namespace {

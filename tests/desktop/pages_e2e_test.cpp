@@ -33,6 +33,7 @@
 #include "support/league_process.hpp"
 #include "support/time_scale.hpp"
 #include "tavrix/build_config.hpp"
+#include "own_screen.hpp"
 
 extern char** environ;
 

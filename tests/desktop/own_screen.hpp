@@ -1,0 +1,79 @@
+#pragma once
+// Every test program that maps windows includes this header: before its first test it starts an X server of its own
+// (an Xvfb of a known size) and names it in DISPLAY, for the test and for every program the test starts. So these
+// tests run side by side, none finding another's windows, on a screen of 1920 by 1080 whatever display the suite
+// runs on (xvfb-run's is 1280 wide). The server ends with the test process.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+namespace tavrix::test {
+
+inline constexpr int kScreenWidth = 1920;
+inline constexpr int kScreenHeight = 1080;
+
+// Starts the server and answers its display name (":N", written by the server through -displayfd once it accepts
+// clients); empty when none could be started. The server is sent SIGTERM when the thread that started it ends.
+inline std::string start_own_screen() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return "";
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return "";
+    }
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(127);
+        if (fds[1] == 3) ::fcntl(3, F_SETFD, 0);
+        else ::dup2(fds[1], 3);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end && (number.empty() || number.back() != '\n')) {
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[32];
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;  // the server ended (or could not be started)
+        number.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    if (number.empty() || number.back() != '\n') {
+        ::kill(pid, SIGTERM);
+        return "";
+    }
+    number.pop_back();
+    return ":" + number;
+}
+
+// Without a server of its own the program has no display: its window tests skip ("needs an X display").
+class OwnScreen : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const std::string name = start_own_screen();
+        if (name.empty()) ::unsetenv("DISPLAY");
+        else ::setenv("DISPLAY", name.c_str(), 1);
+    }
+};
+
+inline ::testing::Environment* const kOwnScreen = ::testing::AddGlobalTestEnvironment(new OwnScreen);
+
+}  // namespace tavrix::test
