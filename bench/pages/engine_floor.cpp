@@ -1,6 +1,7 @@
-// The engine's own start, for the page-speed benchmark: a bare WebKitGTK window of the main window's title and size
-// whose page is only the main page's background colour, painted where the program paints (on the CPU without a GPU). page_speed.mjs starts it the way it
-// starts the program, so the program's first paint can be read against what the engine alone takes here.
+// The engine's own start, for the page-speed benchmark: a bare WebKitGTK window of the main window's title
+// and size whose page is only the main page's background colour, painted where the program paints (on the CPU
+// without a GPU). page_speed.mjs starts it the way it starts the program, so the program's first paint can be
+// read against what the engine alone takes here.
 #include "../engine_view.hpp"
 
 static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) {

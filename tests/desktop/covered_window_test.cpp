@@ -1,4 +1,4 @@
-// The main window of the real program (the test build of the host) on the X display of xvfb-run, under a plain
+// The main window of the real program (the test build of the host) on the test's own X display (Xvfb), under a plain
 // window of another program: covered whole, its page is hidden and draws no frame (its animations stand still);
 // uncovered, the page is visible and on the screen again at once and takes keys as before; a window that leaves a
 // strip of it in view changes nothing.
@@ -87,7 +87,7 @@ bool save_picture(const std::string& window, const std::filesystem::path& file) 
 class CoveredWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (xvfb-run)";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (Xvfb)";
         for (const char* tool : {"xdotool", "dbus-run-session", "import", "convert", "compare"})
             if (shell_output(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is missing";
         write_file(home_.path() / "page.js", kPageScript);

@@ -1,6 +1,6 @@
 #pragma once
-// The real program (the test build of the host, TAVRIX_TEST_HOST) during a made-up game, on the X display of
-// xvfb-run: a fake game client on the game's fixed address and the fake Riot and Data Dragon servers in one
+// The real program (the test build of the host, TAVRIX_TEST_HOST) during a made-up game, on the test's own X
+// display (Xvfb): a fake game client on the game's fixed address and the fake Riot and Data Dragon servers in one
 // FakeServer, a fresh home and data directory, a private session bus, and a page script that runs in every window
 // after the page API (`label` is the window's label; `window.tavrix.core.invoke('e2e-report:TEXT')` puts
 // "command=e2e-report:TEXT" into the log). Header only.

@@ -1,6 +1,6 @@
 #pragma once
 // One start of the test build of the host (the real program with the headless runner's hooks) in a fresh home,
-// against a fake server, under the X display of xvfb-run; its output goes to a log file. Stopped, with the web
+// against a fake server, under the test's own X display (Xvfb); its output goes to a log file. Stopped, with the web
 // view's processes of its group, when it goes out of scope. Also finds its windows by title and saves them as
 // pictures.
 #include <fcntl.h>

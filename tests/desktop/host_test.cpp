@@ -1,5 +1,5 @@
 // The GTK host with a real web view: pages of a small front end call the bridge, receive events and are kept on
-// our own scheme. Needs an X display (xvfb-run).
+// our own scheme. Needs an X display (Xvfb).
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
@@ -128,7 +128,7 @@ struct Fixture {
 };
 
 TEST(GtkHostTest, PagesReachTheBridgeAndReceiveEvents) {
-    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (Xvfb)";
     Fixture f(host_test_assets::asset_table());
     PageRun& r = f.run;
     ASSERT_TRUE(r.wait_for("listening")) << (r.reports.contains("error") ? r.reports["error"].get<std::string>() : "");
@@ -179,7 +179,7 @@ std::string file_text(const fs::path& p) {
 }
 
 TEST(GtkHostTest, PageDownloadsLandInTheDownloadFolderNeverOverAFile) {
-    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (Xvfb)";
     Fixture f(host_test_assets::asset_table());
     PageRun& r = f.run;
     ASSERT_TRUE(r.wait_for("listening"));
@@ -240,7 +240,7 @@ host::WindowOptions postgame_options() {
 }
 
 TEST(GtkHostTest, WindowOperationsFromAnotherThread) {
-    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (Xvfb)";
     Fixture f(host_test_assets::asset_table());
     PageRun& r = f.run;
     ASSERT_TRUE(r.wait_for("listening"));
@@ -303,7 +303,7 @@ TEST(GtkHostTest, WindowOperationsFromAnotherThread) {
 // An overlay at a given place: placed there, without a frame, kept above, out of the taskbar; without a
 // compositor (Xvfb) it is built opaque rather than failed.
 TEST(GtkHostTest, AnOverlayIsBuiltWhereAskedAndOpaqueWithoutACompositor) {
-    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (Xvfb)";
     Fixture f(host_test_assets::asset_table());
     PageRun& r = f.run;
     ASSERT_TRUE(r.wait_for("listening"));
@@ -369,7 +369,7 @@ std::vector<std::string> web_processes() {
 // The overlays' and the post-game's views run in the main view's web process, each with its own page, script and
 // label; without that every view would start a web process of its own.
 TEST(GtkHostTest, LaterViewsShareTheMainViewsWebProcess) {
-    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (Xvfb)";
     Fixture f(host_test_assets::asset_table());
     PageRun& r = f.run;
     ASSERT_TRUE(r.wait_for("listening"));
@@ -393,7 +393,7 @@ TEST(GtkHostTest, LaterViewsShareTheMainViewsWebProcess) {
 }
 
 TEST(GtkHostTest, ATrayIconThatDoesNotDecodeFailsTheTray) {
-    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (Xvfb)";
     static const unsigned char broken[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 1, 2, 3};
     Fixture f(host_test_assets::asset_table(), broken);
     auto error = f.host->build_tray();
@@ -403,7 +403,7 @@ TEST(GtkHostTest, ATrayIconThatDoesNotDecodeFailsTheTray) {
 }
 
 TEST(GtkHostTest, AnInlineScriptWhoseDigestIsStaleDoesNotRun) {
-    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (Xvfb)";
     AssetTable table = host_test_assets::asset_table();
     static const std::string_view stale[] = {"'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='"};
     static const PageDigests pages[] = {{"/index.html", stale}};

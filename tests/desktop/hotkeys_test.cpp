@@ -1,4 +1,4 @@
-// The global hotkeys in the real program (the test build of the host) on the X display of xvfb-run, during a
+// The global hotkeys in the real program (the test build of the host) on the test's own X display (Xvfb), during a
 // made-up game (game_program.hpp). A page script starts the monitor and reports the Flash timers' states as it
 // polls get_flash_timers. xdotool types into a window of this test that has the keyboard focus: Alt+1 starts timer
 // 0 and still reaches that window; Alt+` hides the overlay and shows it again.
@@ -70,7 +70,7 @@ window.tavrix.core.invoke('start_monitoring', {puuid: 'me-puuid', platform: 'euw
 )js";
 
 TEST(GlobalHotkeys, InTheRealProgramWhileAnotherWindowHasTheFocus) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (xvfb-run)";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (Xvfb)";
     for (const char* tool : {"xdotool", "dbus-run-session"})
         if (!have_tool(tool)) GTEST_SKIP() << tool << " is missing";
     Display* display = XOpenDisplay(nullptr);

@@ -1,4 +1,4 @@
-// The Flash-timer overlay of the real program (the test build of the host) on the X display of xvfb-run: moved by
+// The Flash-timer overlay of the real program (the test build of the host) on the test's own X display (Xvfb): moved by
 // the window system, its new place reaches config.json through the program's window events, one second after the
 // move.
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ if (label === 'main' && window.tavrix) window.tavrix.core.invoke('start_monitori
 )js";
 
 TEST(OverlayWindow, AMovedOverlayIsSavedToTheSettings) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (xvfb-run)";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (Xvfb)";
     for (const char* tool : {"xdotool", "dbus-run-session"})
         if (!have_tool(tool)) GTEST_SKIP() << tool << " is missing";
     Display* display = XOpenDisplay(nullptr);

@@ -1,5 +1,5 @@
-// The overlays and the post-game page in the real program (the test build of the host) on the X display of
-// xvfb-run, in a whole fake game: the monitor, started from the main window, finds the game on the game client,
+// The overlays and the post-game page in the real program (the test build of the host) on the test's own X display
+// (Xvfb), in a whole fake game: the monitor, started from the main window, finds the game on the game client,
 // opens the five overlays, whose pages show the game; when the game client stops answering, the overlays go and,
 // once the match is found, the post-game window shows the scores. Each small window reports what it shows (a
 // page script of the test); pictures of every window go to the build's artifacts folder.
@@ -38,7 +38,7 @@ bool reported(const HostProcess& host, const std::string& label, const std::stri
 }
 
 TEST(OverlaysEndToEnd, AWholeGameOpensTheOverlaysThenThePostGameWindow) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (Xvfb)";
     for (const char* tool : {"xdotool", "import", "dbus-run-session"})
         if (shell_output(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is missing";
 

@@ -1,14 +1,16 @@
 #pragma once
-// Every test program that maps windows includes this header: before its first test it starts an X server of its own
-// (an Xvfb of a known size) and names it in DISPLAY, for the test and for every program the test starts. So these
-// tests run side by side, none finding another's windows, on a screen of 1920 by 1080 whatever display the suite
-// runs on (xvfb-run's is 1280 wide). The server ends with the test process.
+// Every test program that maps windows includes this header: before its first test it starts an X server of
+// its own (an Xvfb of a known size) and names it in DISPLAY, for the test and for every program the test
+// starts. So these tests run side by side, none finding another's windows, on a screen of 1920 by 1080
+// whatever display the suite runs on (a plain xvfb-run's is 1280 wide). The server ends with the test
+// process.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,9 +22,12 @@ namespace tavrix::test {
 inline constexpr int kScreenWidth = 1920;
 inline constexpr int kScreenHeight = 1080;
 
-// Starts the server and answers its display name (":N", written by the server through -displayfd once it accepts
-// clients); empty when none could be started. The server is sent SIGTERM when the thread that started it ends.
+// Starts the server and answers its display name (":N", written by the server through -displayfd once it
+// accepts clients); empty when none could be started. The server is sent SIGTERM when the thread that started
+// it ends.
 inline std::string start_own_screen() {
+    const std::string size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+    const char* screen = size.c_str();
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return "";
     const pid_t parent = ::getpid();
@@ -35,12 +40,14 @@ inline std::string start_own_screen() {
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) ::_exit(127);
-        if (fds[1] == 3) ::fcntl(3, F_SETFD, 0);
-        else ::dup2(fds[1], 3);
-        const int null = ::open("/dev/null", O_WRONLY);
+        if (fds[1] == 3)
+            ::fcntl(3, F_SETFD, 0);
+        else
+            ::dup2(fds[1], 3);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
                  static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -58,19 +65,29 @@ inline std::string start_own_screen() {
     ::close(fds[0]);
     if (number.empty() || number.back() != '\n') {
         ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
         return "";
     }
     number.pop_back();
     return ":" + number;
 }
 
-// Without a server of its own the program has no display: its window tests skip ("needs an X display").
+// Without Xvfb the program has no display and its window tests skip ("needs an X display"); an Xvfb that does
+// not start fails the program.
 class OwnScreen : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
+        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) {
+            ::unsetenv("DISPLAY");
+            return;
+        }
         const std::string name = start_own_screen();
-        if (name.empty()) ::unsetenv("DISPLAY");
-        else ::setenv("DISPLAY", name.c_str(), 1);
+        if (name.empty()) {
+            ::unsetenv("DISPLAY");
+            ADD_FAILURE() << "Xvfb did not start";
+            return;
+        }
+        ::setenv("DISPLAY", name.c_str(), 1);
     }
 };
 

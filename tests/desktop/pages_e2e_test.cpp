@@ -1,4 +1,4 @@
-// The real program's pages in WebKitGTK under the X display of xvfb-run: the test build of the host starts
+// The real program's pages in WebKitGTK under the test's own X display (Xvfb): the test build of the host starts
 // against the fake Riot, Data Dragon and backend servers, looks up a real player of the shared fixtures (the
 // start-up search with the last player of the settings), and shows the profile with its match cards. Screenshots
 // of the search and profile pages in the dark-cyber and light themes go to the build's artifacts folder. A real
@@ -188,7 +188,7 @@ const char* kRunes = R"([{"treeId":8100,"slots":{"0":[{"id":8112,"runeKey":"Elec
 class PagesEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (Xvfb)";
         if (!fs::exists(kFixtures)) GTEST_SKIP() << "the shared fixtures are absent";
         for (const char* tool : {"xdotool", "import", "compare", "dbus-run-session"})
             if (shell_output(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is missing";

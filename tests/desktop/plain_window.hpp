@@ -1,6 +1,6 @@
 #pragma once
 // A plain X window of another program, as a game's: no toolkit, one background colour, mapped on top of the
-// others where it is put (there is no window manager under xvfb-run). Lives on a display connection of its own;
+// others where it is put (there is no window manager on Xvfb). Lives on a display connection of its own;
 // destroyed with the value. Header only.
 #include <X11/Xlib.h>
 
@@ -16,7 +16,7 @@ public:
         display_ = XOpenDisplay(nullptr);
         if (!display_) throw std::runtime_error("no X display");
         XSetWindowAttributes a{};
-        a.background_pixel = rgb;  // a 24-bit TrueColor screen, as xvfb-run's
+        a.background_pixel = rgb;  // a 24-bit TrueColor screen, as the tests' Xvfb
         window_ = XCreateWindow(display_, DefaultRootWindow(display_), x, y, width, height, 0, CopyFromParent,
                                 InputOutput, CopyFromParent, CWBackPixel, &a);
         XStoreName(display_, window_, title.c_str());
