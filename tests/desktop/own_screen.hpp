@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,10 +25,19 @@ inline constexpr int kScreenHeight = 1080;
 
 // Starts the server and answers its display name (":N", written by the server through -displayfd once it
 // accepts clients); empty when none could be started. The server is sent SIGTERM when the thread that started
-// it ends.
+// it ends. Servers of other test programs are started one at a time (a lock file in the temporary folder):
+// two servers looking for a free display number at once can take each other's socket file.
 inline std::string start_own_screen() {
     const std::string size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
     const char* screen = size.c_str();
+    const int lock = ::open("/tmp/tavrix-own-screen.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
+    struct Unlock {
+        int fd;
+        ~Unlock() {
+            if (fd >= 0) ::close(fd);
+        }
+    } unlock{lock};
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return "";
     const pid_t parent = ::getpid();
@@ -40,6 +50,7 @@ inline std::string start_own_screen() {
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) ::_exit(127);
+        ::setpgid(0, 0);  // out of the reach of signals to the test's process group
         if (fds[1] == 3)
             ::fcntl(3, F_SETFD, 0);
         else

@@ -1,6 +1,6 @@
 #pragma once
-// A throw-away certificate authority and server certificate, made with the openssl tool on first use and kept in
-// a temporary directory for the rest of the process.
+// A throw-away certificate authority and server certificate (P-256 keys), made in the process with OpenSSL on first
+// use and kept as PEM files in a temporary directory for the rest of the process.
 //
 // The server certificate covers the 17 platform hosts and 4 regional hosts of the build's Riot base domain, the
 // hosts of the Data Dragon, backend and update addresses, 127.0.0.1, localhost, and any extra names asked for
