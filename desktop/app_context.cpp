@@ -10,8 +10,8 @@ namespace tavrix::desktop {
 
 namespace {
 
-constexpr WindowSpec overlay(std::string_view label, std::string_view page, std::string_view title, int w, int h) {
-    WindowSpec s{label, page, title};
+constexpr WindowDef overlay(std::string_view label, std::string_view page, std::string_view title, int w, int h) {
+    WindowDef s{label, page, title};
     s.width = w;
     s.height = h;
     s.decorations = false;
@@ -21,8 +21,8 @@ constexpr WindowSpec overlay(std::string_view label, std::string_view page, std:
     return s;
 }
 
-constexpr WindowSpec main_window() {
-    WindowSpec s{"main", "index.html", "Tavrix"};
+constexpr WindowDef main_window() {
+    WindowDef s{"main", "index.html", "Tavrix"};
     s.width = 1400;
     s.height = 900;
     s.min_width = 1024;
@@ -33,21 +33,21 @@ constexpr WindowSpec main_window() {
     return s;
 }
 
-constexpr WindowSpec flash_overlay() {
-    WindowSpec s = overlay("overlay", "overlay.html", "Flash Timer Overlay", 260, 160);
+constexpr WindowDef flash_overlay() {
+    WindowDef s = overlay("overlay", "overlay.html", "Flash Timer Overlay", 260, 160);
     s.min_width = 200;
     s.min_height = 80;
     return s;
 }
 
-constexpr WindowSpec loading_insights() {
-    WindowSpec s = overlay("loading-insights", "loading-insights.html", "Loading Screen Insights", 800, 500);
+constexpr WindowDef loading_insights() {
+    WindowDef s = overlay("loading-insights", "loading-insights.html", "Loading Screen Insights", 800, 500);
     s.center = true;
     return s;
 }
 
-constexpr WindowSpec postgame() {
-    WindowSpec s{"postgame", "postgame.html", "Post-Game Analysis"};
+constexpr WindowDef postgame() {
+    WindowDef s{"postgame", "postgame.html", "Post-Game Analysis"};
     s.width = 500;
     s.height = 600;
     s.center = true;
@@ -55,7 +55,7 @@ constexpr WindowSpec postgame() {
     return s;
 }
 
-constexpr WindowSpec kWindows[] = {
+constexpr WindowDef kWindows[] = {
     main_window(),
     flash_overlay(),
     overlay("skill-overlay", "skill-overlay.html", "Skill Order Overlay", 300, 100),
@@ -67,33 +67,33 @@ constexpr WindowSpec kWindows[] = {
 
 }  // namespace
 
-std::span<const WindowSpec> window_specs() { return kWindows; }
+std::span<const WindowDef> window_defs() { return kWindows; }
 
-const WindowSpec* window_spec(std::string_view label) {
-    for (const WindowSpec& s : kWindows)
+const WindowDef* window_def(std::string_view label) {
+    for (const WindowDef& s : kWindows)
         if (s.label == label) return &s;
     return nullptr;
 }
 
-host::WindowOptions window_options(const WindowSpec& spec) {
+host::WindowOptions window_options(const WindowDef& def) {
     host::WindowOptions o;
-    o.label = std::string(spec.label);
-    o.page = std::string(spec.page);
-    o.title = std::string(spec.title);
-    o.inner_size = {spec.width, spec.height};
-    if (spec.min_width > 0 || spec.min_height > 0) o.min_inner_size = host::Size{spec.min_width, spec.min_height};
-    o.center = spec.center;
-    o.decorations = spec.decorations;
-    o.transparent = spec.transparent;
-    o.always_on_top = spec.always_on_top;
-    o.skip_taskbar = spec.skip_taskbar;
-    o.resizable = spec.resizable;
+    o.label = std::string(def.label);
+    o.page = std::string(def.page);
+    o.title = std::string(def.title);
+    o.inner_size = {def.width, def.height};
+    if (def.min_width > 0 || def.min_height > 0) o.min_inner_size = host::Size{def.min_width, def.min_height};
+    o.center = def.center;
+    o.decorations = def.decorations;
+    o.transparent = def.transparent;
+    o.always_on_top = def.always_on_top;
+    o.skip_taskbar = def.skip_taskbar;
+    o.resizable = def.resizable;
     return o;
 }
 
 AppContext build_app_context(AssetTable assets, std::string_view page_api_script, std::span<const unsigned char> icon_png) {
-    std::vector<WindowSpec> start;
-    for (const WindowSpec& s : kWindows)
+    std::vector<WindowDef> start;
+    for (const WindowDef& s : kWindows)
         if (s.create_at_start) start.push_back(s);
     return AppContext{
         .product_name = "Tavrix",

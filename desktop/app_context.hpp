@@ -17,7 +17,7 @@
 namespace tavrix::desktop {
 
 // The native attributes of one window; sizes in logical pixels.
-struct WindowSpec {
+struct WindowDef {
     std::string_view label;
     std::string_view page;  // relative to our origin
     std::string_view title;
@@ -35,10 +35,10 @@ struct WindowSpec {
 };
 
 // Every window of the program, by label.
-std::span<const WindowSpec> window_specs();
-const WindowSpec* window_spec(std::string_view label);
+std::span<const WindowDef> window_defs();
+const WindowDef* window_def(std::string_view label);
 // The options that build a window of the table.
-host::WindowOptions window_options(const WindowSpec& spec);
+host::WindowOptions window_options(const WindowDef& def);
 
 struct AppContext {
     std::string product_name;
@@ -46,7 +46,7 @@ struct AppContext {
     std::string identifier;
     std::string description;
     std::string package_name;
-    std::vector<WindowSpec> windows;  // created at start-up
+    std::vector<WindowDef> windows;  // created at start-up
     PolicyOrigins policy;
     Capability capability;
     AssetProvider assets;

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 #include <thread>
 
+#include "base/atomic_file.hpp"
 #include "base/process.hpp"
 
 
@@ -81,31 +81,18 @@ Result<Unit, std::string> Autostart::enable() const {
     std::error_code ec;
     std::filesystem::create_directories(entry_.parent_path(), ec);
     if (ec) return Err{"Failed to create " + entry_.parent_path().string() + ": " + ec.message()};
-    std::filesystem::path tmp = entry_;
-    tmp += ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f << "[Desktop Entry]\n"
-             "Type=Application\n"
-             "Version=1.0\n"
-             "Name=Tavrix\n"
-             "Comment=Tavrix - League of Legends Desktop Analytics Client\n"
-             "Exec="
-          << desktop_exec_value(exe)
-          << "\n"
-             "Terminal=false\n"
-             "X-GNOME-Autostart-enabled=true\n";
-        f.close();
-        if (!f) {
-            std::filesystem::remove(tmp, ec);
-            return Err{"Failed to write " + entry_.string()};
-        }
-    }
-    std::filesystem::rename(tmp, entry_, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return Err{"Failed to write " + entry_.string() + ": " + ec.message()};
-    }
+    const std::string text = "[Desktop Entry]\n"
+                             "Type=Application\n"
+                             "Version=1.0\n"
+                             "Name=Tavrix\n"
+                             "Comment=Tavrix - League of Legends Desktop Analytics Client\n"
+                             "Exec=" +
+                             desktop_exec_value(exe) +
+                             "\n"
+                             "Terminal=false\n"
+                             "X-GNOME-Autostart-enabled=true\n";
+    if (const std::error_code err = base::write_file_atomic(entry_, text))
+        return Err{"Failed to write " + entry_.string() + ": " + err.message()};
     return Unit{};
 }
 

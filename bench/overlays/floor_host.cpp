@@ -95,18 +95,18 @@ int main(int argc, char** argv) {
     }
     gtk_init(&argc, &argv);
     WebKitWebView* first = nullptr;
-    for (const Window& spec : kWindows) {
-        GtkWidget* win = tavrix::bench::engine_window(spec.title, spec.width, spec.height);
+    for (const Window& def : kWindows) {
+        GtkWidget* win = tavrix::bench::engine_window(def.title, def.width, def.height);
         GtkWindow* w = GTK_WINDOW(win);
-        if (spec.x >= 0) gtk_window_move(w, spec.x, spec.y);
-        if (spec.center) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
-        if (spec.overlay) {
+        if (def.x >= 0) gtk_window_move(w, def.x, def.y);
+        if (def.center) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+        if (def.overlay) {
             gtk_window_set_keep_above(w, TRUE);
             gtk_window_set_skip_taskbar_hint(w, TRUE);
             gtk_window_set_skip_pager_hint(w, TRUE);
         }
         GdkScreen* screen = gtk_widget_get_screen(win);
-        const bool clear = spec.overlay && gdk_screen_is_composited(screen);
+        const bool clear = def.overlay && gdk_screen_is_composited(screen);
         if (clear) {
             gtk_widget_set_visual(win, gdk_screen_get_rgba_visual(screen));
             gtk_widget_set_app_paintable(win, TRUE);
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
         webkit_user_content_manager_register_script_message_handler_with_reply(content, "floor", nullptr);
         g_signal_connect(content, "script-message-with-reply-received::floor", G_CALLBACK(on_message), nullptr);
         if (mode != "quiet") {
-            const std::string script = std::string(kPollScript) + "('" + spec.label + "'," +
+            const std::string script = std::string(kPollScript) + "('" + def.label + "'," +
                                        (mode == "polls" ? "true" : "false") + ");";
             WebKitUserScript* user = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
         }
         gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(view));
         webkit_web_view_load_html(view,
-                                  spec.overlay ? "<body style='background:rgba(20,20,30,0.85);color:#fff'>overlay"
+                                  def.overlay ? "<body style='background:rgba(20,20,30,0.85);color:#fff'>overlay"
                                                : "<body style='background:#0d0d14'>main",
                                   "about:blank");
         g_signal_connect(win, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

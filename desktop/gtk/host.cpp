@@ -99,7 +99,7 @@ void GtkHost::create_start_windows() {
         gtk_window_set_default_icon(icon);
         g_object_unref(icon);
     }
-    for (const WindowSpec& spec : context_.windows) create_window(window_options(spec));
+    for (const WindowDef& def : context_.windows) create_window(window_options(def));
 }
 
 void GtkHost::request_close(HostWindow& w) {

@@ -1,6 +1,7 @@
 #include "base/atomic_file.hpp"
 
 #include <cerrno>
+#include <ctime>
 #include <random>
 #include <string>
 
@@ -76,15 +77,17 @@ std::error_code write_file_atomic(const std::filesystem::path& path, std::string
 
 void remove_stale_temp_files(const std::filesystem::path& dir, std::string_view file_name) {
     const std::string prefix = std::string(file_name) + ".tmp-";
+    const std::time_t now = std::time(nullptr);
     std::error_code ec;
     std::filesystem::directory_iterator it(dir, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        std::error_code type_ec;
-        const auto type = it->symlink_status(type_ec).type();
-        if (type_ec) continue;
-        if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::symlink) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0) continue;
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
+        // A recent one may be the save of another process on the same directory, still under way.
+        if (st.st_mtime > now - kStaleTempFileAge.count()) continue;
         ::unlink(it->path().c_str());
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Whole-file writes that a crash or a power cut cannot leave half done.
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -12,7 +13,11 @@ namespace tavrix::base {
 // The new file gets the usual mode of a created file (0666 less the umask). Blocking: run it on the blocking pool.
 std::error_code write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
-// Removes our own stale temporary files of `file_name` ("<file_name>.tmp-*") in `dir`.
+// How long a temporary file stays untouched before it counts as left behind by a save that was cut short.
+inline constexpr std::chrono::seconds kStaleTempFileAge{60};
+
+// Removes our own stale temporary files of `file_name` ("<file_name>.tmp-*") in `dir`: those last written at
+// least kStaleTempFileAge ago (a newer one may belong to a save in another process).
 // Only regular files and links are removed; a missing or unreadable directory is no error. Blocking.
 void remove_stale_temp_files(const std::filesystem::path& dir, std::string_view file_name);
 

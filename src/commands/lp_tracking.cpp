@@ -124,6 +124,8 @@ Result<LpHistory, std::string> append_lp_snapshots(const std::filesystem::path& 
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) return Err{ec.message()};
+    // what an earlier write cut short by a kill left behind
+    base::remove_stale_temp_files(dir, path.filename().string());
     if (auto err = base::write_file_atomic(path, json::to_pretty(history))) return Err{err.message()};
     return history;
 }

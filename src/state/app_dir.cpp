@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -106,11 +107,21 @@ std::string resolve_riot_api_key(const fs::path& app_data_dir, const char* env_v
     while (got < head.size()) {
         const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) {
+            log::warn(kTarget, std::string("Riot API key file cannot be read: ") + std::strerror(errno),
+                      {{"path", file.string()}});
+            return {};
+        }
+        if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
     head.resize(got);
-    std::string key = head.substr(0, head.find('\n'));
+    const std::size_t line_end = head.find('\n');
+    if (line_end == std::string::npos && got == head.size()) {
+        log::warn(kTarget, "Riot API key file's first line is longer than 4 KiB; not using it", {{"path", file.string()}});
+        return {};
+    }
+    std::string key = head.substr(0, line_end);
     while (!key.empty() && (key.back() == '\r' || key.back() == ' ' || key.back() == '\t')) key.pop_back();
     while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.erase(key.begin());
     return key;

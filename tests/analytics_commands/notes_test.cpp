@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analytics/notes.hpp"
+#include "base/atomic_file.hpp"
 #include "commands/analytics.hpp"
 #include "fixture.hpp"
 #include "json/document.hpp"
@@ -238,12 +239,22 @@ TEST_F(NotesCommands, AKilledWriterNeverLeavesATornFile) {
         restart();
         auto all = call("get_game_notes", "{}");
         ASSERT_TRUE(all.ok) << all.error;
-        // the next save clears what the killed one left behind
+        // once old enough, the next save clears what the killed one left behind; a newer one may be the save of
+        // another program on the same directory, and stays
+        for (const auto& e : fs::directory_iterator(data.path())) {
+            if (!e.path().filename().string().starts_with("game_notes.json.tmp")) continue;
+            ASSERT_TRUE(make_older(e.path(), base::kStaleTempFileAge));
+        }
+        const auto other = data.path() / "game_notes.json.tmp-Other1";
+        write_file(other, "[");
         ASSERT_EQ(call("save_game_note", R"({"matchId":"after","note":"n"})").value, "null");
         for (const auto& e : fs::directory_iterator(data.path())) {
             const std::string name = e.path().filename().string();
+            if (e.path() == other) continue;
             EXPECT_FALSE(name.starts_with("game_notes.json.tmp")) << name;
         }
+        EXPECT_TRUE(fs::exists(other));
+        fs::remove(other);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "support/files.hpp"
 
+using tavrix::test::make_older;
 using tavrix::test::read_file;
 using tavrix::test::TempDir;
 using tavrix::test::write_file;
@@ -127,6 +128,13 @@ TEST(WriteFileAtomic, AKilledWriteLeavesOnlyATemporaryFileThatIsRemovedLater) {
         if (n == "config.json") continue;
         EXPECT_TRUE(std::regex_match(n, temp_name)) << n;
     }
+    // just left behind, they may still be another process's saves under way
+    remove_stale_temp_files(dir.path(), "config.json");
+    EXPECT_EQ(names_in(dir.path()), names);
+    for (const auto& n : names) {
+        if (n == "config.json") continue;
+        ASSERT_TRUE(make_older(dir.path() / n, kStaleTempFileAge));
+    }
     remove_stale_temp_files(dir.path(), "config.json");
     EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"config.json"});
     EXPECT_EQ(read_file(target), "old");
@@ -143,11 +151,18 @@ TEST(RemoveStaleTempFiles, RemovesOnlyTheTemporaryFilesOfThatName) {
     fs::create_symlink(d / "outside", d / "config.json.tmp-link00");
     fs::create_directory(d / "config.json.tmp-adir00");
     write_file(d / "config.json.tmp-adir00" / "inner", "x");
+    for (const auto& n : names_in(d)) ASSERT_TRUE(make_older(d / n, kStaleTempFileAge));
+    // written a moment short of the age: another save may be writing them
+    write_file(d / "config.json.tmp-fresh0", "x");
+    write_file(d / "config.json.tmp-almost", "x");
+    ASSERT_TRUE(make_older(d / "config.json.tmp-almost", kStaleTempFileAge - std::chrono::seconds(5)));
+    fs::create_symlink(d / "outside", d / "config.json.tmp-flink0");
     remove_stale_temp_files(d, "config.json");
     EXPECT_EQ(names_in(d), (std::set<std::string>{"config.json", "config.json.tmp-", "config.json.bak",
                                                   "config.jsonXtmp-abcdef", "notes.json", "notes.json.tmp-Ab3dE9",
                                                   "xconfig.json.tmp-Ab3dE9", "tmp-config.json", "outside",
-                                                  "config.json.tmp-adir00"}));
+                                                  "config.json.tmp-adir00", "config.json.tmp-fresh0",
+                                                  "config.json.tmp-almost", "config.json.tmp-flink0"}));
     EXPECT_EQ(read_file(d / "outside"), "target of a link") << "a link is removed, not what it points to";
     EXPECT_TRUE(fs::exists(d / "config.json.tmp-adir00" / "inner"));
     // a directory that does not exist is no error

@@ -44,7 +44,7 @@ TEST(AppContextTest, TheConfigurationAndTheMainWindow) {
     EXPECT_EQ(c.package_name, "tavrix");
     EXPECT_FALSE(c.identifier.empty());
     ASSERT_EQ(c.windows.size(), 1u);
-    const WindowSpec& m = c.windows[0];
+    const WindowDef& m = c.windows[0];
     EXPECT_EQ(m.label, "main");
     EXPECT_EQ(m.page, "index.html");
     EXPECT_EQ(m.title, "Tavrix");
@@ -78,7 +78,7 @@ TEST(AppContextTest, SmallWindowsOfTheGameMonitor) {
         {"postgame", "postgame.html", "Post-Game Analysis", 500, 600, false},
     };
     for (const Case& c : cases) {
-        const WindowSpec* s = window_spec(c.label);
+        const WindowDef* s = window_def(c.label);
         ASSERT_NE(s, nullptr) << c.label;
         EXPECT_EQ(s->page, c.page);
         EXPECT_EQ(s->title, c.title);
@@ -88,11 +88,11 @@ TEST(AppContextTest, SmallWindowsOfTheGameMonitor) {
         EXPECT_EQ(!s->decorations && s->transparent && s->always_on_top && s->skip_taskbar && s->resizable, c.overlay)
             << c.label;
     }
-    EXPECT_EQ(window_spec("overlay")->min_width, 200);
-    EXPECT_EQ(window_spec("overlay")->min_height, 80);
-    EXPECT_TRUE(window_spec("loading-insights")->center);
-    EXPECT_FALSE(window_spec("postgame")->resizable);
-    EXPECT_EQ(window_spec("nope"), nullptr);
+    EXPECT_EQ(window_def("overlay")->min_width, 200);
+    EXPECT_EQ(window_def("overlay")->min_height, 80);
+    EXPECT_TRUE(window_def("loading-insights")->center);
+    EXPECT_FALSE(window_def("postgame")->resizable);
+    EXPECT_EQ(window_def("nope"), nullptr);
 }
 
 }  // namespace

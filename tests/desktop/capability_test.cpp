@@ -53,9 +53,9 @@ TEST(CapabilityTest, ChecksOperationWindowAndPage) {
 
 TEST(CapabilityTest, WindowsAreTheProgramsWindowTable) {
     std::set<std::string_view> labels(window_labels().begin(), window_labels().end());
-    std::set<std::string_view> specs;
-    for (const WindowSpec& s : window_specs()) specs.insert(s.label);
-    EXPECT_EQ(labels, specs);
+    std::set<std::string_view> defs;
+    for (const WindowDef& s : window_defs()) defs.insert(s.label);
+    EXPECT_EQ(labels, defs);
     EXPECT_EQ(labels.size(), 7u);
 }
 

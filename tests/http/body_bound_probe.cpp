@@ -2,7 +2,13 @@
 //   body_error=answer larger than 67108864 bytes
 //   vmhwm_kib=123456
 // The test runs it as a program of its own, so that the peak memory is this request's alone.
+// With the argument "oom" the client's bound is far above the answer and the process may take only about 768 MiB
+// more address space than it has when the request starts: the body cannot grow past that.
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -23,17 +29,28 @@ std::string status_field(const char* name) {
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool oom = argc > 1 && std::strcmp(argv[1], "oom") == 0;
     test::FakeServer server;
     server.route("", "/bomb",
                  {test::Reply::status(200, test::gzip_of_zeros(4ull << 30))
                       .header("Content-Type", "application/json")
                       .header("Content-Encoding", "gzip")});
     rt::Runtime runtime(2);
-    auto client = http::HttpClient::create(server.client_options());
+    auto options = server.client_options();
+    if (oom) options.max_body_bytes = 64ull << 30;
+    auto client = http::HttpClient::create(std::move(options));
     if (!client) {
         std::printf("error=%s\n", client.error().c_str());
         return 1;
+    }
+    if (oom) {
+        const rlim_t mapped = static_cast<rlim_t>(std::stol(status_field("VmSize"))) * 1024;
+        const rlimit limit{mapped + (768ull << 20), RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            std::printf("error=setrlimit: %s\n", std::strerror(errno));
+            return 1;
+        }
     }
     auto res = runtime.block_on((*client)->get("https://euw1.api.riotgames.com/bomb"));
     if (!res) {

@@ -297,10 +297,13 @@ TEST_F(HttpClientTest, AnswersPastTheBodyBoundAreStoppedLikeACutBody) {
     EXPECT_EQ(http::ClientOptions{}.max_body_bytes, 64u << 20);
 }
 
-TEST(HttpBodyBound, AGzipBombOfFourGigabytesEndsInTheBoundWithLittleMemory) {
-    std::FILE* pipe = ::popen("'" TAVRIX_BODY_BOUND_PROBE "'", "r");
-    ASSERT_NE(pipe, nullptr);
+namespace {
+// Runs the body-bound probe with `argument` and reads the fields it prints; fails the test when it did not end well.
+std::map<std::string, std::string> run_body_bound_probe(const std::string& argument) {
     std::map<std::string, std::string> fields;
+    std::FILE* pipe = ::popen(("'" TAVRIX_BODY_BOUND_PROBE "' " + argument).c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    if (!pipe) return fields;
     char line[512];
     while (std::fgets(line, sizeof line, pipe)) {
         std::string l(line);
@@ -309,7 +312,14 @@ TEST(HttpBodyBound, AGzipBombOfFourGigabytesEndsInTheBoundWithLittleMemory) {
         if (eq != std::string::npos) fields[l.substr(0, eq)] = l.substr(eq + 1);
     }
     const int status = ::pclose(pipe);
-    ASSERT_EQ(status, 0) << "the probe failed or died: " << fields["error"];
+    EXPECT_EQ(status, 0) << "the probe failed or died: " << fields["error"];
+    return fields;
+}
+}  // namespace
+
+TEST(HttpBodyBound, AGzipBombOfFourGigabytesEndsInTheBoundWithLittleMemory) {
+    auto fields = run_body_bound_probe("");
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(fields["status"], "200");
     EXPECT_EQ(fields["body_error"], "answer larger than 67108864 bytes");
     EXPECT_EQ(fields["body_bytes"], "0");
@@ -320,6 +330,18 @@ TEST(HttpBodyBound, AGzipBombOfFourGigabytesEndsInTheBoundWithLittleMemory) {
     GTEST_SKIP() << "under AddressSanitizer the peak memory says nothing of the program's (" << peak_kib << " KiB)";
 #else
     EXPECT_LT(peak_kib, 200 * 1024);
+#endif
+}
+
+TEST(HttpBodyBound, MemoryThatRunsOutInTheMiddleOfABodyFailsThatBodyAlone) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's own mappings cannot run under an address-space limit";
+#else
+    auto fields = run_body_bound_probe("oom");
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(fields["status"], "200");
+    EXPECT_EQ(fields["body_error"], "out of memory");
+    EXPECT_EQ(fields["body_bytes"], "0");
 #endif
 }
 

@@ -175,7 +175,7 @@ TEST_F(LcuRequestTest, TheLocalClientStopsAnswersPastItsBodyBound) {
     auto small = run(lcu::send(*state->local_client, endpoint(), http::Method::Get, "/small"));
     ASSERT_TRUE(small.ok()) << small.error();
     EXPECT_EQ(*small->text(), "{}");
-    EXPECT_EQ(state->update_client->options().max_body_bytes, 64u << 20);
+    EXPECT_EQ(state->local_client->options().max_body_bytes, 64u << 20);
 }
 
 TEST_F(LcuRequestTest, NothingListening) {

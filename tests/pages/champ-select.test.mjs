@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { pageSuite } from './support/harness.mjs';
 import { HOSTILE, deferred, realFixture } from './support/fixtures.mjs';
-import { mainPageAnswers } from './support/main-page.mjs';
+import { mainPageAnswers, watchToasts } from './support/main-page.mjs';
 import { pieceInstance } from './support/units.mjs';
 
 const { pageTest } = pageSuite();
@@ -400,6 +400,7 @@ pageTest('importing runes: the page built from the first rune entry, the button 
   });
   await setup(page);
   await load(page);
+  const toastsShown = await watchToasts(page);
   await page.click('#cs-import-runes');
   await until(() => bridge.callsOf('import_rune_page').length === 1, 'the import');
   assert.deepEqual(bridge.callsOf('import_rune_page'), [{ page: {
@@ -409,10 +410,11 @@ pageTest('importing runes: the page built from the first rune entry, the button 
   first.resolve(null);
   await page.waitForFunction(() => !document.getElementById('cs-import-runes').disabled);
   assert.equal(bridge.callsOf('import_rune_page').length, 1, 'one import at a time');
-  assert.deepEqual(await toasts(page), ['Rune page imported']);
+  await toastsShown.until(1);
+  assert.deepEqual(await toastsShown.shown(), ['Rune page imported']);
   await page.click('#cs-import-runes');
-  await page.waitForFunction(() => document.querySelectorAll('.toast').length === 2);
-  assert.deepEqual(await toasts(page), ['Rune page imported', 'Failed to import rune page']);
+  await toastsShown.until(2);
+  assert.deepEqual(await toastsShown.shown(), ['Rune page imported', 'Failed to import rune page']);
 }, {
   answers: answers({
     get_champ_select_session: session({ my: [member(1, 157)] }),
@@ -429,18 +431,19 @@ pageTest('importing items: the set built from the first build, zeros dropped, an
   });
   await setup(page);
   await load(page);
+  const toastsShown = await watchToasts(page);
   await page.click('#cs-import-items');
-  await page.waitForFunction(() => document.querySelectorAll('.toast').length === 1);
+  await toastsShown.until(1);
   assert.deepEqual(bridge.callsOf('import_item_set'), [{ itemSet: {
     title: 'Tavrix: Ahri', type: 'custom', map: 'any', mode: 'any',
     blocks: [{ type: 'Starting Items', items: [] }, { type: 'Core Build', items: [{ id: '6655', count: 1 }, { id: '3020', count: 1 }] },
       { type: 'Situational', items: [{ id: '3089', count: 1 }] }],
     associatedChampions: [103], associatedMaps: [], priority: false, sortrank: 0 } }]);
-  assert.deepEqual(await toasts(page), ['Item set imported']);
+  assert.deepEqual(await toastsShown.shown(), ['Item set imported']);
   fail = true;
   await page.click('#cs-import-items');
-  await page.waitForFunction(() => document.querySelectorAll('.toast').length === 2);
-  assert.deepEqual(await toasts(page), ['Item set imported', 'Failed to import item set']);
+  await toastsShown.until(2);
+  assert.deepEqual(await toastsShown.shown(), ['Item set imported', 'Failed to import item set']);
   assert.equal(await page.$eval('#cs-import-items', (b) => b.disabled), false);
 }, {
   answers: answers({ get_champion_detail: detail({ builds: [{ startingItems: [0, 0], coreItems: [6655, 0, 3020], boots: [], situationalItems: [3089] },

@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import { test } from 'node:test';
 import { pageSuite } from './support/harness.mjs';
 import { HOSTILE, deferred, lookupAnswer, match } from './support/fixtures.mjs';
-import { search, searchAnswers } from './support/main-page.mjs';
+import { search, searchAnswers, watchToasts } from './support/main-page.mjs';
 import { loadPiece } from './support/units.mjs';
 import { detailAnswer, detailParticipant, timelineAnswer } from './support/match-detail.mjs';
 
@@ -302,18 +302,19 @@ pageTest('the note: loaded for the match, saved as typed, an empty note saved, f
   await page.waitForFunction(() => document.getElementById('md-game-note').value === 'mine');
   assert.equal(await page.getAttribute('#md-game-note', 'placeholder'), 'Add a note about this game...');
   await page.fill('#md-game-note', `  ${HOSTILE[0]}\n `);
+  const toastsShown = await watchToasts(page);
   await page.click('#btn-save-note');
-  await page.waitForFunction(() => document.querySelectorAll('#toast-container .toast').length === 1);
+  await toastsShown.until(1);
   assert.deepEqual(bridge.callsOf('save_game_note'), [{ matchId: 'EUW1_7001', note: `  ${HOSTILE[0]}\n ` }]);
-  assert.deepEqual(await toasts(page), ['Note saved']);
+  assert.deepEqual(await toastsShown.shown(), ['Note saved']);
   await page.fill('#md-game-note', '');
   await page.click('#btn-save-note');
-  await page.waitForFunction(() => document.querySelectorAll('#toast-container .toast').length === 2);
+  await toastsShown.until(2);
   assert.deepEqual(bridge.callsOf('save_game_note')[1], { matchId: 'EUW1_7001', note: '' });
   fail = true;
   await page.click('#btn-save-note');
-  await page.waitForFunction(() => document.querySelectorAll('#toast-container .toast').length === 3);
-  assert.deepEqual(await toasts(page), ['Note saved', 'Note saved', 'Failed to save note']);
+  await toastsShown.until(3);
+  assert.deepEqual(await toastsShown.shown(), ['Note saved', 'Note saved', 'Failed to save note']);
   // Saving does not reload the notes.
   assert.equal(bridge.callsOf('get_game_notes').length, 1);
 }, { answers: withDetail({ get_game_notes: [{ matchId: 'EUW1_700', note: 'other' }, { matchId: 'EUW1_7001', note: 'mine' }] }) });

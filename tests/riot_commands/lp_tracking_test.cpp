@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/atomic_file.hpp"
 #include "commands_fixture.hpp"
 #include "json/document.hpp"
 #include "support/files.hpp"
@@ -292,6 +293,22 @@ TEST_F(LpTrackingTest, AKilledWriterLeavesTheOldOrTheNewHistory) {
         previous = snaps.size();
         EXPECT_TRUE(corrupt_copies("K1").empty());
     }
+    // Once old enough, what the kills left is cleared by the next write; a newer one may be another program's
+    // write under way, and stays.
+    const auto temp_files = [&] {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(data_dir()))
+            if (e.path().filename().string().starts_with("lp_history_K1.json.tmp-")) out.push_back(e.path());
+        return out;
+    };
+    write_file(data_dir() / "lp_history_K1.json.tmp-Killed", "{");
+    for (const auto& p : temp_files()) ASSERT_TRUE(make_older(p, base::kStaleTempFileAge));
+    const auto other = data_dir() / "lp_history_K1.json.tmp-Other1";
+    write_file(other, "{");
+    restart();
+    auto last = call("record_lp_snapshot", R"({"puuid":"K1","platform":"euw"})");
+    ASSERT_TRUE(last.ok) << last.error;
+    EXPECT_EQ(temp_files(), std::vector<fs::path>{other});
 }
 
 }  // namespace

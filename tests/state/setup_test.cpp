@@ -1,6 +1,5 @@
 #include "app/setup.hpp"
 
-#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -10,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "base/atomic_file.hpp"
 #include "logging/log.hpp"
 #include "state/app_dir.hpp"
 #include "tavrix/build_config.hpp"
 #include "support/files.hpp"
 #include "support/null_app.hpp"
 
+using tavrix::test::make_older;
 using tavrix::test::read_file;
 using tavrix::test::TempDir;
 using tavrix::test::write_file;
@@ -88,6 +89,10 @@ TEST(Setup, RemovesTheTemporaryFilesOfSavesCutShort) {
     write_file(dir / "config.json.tmp-Qx81Zb", R"({"theme":"half)");
     write_file(dir / "config.json.tmp-4711-815", "");
     write_file(dir / "game_notes.json.tmp-Qx81Zb", "not ours to judge here");
+    for (const char* n : {"config.json.tmp-Qx81Zb", "config.json.tmp-4711-815", "game_notes.json.tmp-Qx81Zb"})
+        ASSERT_TRUE(make_older(dir / n, base::kStaleTempFileAge));
+    // a save of another program on the same directory, under way
+    write_file(dir / "config.json.tmp-Nw0Liv", R"({"theme":"dark"})");
     rt::Runtime runtime(2);
     Managed managed;
     const auto s = start(runtime, managed, dir);
@@ -95,7 +100,7 @@ TEST(Setup, RemovesTheTemporaryFilesOfSavesCutShort) {
     EXPECT_EQ(runtime.block_on(read_config(*s.state)).theme, "light");
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"config.json", "game_notes.json.tmp-Qx81Zb"}));
+    EXPECT_EQ(names, (std::set<std::string>{"config.json", "config.json.tmp-Nw0Liv", "game_notes.json.tmp-Qx81Zb"}));
 }
 
 TEST(Setup, AKeyThatIsNoHeaderValueEndsStartUp) {
@@ -318,7 +323,7 @@ TEST(AppDataDir, FromTheEnvironment) {
 
 TEST(RiotApiKey, FromTheVariableOrAPrivateFile) {
     const std::string key = "RGAPI-00000000-1111-2222-3333-444444444444";
-    enum class Place { File, LinkToPrivateFile, Fifo, Directory, OtherUsersFile, None };
+    enum class Place { File, LinkToPrivateFile, Fifo, Directory, None };
     struct Case {
         std::string name;
         const char* env;
@@ -340,8 +345,10 @@ TEST(RiotApiKey, FromTheVariableOrAPrivateFile) {
         {"anyone can write", nullptr, Place::File, key, 0602, "", writable},
         {"a link to a private file", nullptr, Place::LinkToPrivateFile, key, 0600, "",
          "Riot API key file is a symbolic link; not using it"},
-        {"another user's file", nullptr, Place::OtherUsersFile, key, 0600, "",
-         "Riot API key file is not owned by this user; not using it"},
+        {"a first line longer than 4 KiB", nullptr, Place::File, std::string(4096, 'R') + "\n", 0600, "",
+         "Riot API key file's first line is longer than 4 KiB; not using it"},
+        {"a key that ends the file's 4 KiB", nullptr, Place::File, std::string(4095, 'R') + "\n" + key, 0600,
+         std::string(4095, 'R'), ""},
         {"a named pipe is not waited on", nullptr, Place::Fifo, "", 0600, "", ""},
         {"a directory", nullptr, Place::Directory, "", 0700, "", ""},
         {"no file", nullptr, Place::None, "", 0600, "", ""},
@@ -352,16 +359,8 @@ TEST(RiotApiKey, FromTheVariableOrAPrivateFile) {
         const fs::path file = dir.path() / kRiotKeyFileName;
         switch (c.place) {
             case Place::File:
-            case Place::OtherUsersFile:
                 write_file(file, c.text);
                 ::chmod(file.c_str(), c.mode);
-                if (c.place == Place::OtherUsersFile) {
-                    if (::geteuid() != 0) {
-                        std::printf("skipped \"%s\": only root can give a file to another user\n", c.name.c_str());
-                        continue;
-                    }
-                    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
-                }
                 break;
             case Place::LinkToPrivateFile:
                 write_file(dir.path() / "elsewhere", c.text);
@@ -384,6 +383,21 @@ TEST(RiotApiKey, FromTheVariableOrAPrivateFile) {
         }
         EXPECT_EQ(logged.find("RGAPI"), std::string::npos) << "the key is never logged";
     }
+}
+
+TEST(RiotApiKey, AnotherUsersFileIsNotUsed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    TempDir dir{"tavrix-setup"};
+    const fs::path file = dir.path() / kRiotKeyFileName;
+    write_file(file, "RGAPI-00000000-1111-2222-3333-444444444444\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    log::Capture cap(log::Filter::default_filter());
+    EXPECT_EQ(resolve_riot_api_key(dir.path(), nullptr), "");
+    const auto lines = cap.lines();
+    ASSERT_EQ(lines.size(), 1u) << cap.text();
+    EXPECT_EQ(lines[0].substr(lines[0].find(' ') + 1),
+              " WARN tavrix::state: Riot API key file is not owned by this user; not using it path=" + file.string());
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
 // Files for tests: a private temporary directory removed with its contents, and whole-file reads and writes.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,6 +44,15 @@ inline void write_file(const std::filesystem::path& p, std::string_view text) {
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary);
     out << text;
+}
+
+// Sets a file's (or a link's own) modification time `age` into the past.
+inline bool make_older(const std::filesystem::path& p, std::chrono::seconds age) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const timespec then{now.tv_sec - static_cast<time_t>(age.count()), now.tv_nsec};
+    const timespec times[2] = {then, then};
+    return ::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace tavrix::test

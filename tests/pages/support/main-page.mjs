@@ -69,3 +69,20 @@ export async function visibleText(page, selector) {
 export async function isHidden(page, selector) {
   return page.$eval(selector, (el) => el.classList.contains('hidden'));
 }
+
+// Every toast the page shows from now on, in order, kept after it has faded: on a loaded machine two actions can be
+// further apart than a toast stays. `shown()` reads the list, `until(n)` waits for n of them.
+export async function watchToasts(page) {
+  await page.evaluate(() => {
+    window.__shownToasts = [];
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        for (const node of change.addedNodes) if (node.classList?.contains('toast')) window.__shownToasts.push(node.textContent);
+      }
+    }).observe(document.getElementById('toast-container'), { childList: true });
+  });
+  return {
+    shown: () => page.evaluate(() => window.__shownToasts.slice()),
+    until: (count) => page.waitForFunction((n) => window.__shownToasts.length >= n, count),
+  };
+}
