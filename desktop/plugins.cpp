@@ -91,6 +91,8 @@ Result<Unit, std::string> Autostart::enable() const {
                              "\n"
                              "Terminal=false\n"
                              "X-GNOME-Autostart-enabled=true\n";
+    // what an earlier write cut short by a kill left behind
+    base::remove_stale_temp_files(entry_.parent_path(), entry_.filename().string());
     if (const std::error_code err = base::write_file_atomic(entry_, text))
         return Err{"Failed to write " + entry_.string() + ": " + err.message()};
     return Unit{};

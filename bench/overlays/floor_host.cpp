@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(view));
         webkit_web_view_load_html(view,
                                   def.overlay ? "<body style='background:rgba(20,20,30,0.85);color:#fff'>overlay"
-                                               : "<body style='background:#0d0d14'>main",
+                                              : "<body style='background:#0d0d14'>main",
                                   "about:blank");
         g_signal_connect(win, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
         gtk_widget_show_all(win);

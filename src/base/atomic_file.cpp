@@ -1,6 +1,7 @@
 #include "base/atomic_file.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <random>
 #include <string>
@@ -77,7 +78,12 @@ std::error_code write_file_atomic(const std::filesystem::path& path, std::string
 
 void remove_stale_temp_files(const std::filesystem::path& dir, std::string_view file_name) {
     const std::string prefix = std::string(file_name) + ".tmp-";
-    const std::time_t now = std::time(nullptr);
+    // Nanoseconds on the clock that stamps the files: time() can lag a second behind it.
+    const auto nanos = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+    timespec now_ts{};
+    ::clock_gettime(CLOCK_REALTIME, &now_ts);
+    const std::int64_t now = nanos(now_ts);
+    const std::int64_t min_age = std::chrono::nanoseconds(kStaleTempFileAge).count();
     std::error_code ec;
     std::filesystem::directory_iterator it(dir, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
@@ -87,7 +93,7 @@ void remove_stale_temp_files(const std::filesystem::path& dir, std::string_view 
         if (::lstat(it->path().c_str(), &st) != 0) continue;
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
         // A recent one may be the save of another process on the same directory, still under way.
-        if (st.st_mtime > now - kStaleTempFileAge.count()) continue;
+        if (now - nanos(st.st_mtim) < min_age) continue;
         ::unlink(it->path().c_str());
     }
 }

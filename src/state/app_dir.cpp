@@ -101,8 +101,10 @@ std::string resolve_riot_api_key(const fs::path& app_data_dir, const char* env_v
                   {{"path", file.string()}});
         return {};
     }
-    // The first line; a key is a few dozen bytes, so the first 4 KiB hold it.
-    std::string head(4096, '\0');
+    // The first line; a key is a few dozen bytes, so a line of 4 KiB holds it. One byte more is read to tell a
+    // longer line from a file that ends there.
+    constexpr std::size_t kMaxLine = 4096;
+    std::string head(kMaxLine + 1, '\0');
     std::size_t got = 0;
     while (got < head.size()) {
         const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
@@ -117,7 +119,7 @@ std::string resolve_riot_api_key(const fs::path& app_data_dir, const char* env_v
     }
     head.resize(got);
     const std::size_t line_end = head.find('\n');
-    if (line_end == std::string::npos && got == head.size()) {
+    if ((line_end == std::string::npos ? got : line_end) > kMaxLine) {
         log::warn(kTarget, "Riot API key file's first line is longer than 4 KiB; not using it", {{"path", file.string()}});
         return {};
     }

@@ -55,7 +55,8 @@ struct Tick {
     int frames = 0;
 };
 
-// The frames drawn in all of `ticks`: a starved machine can draw none in one second, a hidden view draws none at all.
+// The frames drawn in all of `ticks`: a starved machine can draw none in some second, a hidden view draws none at
+// all.
 int frames_of(const std::vector<Tick>& ticks) {
     int n = 0;
     for (const Tick& t : ticks) n += t.frames;
@@ -171,7 +172,7 @@ TEST_F(CoveredWindow, CoveredWholeThePageIsHiddenAndUncoveredItIsDrawnAgain) {
     const std::vector<Tick> shown = ticks_after(last_tick(host_->log()) + 1, 2);
     ASSERT_EQ(shown.size(), 2u);
     for (const Tick& t : shown) EXPECT_EQ(t.state, "visible") << "tick " << t.n;
-    EXPECT_GT(frames_of(shown), 0);
+    EXPECT_GE(frames_of(shown), static_cast<int>(shown.size())) << "a frame a second at the least";
     EXPECT_FALSE(host_->exited()) << host_->log();
 }
 
@@ -201,7 +202,7 @@ TEST_F(CoveredWindow, AWindowThatLeavesAStripInViewChangesNothing) {
     const std::vector<Tick> partly = ticks_after(last_tick(host_->log()) + 1, 3);
     ASSERT_EQ(partly.size(), 3u) << host_->log();
     for (const Tick& t : partly) EXPECT_EQ(t.state, "visible") << "tick " << t.n;
-    EXPECT_GT(frames_of(partly), 0);
+    EXPECT_GE(frames_of(partly), static_cast<int>(partly.size())) << "a frame a second at the least";
     EXPECT_FALSE(host_->logged("e2e-report:vis=")) << host_->log();
 }
 

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include "base/atomic_file.hpp"
 #include "desktop/plugins.hpp"
 #include "support/files.hpp"
 
@@ -80,10 +82,35 @@ TEST(AutostartTest, EnableWritesAnEntryThatDisableRemoves) {
     EXPECT_NE(entry.find("\nType=Application\n"), std::string::npos);
     EXPECT_NE(entry.find("\nName=Tavrix\n"), std::string::npos);
     EXPECT_NE(entry.find("\nExec=\"/opt/Tavrix Apps/tavrix\"\n"), std::string::npos) << entry;
-    ASSERT_TRUE(a.enable().ok());  // again: still one entry
+    // Again, after a write cut short long ago and beside another program's write under way: still one entry, and
+    // only the old leftover is cleared.
+    const fs::path leftover = a.entry().string() + ".tmp-Killed", other = a.entry().string() + ".tmp-Other1";
+    test::write_file(leftover, "[Desk");
+    ASSERT_TRUE(test::make_older(leftover, base::kStaleTempFileAge));
+    test::write_file(other, "[Desk");
+    ASSERT_TRUE(a.enable().ok());
+    EXPECT_EQ(read(a.entry()), entry);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(a.entry().parent_path())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{a.entry().filename().string(), other.filename().string()}));
     ASSERT_TRUE(a.disable().ok());
     EXPECT_FALSE(a.is_enabled().value());
     EXPECT_FALSE(fs::exists(a.entry()));
+}
+
+TEST(AutostartTest, AnEntryThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
+    test::TempDir dir("tavrix-desktop");
+    const fs::path folder = dir.path() / "autostart";
+    // a folder where the entry belongs: the write cannot take its place
+    test::write_file(folder / "x.desktop" / "inside", "x");
+    Autostart a(folder / "x.desktop", "/usr/bin/tavrix");
+    auto r = a.enable();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Failed to write " + (folder / "x.desktop").string() + ": Is a directory");
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"x.desktop"});
+    EXPECT_EQ(read(folder / "x.desktop" / "inside"), "x");
 }
 
 TEST(AutostartTest, AnUnwritableFolderIsAnError) {

@@ -335,13 +335,14 @@ TEST(HttpBodyBound, AGzipBombOfFourGigabytesEndsInTheBoundWithLittleMemory) {
 
 TEST(HttpBodyBound, MemoryThatRunsOutInTheMiddleOfABodyFailsThatBodyAlone) {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's own mappings cannot run under an address-space limit";
+    GTEST_SKIP() << "under AddressSanitizer an allocation that fails ends the process instead of throwing";
 #else
     auto fields = run_body_bound_probe("oom");
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(fields["status"], "200");
     EXPECT_EQ(fields["body_error"], "out of memory");
     EXPECT_EQ(fields["body_bytes"], "0");
+    EXPECT_EQ(fields["next"], "200 {}") << "the client goes on serving";
 #endif
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// Files for tests: a private temporary directory removed with its contents, and whole-file reads and writes.
+// Files for tests: a private temporary directory removed with its contents, whole-file reads and writes, and
+// modification times set into the past.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <chrono>
 #include <filesystem>
