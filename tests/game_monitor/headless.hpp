@@ -1,8 +1,13 @@
 #pragma once
-// The headless host for tests: its lines are kept in a temporary file and read back as a list.
+// The headless host for tests: its lines are kept in a temporary file and read back as a list. The host writes
+// through a stream of its own and each read opens the file anew: a read that moved a shared stream's position
+// would let a line written meanwhile land over earlier ones.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,21 +18,22 @@ namespace tavrix::test {
 
 class HeadlessHost {
 public:
-    HeadlessHost() : file_(std::tmpfile()), output_(file_, file_), app(std::make_shared<cli::HeadlessApp>(output_, nullptr)) {}
+    HeadlessHost() : file_(open_file(path_)), output_(file_, file_), app(std::make_shared<cli::HeadlessApp>(output_, nullptr)) {}
     ~HeadlessHost() {
         app.reset();
         std::fclose(file_);
+        ::unlink(path_.c_str());
     }
     HeadlessHost(const HeadlessHost&) = delete;
     HeadlessHost& operator=(const HeadlessHost&) = delete;
 
-    // Every line written since the start or the last clear().
+    // Every whole line written since the start or the last clear().
     std::vector<std::string> lines() const {
-        std::fflush(file_);
-        std::rewind(file_);
         std::vector<std::string> out;
+        std::FILE* in = std::fopen(path_.c_str(), "rb");
+        if (!in) return out;
         std::string line;
-        for (int c; (c = std::fgetc(file_)) != EOF;) {
+        for (int c; (c = std::fgetc(in)) != EOF;) {
             if (c == '\n') {
                 out.push_back(std::move(line));
                 line.clear();
@@ -35,7 +41,7 @@ public:
                 line += static_cast<char>(c);
             }
         }
-        std::fseek(file_, 0, SEEK_END);
+        std::fclose(in);
         out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::min(skip_, out.size())));
         return out;
     }
@@ -55,6 +61,16 @@ public:
     void clear() { skip_ += lines().size(); }
 
 private:
+    static std::FILE* open_file(std::string& path) {
+        const char* dir = std::getenv("TMPDIR");
+        path = std::string(dir && *dir ? dir : "/tmp") + "/tavrix-headless-XXXXXX";
+        const int fd = ::mkstemp(path.data());
+        std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+        if (!f) std::abort();
+        return f;
+    }
+
+    std::string path_;
     std::FILE* file_;
     cli::Output output_;
     std::size_t skip_ = 0;

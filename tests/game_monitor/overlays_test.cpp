@@ -2,8 +2,10 @@
 // transparency, the secondary overlays, dismissal and the geometry save.
 #include "game_monitor/overlays.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -279,6 +281,29 @@ TEST(OverlayGeometry, AFailedWriteKeepsTheValuesInMemory) {
     EXPECT_EQ(f.config().overlayX, 1);
     EXPECT_EQ(f.config().overlayY, 2);
     EXPECT_EQ(cap.lines().size(), 1u);  // the save line only
+}
+
+// The tests read the host's lines while its tasks write them: every line written is read back whole, in order.
+TEST(HeadlessHostLines, LinesWrittenWhileTheyAreReadAreAllKept) {
+    HeadlessHost host;
+    constexpr int kWriters = 4, kEach = 300;
+    std::atomic<int> finished{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&host, &finished, w] {
+            for (int i = 0; i < kEach; ++i) host.app->emit("e" + std::to_string(w), std::to_string(i));
+            ++finished;
+        });
+    while (finished < kWriters) (void)host.lines();
+    for (std::thread& t : writers) t.join();
+    const Lines lines = host.lines();
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kWriters * kEach));
+    std::vector<int> next(kWriters, 0);
+    for (const std::string& l : lines) {
+        const int w = l.size() > 7 ? l[7] - '0' : -1;  // "event eW N"
+        ASSERT_TRUE(w >= 0 && w < kWriters) << l;
+        EXPECT_EQ(l, "event e" + std::to_string(w) + " " + std::to_string(next[static_cast<std::size_t>(w)]++));
+    }
 }
 
 }  // namespace
