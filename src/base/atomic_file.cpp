@@ -78,12 +78,19 @@ std::error_code write_file_atomic(const std::filesystem::path& path, std::string
 
 void remove_stale_temp_files(const std::filesystem::path& dir, std::string_view file_name) {
     const std::string prefix = std::string(file_name) + ".tmp-";
-    // Nanoseconds on the clock that stamps the files: time() can lag a second behind it.
-    const auto nanos = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
-    timespec now_ts{};
-    ::clock_gettime(CLOCK_REALTIME, &now_ts);
-    const std::int64_t now = nanos(now_ts);
-    const std::int64_t min_age = std::chrono::nanoseconds(kStaleTempFileAge).count();
+    // Taken from the clock that stamps the files: time() can lag a second behind it.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    constexpr std::int64_t kAgeSeconds = std::chrono::seconds(kStaleTempFileAge).count();
+    // Within the age of now, either way. A file stamped further ahead (a clock set back since) is no save under
+    // way either; seconds are compared first, so a stamp however far off cannot overflow.
+    const auto recent = [&now](const timespec& stamp) {
+        std::int64_t seconds = 0;
+        if (__builtin_sub_overflow(std::int64_t{now.tv_sec}, std::int64_t{stamp.tv_sec}, &seconds)) return false;
+        if (seconds > kAgeSeconds || seconds < -kAgeSeconds) return false;
+        const std::int64_t nanos = seconds * 1'000'000'000 + (now.tv_nsec - stamp.tv_nsec);
+        return nanos < kAgeSeconds * 1'000'000'000 && nanos > -kAgeSeconds * 1'000'000'000;
+    };
     std::error_code ec;
     std::filesystem::directory_iterator it(dir, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
@@ -93,7 +100,7 @@ void remove_stale_temp_files(const std::filesystem::path& dir, std::string_view 
         if (::lstat(it->path().c_str(), &st) != 0) continue;
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
         // A recent one may be the save of another process on the same directory, still under way.
-        if (now - nanos(st.st_mtim) < min_age) continue;
+        if (recent(st.st_mtim)) continue;
         ::unlink(it->path().c_str());
     }
 }

@@ -79,6 +79,9 @@ std::string resolve_riot_api_key(const fs::path& app_data_dir, const char* env_v
     if (fd < 0) {
         if (errno == ELOOP)
             log::warn(kTarget, "Riot API key file is a symbolic link; not using it", {{"path", file.string()}});
+        else if (errno != ENOENT && errno != ENOTDIR)  // no file there is no fault
+            log::warn(kTarget, std::string("Riot API key file cannot be opened: ") + std::strerror(errno),
+                      {{"path", file.string()}});
         return {};
     }
     struct Closer {

@@ -27,10 +27,10 @@ inline constexpr const char* kRiotKeyVariable = "TAVRIX_RIOT_API_KEY";
 inline constexpr const char* kRiotKeyFileName = "riot_api_key";
 
 // The Riot API key of this installation: the variable's value when set and non-empty, else the first line of
-// app_data_dir/riot_api_key when it is a regular file of this user that nobody else may read or write (a link, a
-// file of another user, one that others may read or write, one that cannot be read and one whose first line is
-// longer than 4 KiB are refused with a warning), else empty. The file is opened once and checked through that
-// descriptor. The key itself is never logged.
+// app_data_dir/riot_api_key when it is a regular file of this user that nobody else may read or write (a
+// link, a file of another user, one that others may read or write, one that cannot be opened or read and one
+// whose first line is longer than 4 KiB are refused with a warning), else empty. The file is opened once and
+// checked through that descriptor. The key itself is never logged.
 std::string resolve_riot_api_key(const std::filesystem::path& app_data_dir, const char* env_value);
 
 }  // namespace tavrix::state

@@ -1,6 +1,7 @@
 #include "base/atomic_file.hpp"
 
 #include <csignal>
+#include <ctime>
 #include <regex>
 #include <set>
 #include <string>
@@ -157,12 +158,19 @@ TEST(RemoveStaleTempFiles, RemovesOnlyTheTemporaryFilesOfThatName) {
     write_file(d / "config.json.tmp-almost", "x");
     ASSERT_TRUE(make_older(d / "config.json.tmp-almost", kStaleTempFileAge - std::chrono::seconds(5)));
     fs::create_symlink(d / "outside", d / "config.json.tmp-flink0");
+    // stamped ahead of now (a clock set back since): within the age kept, beyond it and far beyond it removed
+    for (const char* name : {"config.json.tmp-ahead0", "config.json.tmp-ahead2", "config.json.tmp-y2300a"})
+        write_file(d / name, "x");
+    ASSERT_TRUE(make_older(d / "config.json.tmp-ahead0", -std::chrono::seconds(30)));
+    ASSERT_TRUE(make_older(d / "config.json.tmp-ahead2", -std::chrono::seconds(120)));
+    ASSERT_TRUE(make_older(d / "config.json.tmp-y2300a", std::chrono::seconds(std::time(nullptr) - 10'413'792'000)));
     remove_stale_temp_files(d, "config.json");
     EXPECT_EQ(names_in(d), (std::set<std::string>{"config.json", "config.json.tmp-", "config.json.bak",
                                                   "config.jsonXtmp-abcdef", "notes.json", "notes.json.tmp-Ab3dE9",
                                                   "xconfig.json.tmp-Ab3dE9", "tmp-config.json", "outside",
                                                   "config.json.tmp-adir00", "config.json.tmp-fresh0",
-                                                  "config.json.tmp-almost", "config.json.tmp-flink0"}));
+                                                  "config.json.tmp-almost", "config.json.tmp-flink0",
+                                                  "config.json.tmp-ahead0"}));
     EXPECT_EQ(read_file(d / "outside"), "target of a link") << "a link is removed, not what it points to";
     EXPECT_TRUE(fs::exists(d / "config.json.tmp-adir00" / "inner"));
     // a directory that does not exist is no error

@@ -1,13 +1,12 @@
 #pragma once
-// The headless host for tests: its lines are kept in a temporary file and read back as a list. The host writes
-// through a stream of its own and each read opens the file anew: a read that moved a shared stream's position
-// would let a line written meanwhile land over earlier ones.
+// The headless host for tests: its lines are kept in a temporary file and read back as a list. Reads take the
+// bytes at their offsets (pread) and leave the stream's position alone: a read that moved it would let a line
+// written meanwhile land over earlier ones.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,30 +17,26 @@ namespace tavrix::test {
 
 class HeadlessHost {
 public:
-    HeadlessHost() : file_(open_file(path_)), output_(file_, file_), app(std::make_shared<cli::HeadlessApp>(output_, nullptr)) {}
+    HeadlessHost() : file_(std::tmpfile()), output_(file_, file_), app(std::make_shared<cli::HeadlessApp>(output_, nullptr)) {}
     ~HeadlessHost() {
         app.reset();
         std::fclose(file_);
-        ::unlink(path_.c_str());
     }
     HeadlessHost(const HeadlessHost&) = delete;
     HeadlessHost& operator=(const HeadlessHost&) = delete;
 
-    // Every whole line written since the start or the last clear().
+    // Every whole line written since the start or the last clear() (each is flushed as it is written).
     std::vector<std::string> lines() const {
-        std::vector<std::string> out;
-        std::FILE* in = std::fopen(path_.c_str(), "rb");
-        if (!in) return out;
-        std::string line;
-        for (int c; (c = std::fgetc(in)) != EOF;) {
-            if (c == '\n') {
-                out.push_back(std::move(line));
-                line.clear();
-            } else {
-                line += static_cast<char>(c);
-            }
+        std::string bytes;
+        char buf[8192];
+        for (;;) {
+            const ssize_t n = ::pread(::fileno(file_), buf, sizeof buf, static_cast<off_t>(bytes.size()));
+            if (n <= 0) break;
+            bytes.append(buf, static_cast<std::size_t>(n));
         }
-        std::fclose(in);
+        std::vector<std::string> out;
+        for (std::size_t at = 0, end; (end = bytes.find('\n', at)) != std::string::npos; at = end + 1)
+            out.push_back(bytes.substr(at, end - at));
         out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::min(skip_, out.size())));
         return out;
     }
@@ -61,16 +56,6 @@ public:
     void clear() { skip_ += lines().size(); }
 
 private:
-    static std::FILE* open_file(std::string& path) {
-        const char* dir = std::getenv("TMPDIR");
-        path = std::string(dir && *dir ? dir : "/tmp") + "/tavrix-headless-XXXXXX";
-        const int fd = ::mkstemp(path.data());
-        std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-        if (!f) std::abort();
-        return f;
-    }
-
-    std::string path_;
     std::FILE* file_;
     cli::Output output_;
     std::size_t skip_ = 0;

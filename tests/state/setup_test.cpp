@@ -390,6 +390,20 @@ TEST(RiotApiKey, FromTheVariableOrAPrivateFile) {
     }
 }
 
+// A file that is there but cannot be opened is named in a warning; no file at all is no fault.
+TEST(RiotApiKey, AFileThatCannotBeOpenedIsRefusedWithAWarning) {
+    TempDir dir{"tavrix-setup"};
+    const fs::path too_long = dir.path() / std::string(300, 'a');  // a name longer than any file system allows
+    log::Capture cap(log::Filter::default_filter());
+    EXPECT_EQ(resolve_riot_api_key(too_long, nullptr), "");
+    EXPECT_EQ(resolve_riot_api_key(dir.path() / "absent", nullptr), "");
+    const auto lines = cap.lines();
+    ASSERT_EQ(lines.size(), 1u) << cap.text();
+    EXPECT_EQ(lines[0].substr(lines[0].find(' ') + 1),
+              " WARN tavrix::state: Riot API key file cannot be opened: File name too long path=" +
+                  (too_long / kRiotKeyFileName).string());
+}
+
 TEST(RiotApiKey, AnotherUsersFileIsNotUsed) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
     TempDir dir{"tavrix-setup"};
