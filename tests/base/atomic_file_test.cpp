@@ -17,6 +17,7 @@
 #include "support/files.hpp"
 
 using tavrix::test::make_older;
+using tavrix::test::names_in;
 using tavrix::test::read_file;
 using tavrix::test::TempDir;
 using tavrix::test::write_file;
@@ -25,12 +26,6 @@ namespace tavrix::base {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::set<std::string> names_in(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
 
 // The process's umask, read without changing it.
 mode_t current_umask() {

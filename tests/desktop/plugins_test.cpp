@@ -90,9 +90,8 @@ TEST(AutostartTest, EnableWritesAnEntryThatDisableRemoves) {
     test::write_file(other, "[Desk");
     ASSERT_TRUE(a.enable().ok());
     EXPECT_EQ(read(a.entry()), entry);
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(a.entry().parent_path())) names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{a.entry().filename().string(), other.filename().string()}));
+    EXPECT_EQ(test::names_in(a.entry().parent_path()),
+              (std::set<std::string>{a.entry().filename().string(), other.filename().string()}));
     ASSERT_TRUE(a.disable().ok());
     EXPECT_FALSE(a.is_enabled().value());
     EXPECT_FALSE(fs::exists(a.entry()));
@@ -107,9 +106,7 @@ TEST(AutostartTest, AnEntryThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
     auto r = a.enable();
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Failed to write " + (folder / "x.desktop").string() + ": Is a directory");
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-    EXPECT_EQ(names, std::set<std::string>{"x.desktop"});
+    EXPECT_EQ(test::names_in(folder), std::set<std::string>{"x.desktop"});
     EXPECT_EQ(read(folder / "x.desktop" / "inside"), "x");
 }
 

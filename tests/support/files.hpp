@@ -1,6 +1,6 @@
 #pragma once
-// Files for tests: a private temporary directory removed with its contents, whole-file reads and writes, and
-// modification times set into the past.
+// Files for tests: a private temporary directory removed with its contents, whole-file reads and writes, the
+// names in a directory, and modification times set into the past.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -48,7 +49,14 @@ inline void write_file(const std::filesystem::path& p, std::string_view text) {
     out << text;
 }
 
-// Sets a file's (or a link's own) modification time `age` into the past.
+// The names of a directory's entries.
+inline std::set<std::string> names_in(const std::filesystem::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// Sets a file's (or a link's own) modification time `age` into the past (a negative age: ahead of now).
 inline bool make_older(const std::filesystem::path& p, std::chrono::seconds age) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
