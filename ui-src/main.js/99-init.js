@@ -25,6 +25,7 @@ function init() {
   document.getElementById('btn-export-json').addEventListener('click', () => exportMatchData('json'));
   document.getElementById('btn-export-csv').addEventListener('click', () => exportMatchData('csv'));
   watchPictureFailures();
+  restMotionWhileAway();
   wireSettingsPage();
   wireTierListPage();
   wireLeaderboardPages();
