@@ -40,7 +40,9 @@ Task<Result<dispatch::RawJson, std::string>> get_live_objectives(state::AppState
 
     double game_time = 0.0;
     if (auto data = d.find("gameData"); d.is_object() && data != d.end() && data->is_object()) {
-        if (auto t = data->find("gameTime"); t != data->end() && t->is_number()) game_time = t->get<double>();
+        if (auto t = data->find("gameTime"); t != data->end()) {
+            if (auto v = json::number_value(*t)) game_time = *v;
+        }
     }
     const json::Document* events = nullptr;
     if (auto e = d.find("events"); d.is_object() && e != d.end() && e->is_object()) {

@@ -1,5 +1,7 @@
 #pragma once
 // The JSON document type (nlohmann::json, objects ordered by key bytes) with our own strict parser and writers.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,14 @@ Result<Document, Error> parse(std::string_view text);
 
 std::string to_compact_text(const Document& doc);
 std::string to_pretty_text(const Document& doc);
+
+// A parsed document keeps an integer outside 64 bits as written: a binary value of this subtype holding its
+// decimal text. Float members read it as its nearest double, integer members report it as written, and the writers
+// write it back as written.
+inline constexpr std::uint8_t kWideIntegerSubtype = 'w';
+bool is_wide_integer(const Document& d);
+// The value of a number, a wide integer as its nearest double; none for any other value.
+std::optional<double> number_value(const Document& d);
 
 // Removes every object member whose value is null, at every depth; null array elements stay.
 void remove_null_members(Document& doc);

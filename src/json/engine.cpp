@@ -820,8 +820,11 @@ bool TextReader::document(Document& out) {
                 switch (n.type) {
                     case Number::U64: out = n.u; break;
                     case Number::I64: out = n.i; break;
-                    case Number::F64:
-                    case Number::Wide: out = n.f; break;
+                    case Number::F64: out = n.f; break;
+                    case Number::Wide:
+                        out = Document::binary(std::vector<std::uint8_t>(n.text.begin(), n.text.end()),
+                                               kWideIntegerSubtype);
+                        break;
                 }
                 return true;
             }
@@ -1118,8 +1121,19 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
 
 // ---------------------------------------------------------------- document road
 
+// A wide integer of a parsed document as the scanner gave it.
+Number wide_number(const Document& d) {
+    const auto& bytes = d.get_binary();
+    Number n;
+    n.type = Number::Wide;
+    n.text = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::from_chars(n.text.data(), n.text.data() + n.text.size(), n.f);
+    return n;
+}
+
 std::string describe_doc(const Document& d) {
     using T = Document::value_t;
+    if (is_wide_integer(d)) return float_text(wide_number(d).f);
     switch (d.type()) {
         case T::null: return "null";
         case T::boolean: return bool_text(d.get<bool>());
@@ -1224,6 +1238,8 @@ bool read_doc_value(const Codec& c, const Document& d, void* dst, std::string& m
             } else if (d.type() == T::number_float) {
                 n.type = Number::F64;
                 n.f = d.get<double>();
+            } else if (is_wide_integer(d)) {
+                n = wide_number(d);
             } else {
                 msg = invalid_type(describe_doc(d), expected_of(c));
                 return false;
@@ -1457,6 +1473,16 @@ Result<Document, Error> parse(std::string_view text) {
     Document d;
     if (!r.document(d) || !r.end()) return Err{std::move(err)};
     return d;
+}
+
+bool is_wide_integer(const Document& d) {
+    return d.is_binary() && d.get_binary().has_subtype() && d.get_binary().subtype() == kWideIntegerSubtype;
+}
+
+std::optional<double> number_value(const Document& d) {
+    if (d.is_number()) return d.get<double>();
+    if (is_wide_integer(d)) return wide_number(d).f;
+    return std::nullopt;
 }
 
 void remove_null_members(Document& doc) {

@@ -209,7 +209,16 @@ void Writer::document(const Document& doc) {
             }
             end_object();
             break;
-        case T::binary: null(); break;
+        case T::binary:
+            if (is_wide_integer(doc)) {
+                // an integer outside 64 bits, as written
+                before_value();
+                const auto& bytes = doc.get_binary();
+                out_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            } else {
+                null();
+            }
+            break;
     }
 }
 

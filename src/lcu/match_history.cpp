@@ -17,7 +17,7 @@ namespace {
 const char* type_name(const json::Document& v) {
     if (v.is_null()) return "null";
     if (v.is_boolean()) return "bool";
-    if (v.is_number()) return "number";
+    if (v.is_number() || json::is_wide_integer(v)) return "number";
     if (v.is_string()) return "string";
     if (v.is_array()) return "array";
     return "object";

@@ -91,9 +91,9 @@ TEST(JsonReader, PlayerCases) {
          "invalid type: floating point `100000000000000000000.0`, expected a string at line 1 column 29"},
         {"integer beyond every float", Road::Text, R"({"puuid":"p","icon":1,"revision":)" + std::string(400, '9') + "}",
          "number out of range at line 1 column 433"},
-        {"integer too wide on the document road: the document holds a float", Road::Document,
+        {"integer too wide on the document road, as written", Road::Document,
          R"({"puuid":"p","icon":1,"revision":99999999999999999999})",
-         "invalid type: floating point `100000000000000000000.0`, expected i64"},
+         "invalid value: integer `99999999999999999999`, expected i64"},
         {"string for an integer", Road::Text, R"({"puuid":"p","icon":"3"})",
          "invalid type: string \"3\", expected i32 at line 1 column 23"},
         {"boolean for an integer", Road::Text, R"({"puuid":"p","icon":true})",
@@ -162,12 +162,62 @@ TEST(JsonReader, ValuesOfEveryKind) {
     EXPECT_EQ(r->inner->id, 7);
     EXPECT_EQ(to_compact_text(r->raw), R"({"z":[null,1.5]})");
 
-    // an integer too wide for 64 bits is a float to a float member and in a document
+    // an integer too wide for 64 bits is a float to a float member; a document keeps it as written
     auto wide = from_text<Sample>(R"({"name":"n","ratio":99999999999999999999,"raw":[-99999999999999999999]})");
     ASSERT_TRUE(wide) << wide.error().to_string();
     EXPECT_EQ(wide->ratio, 1e20);
-    ASSERT_TRUE(wide->raw[0].is_number_float());
-    EXPECT_EQ(wide->raw[0].get<double>(), -1e20);
+    ASSERT_TRUE(is_wide_integer(wide->raw[0]));
+    EXPECT_EQ(number_value(wide->raw[0]), -1e20);
+    EXPECT_EQ(to_compact_text(wide->raw), "[-99999999999999999999]");
+}
+
+// An integer outside 64 bits on the document road: parsed documents keep its text, so every message equals the
+// text road's but for the position.
+TEST(JsonReader, WideIntegersOnTheDocumentRoad) {
+    struct WideCase {
+        const char* name;
+        std::string input;
+        const char* error;  // nullptr: the read succeeds
+    };
+    const WideCase cases[] = {
+        {"i32 member", R"({"name":"n","small":99999999999999999999})",
+         "invalid value: integer `99999999999999999999`, expected i32"},
+        {"u32 member", R"({"name":"n","count":18446744073709551616})",
+         "invalid value: integer `18446744073709551616`, expected u32"},
+        {"negative, in a list of i64", R"({"name":"n","list":[1,-99999999999999999999]})",
+         "invalid value: integer `-99999999999999999999`, expected i64"},
+        {"i64 inside a nested record", R"({"name":"n","inner":{"id":123456789012345678901234567890}})",
+         "invalid value: integer `123456789012345678901234567890`, expected i64"},
+        {"string member: a float in value", R"({"name":99999999999999999999})",
+         "invalid type: floating point `100000000000000000000.0`, expected a string"},
+        {"record: a float in value", R"({"name":"n","inner":-99999999999999999999})",
+         "invalid type: floating point `-100000000000000000000.0`, expected struct Inner"},
+        {"float member takes it", R"({"name":"n","ratio":99999999999999999999})", nullptr},
+        {"document member keeps it", R"({"name":"n","raw":{"a":[99999999999999999999]}})", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto doc = parse(c.input);
+        ASSERT_TRUE(doc) << c.name;
+        auto from_doc = from_document<Sample>(*doc);
+        EXPECT_EQ(from_doc ? std::string() : from_doc.error().to_string(), c.error ? c.error : "") << c.name;
+        EXPECT_EQ(read_sample(Road::Document, c.input), c.error ? c.error : "") << c.name;
+        // the text road gives the same message with its position
+        const std::string text_error = read_sample(Road::Text, c.input);
+        EXPECT_EQ(text_error.substr(0, text_error.find(" at line ")), c.error ? c.error : "") << c.name;
+    }
+
+    auto doc = parse(R"({"name":"n","ratio":-99999999999999999999,"raw":[99999999999999999999,1e20]})");
+    ASSERT_TRUE(doc);
+    auto read = from_document<Sample>(*doc);
+    ASSERT_TRUE(read) << read.error().to_string();
+    EXPECT_EQ(read->ratio, -1e20);
+    EXPECT_EQ(to_compact_text(read->raw), "[99999999999999999999,1e20]");
+    EXPECT_EQ(to_pretty_text(*doc), "{\n  \"name\": \"n\",\n  \"ratio\": -99999999999999999999,\n  \"raw\": [\n"
+                                     "    99999999999999999999,\n    1e20\n  ]\n}");
+    // the text written reads back to the same document
+    auto back = parse(to_compact_text(*doc));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, *doc);
 }
 
 TEST(JsonReader, AbsentValuesAndArrayForm) {
@@ -396,14 +446,17 @@ TEST(JsonDocument, ParseKeepsLaterDuplicateAndOrdersKeys) {
               "{\"a\":[true,null,-1,2.5,18446744073709551615],\"b\":{\"\xc3\xa9\":\"\xf0\x9f\x98\x80\"}}");
 }
 
-TEST(JsonDocument, BigIntegersBecomeFloats) {
+TEST(JsonDocument, BigIntegersKeptAsWritten) {
     auto d = parse("[18446744073709551616,-9223372036854775809,-9223372036854775808]");
     ASSERT_TRUE(d);
-    EXPECT_TRUE((*d)[0].is_number_float());
-    EXPECT_TRUE((*d)[1].is_number_float());
+    EXPECT_TRUE(is_wide_integer((*d)[0]));
+    EXPECT_TRUE(is_wide_integer((*d)[1]));
     EXPECT_TRUE((*d)[2].is_number_integer());
+    EXPECT_EQ(number_value((*d)[0]), 18446744073709551616.0);
+    EXPECT_EQ(number_value((*d)[1]), -9223372036854775809.0);
     EXPECT_EQ(from_document<std::int32_t>((*d)[0]).error().to_string(),
-              "invalid type: floating point `18446744073709551616.0`, expected i32");
+              "invalid value: integer `18446744073709551616`, expected i32");
+    EXPECT_EQ(from_document<double>((*d)[1]).value(), -9223372036854775809.0);
 }
 
 TEST(JsonDocument, InvalidUtf8IsRefused) {
