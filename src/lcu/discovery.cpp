@@ -353,10 +353,14 @@ Task<void> detection_pass(rt::Runtime& runtime, state::AppState& state, host::Ap
         found = Found{};  // a failed job counts as no client
     }
 
+    // Every lock below is held only for its copy or assignment, never through a pause: a reader finds the record
+    // as the last write left it, at once.
     if (!found.client) {
-        // Nothing of a vanished client stays, announced or not. Readers wait out the pause.
-        auto conn = co_await state.lcu_connection.write();
-        *conn = LcuConnection{};
+        // Nothing of a vanished client stays, announced or not.
+        {
+            auto conn = co_await state.lcu_connection.write();
+            *conn = LcuConnection{};
+        }
         co_await clock.sleep(kPause);
         co_return;
     }
@@ -372,12 +376,14 @@ Task<void> detection_pass(rt::Runtime& runtime, state::AppState& state, host::Ap
         conn->password = lock.password;
         conn->region = region;
     }
+    bool announced = false;
     {
         auto conn = co_await state.lcu_connection.read();
-        if (conn->connected && conn->announced_port == lock.port) {
-            co_await clock.sleep(kPause);
-            co_return;
-        }
+        announced = conn->connected && conn->announced_port == lock.port;
+    }
+    if (announced) {
+        co_await clock.sleep(kPause);
+        co_return;
     }
     // Named, not a temporary inside the co_await: GCC 12 may destroy such a temporary twice.
     const Endpoint endpoint{lock.port, lock.password};

@@ -109,7 +109,8 @@ struct DetectionOptions {
     ProbeOptions probe;
 };
 
-// One pass: probe, lockfile, connection record, summoner announcement, and the pass's one pause of 5 seconds.
+// One pass: probe, lockfile, connection record, summoner announcement, and the pass's one pause of 5 seconds. The
+// record's lock is held only around its copies and assignments, never through the pause.
 Task<void> run_detection_pass(rt::Runtime& runtime, state::AppState& state, host::AppHandle& app,
                               const DetectionOptions& options);
 // The endless loop of passes; the first starts at once.

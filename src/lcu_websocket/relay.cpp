@@ -105,13 +105,12 @@ Task<void> run_lcu_websocket(std::shared_ptr<state::AppState> state, std::shared
         std::optional<std::pair<std::uint16_t, std::string>> endpoint;
         {
             auto conn = co_await state->lcu_connection.read();
-            if (conn->port && conn->password) {
-                endpoint.emplace(*conn->port, *conn->password);
-            } else {
-                co_await clock->sleep(kWaitForClient);  // the read lock is kept through the pause
-            }
+            if (conn->port && conn->password) endpoint.emplace(*conn->port, *conn->password);
         }
-        if (!endpoint) continue;
+        if (!endpoint) {
+            co_await clock->sleep(kWaitForClient);  // no lock held through the pause
+            continue;
+        }
 
         log::info(kLogTarget, "Connecting to LCU WebSocket", {{"port", endpoint->first}});
         std::optional<std::string> error;

@@ -59,8 +59,8 @@ struct RelayOptions {
     SessionOptions session;
 };
 
-// The endless task: while `lcu_connection` lacks port or password, checks again every 3 seconds (keeping the read
-// lock through the pause); otherwise runs one session and pauses 5 seconds.
+// The endless task: while `lcu_connection` lacks port or password, checks again every 3 seconds (the read lock is
+// held only for the copy, never through the pause); otherwise runs one session and pauses 5 seconds.
 Task<void> run_lcu_websocket(std::shared_ptr<state::AppState> state, std::shared_ptr<host::AppHandle> app,
                              RelayOptions options = {});
 

@@ -1,7 +1,8 @@
 #pragma once
 // The running League client as discovery last saw it (AppState::lcu_connection). Plain data: the state holds it
 // behind its read-write lock; discovery (lcu/discovery.hpp) is its only writer, every other user copies `port`
-// and `password` (lcu/request.hpp).
+// and `password` (lcu/request.hpp). Nobody holds the lock through a pause or a request: a reader never waits
+// longer than a copy or an assignment.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -120,7 +120,8 @@ TEST_F(EndOfGameTest, NoAnswerWithinFiveSeconds) {
 
 TEST_F(EndOfGameTest, WaitsWhileDiscoveryHoldsTheConnection) {
     lcu.route("GET", kBlock, {Reply::json("{}")});
-    // discovery holds the write lock through its pause while the client is gone
+    // a writer holds the lock (here longer than discovery's assignments ever do): the command reads the record as
+    // the writer leaves it
     std::promise<void> locked;
     auto holder = runtime.spawn_future([](state::AppState& s, std::promise<void>& locked) -> Task<void> {
         auto w = co_await s.lcu_connection.write();

@@ -4,6 +4,8 @@
 
 #include "game_fixture.hpp"
 #include "game_monitor/monitor.hpp"
+#include "lcu/discovery.hpp"
+#include "support/league_process.hpp"
 
 namespace tavrix::test {
 namespace {
@@ -127,6 +129,43 @@ TEST_F(MonitorLoop, AGameEndsOnTheThirdNotInGameInARow) {
     EXPECT_EQ(count("game-ended"), 1u);
     EXPECT_EQ(events().back(), R"(game-ended {"immediate":true})");
     EXPECT_EQ(call("get_flash_timers").second, "[]");
+}
+
+// Discovery runs beside the monitor and finds no League client: its pauses hold no lock the monitor's passes wait
+// on, so the third miss comes three poll pauses after the game is gone.
+TEST_F(MonitorLoop, DiscoveryWithoutAClientDoesNotDelayTheGamesEnd) {
+    serve_static_and_players(ten_players());
+    spectator({Reply::json(spectator_document(ten_players(), 7001)), Reply::json(spectator_document(ten_players(), 7001)),
+               Reply::status(404)});
+    set_config([](state::AppConfig& cfg) {
+        cfg.overlayEnabled = false;
+        cfg.spectatorPollIntervalSec = 3.0;
+    });
+    start();
+    settle();  // the first pass saw the game; it is gone from now on
+    EXPECT_EQ(count("game-started"), 1u);
+    const auto gone = clock->now();
+
+    lcu::DetectionOptions options;
+    options.clock = clock;
+    options.probe.client_tag = unique_client_tag();
+    runtime.spawn(lcu::run_lcu_detection(runtime, state, host.app, options));
+    settle(2);
+    // Wakes the earliest sleeper once both tasks sleep, or once one of them has waited on anything else a while.
+    const auto ended = [&] { return count("game-ended") > 0; };
+    while (!ended() && clock->now() - gone < 60s) {
+        const auto until = std::chrono::steady_clock::now() + 300ms;
+        while (!ended() && clock->sleeper_count() < 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(2ms);
+        if (!ended()) clock->advance_to_next();
+    }
+    ASSERT_TRUE(ended());
+    EXPECT_LE(clock->now() - gone, 3 * 3s);
+    // Discovery never ends: its sleeps are abandoned (again, should a probe have been under way).
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(50ms);
+        clock->drop_sleepers();
+    }
 }
 
 TEST_F(MonitorLoop, LocalSourcesKeepTheGameAndTheSpectatorUnasked) {

@@ -2,7 +2,10 @@
 // processes, and the detection pass against the fake League client.
 #include <gtest/gtest.h>
 
+#include "commands/monitor.hpp"
 #include "lcu/discovery.hpp"
+#include "lcu/request.hpp"
+#include "lcu_websocket/relay.hpp"
 #include "lcu/summoner.hpp"
 #include "support/lcu_fixture.hpp"
 #include "support/league_process.hpp"
@@ -420,29 +423,64 @@ TEST_F(LcuDetectionTest, AFailedEmissionIsIgnoredAndNotRepeated) {
     EXPECT_EQ(clock->sleeps().size(), 2u);
 }
 
-TEST_F(LcuDetectionTest, NoClientHoldsTheWriteLockThroughThePause) {
+TEST_F(LcuDetectionTest, NoLockIsHeldThroughThePause) {
+    // No client: the record is cleared and a reader during the pause finds it so at once.
     clock->set_auto_advance(false);
+    connect();
     auto pass_done = runtime.spawn_future(lcu::run_detection_pass(runtime, *state, app, options));
     ASSERT_TRUE(clock->wait_for_sleepers(1));
     auto reader = runtime.spawn_future(lcu::copy_endpoint(*state));
-    EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
-    clock->advance(std::chrono::seconds(5));
+    ASSERT_EQ(reader.wait_for(std::chrono::milliseconds(100)), std::future_status::ready);
     EXPECT_EQ(reader.get(), std::nullopt);
+    auto writer = runtime.spawn_future([](state::AppState& s) -> Task<void> {
+        auto w = co_await s.lcu_connection.write();
+        w->region = "EUW1";
+    }(*state));
+    EXPECT_EQ(writer.wait_for(std::chrono::milliseconds(100)), std::future_status::ready);
+    clock->advance(std::chrono::seconds(5));
+    pass_done.get();
+
+    // An announced client: the same during its pause.
+    install.write_lockfile(lcu.port(), lcu.password());
+    auto client = start();
+    clock->set_auto_advance(true);
+    pass();
+    clock->set_auto_advance(false);
+    pass_done = runtime.spawn_future(lcu::run_detection_pass(runtime, *state, app, options));
+    ASSERT_TRUE(clock->wait_for_sleepers(1));
+    reader = runtime.spawn_future(lcu::copy_endpoint(*state));
+    ASSERT_EQ(reader.wait_for(std::chrono::milliseconds(100)), std::future_status::ready);
+    EXPECT_EQ(reader.get(), (std::optional<lcu::Endpoint>(lcu::Endpoint{lcu.port(), lcu.password()})));
+    writer = runtime.spawn_future([](state::AppState& s) -> Task<void> {
+        auto w = co_await s.lcu_connection.write();
+        w->region = "KR";
+    }(*state));
+    EXPECT_EQ(writer.wait_for(std::chrono::milliseconds(100)), std::future_status::ready);
+    clock->advance(std::chrono::seconds(5));
     pass_done.get();
 }
 
-TEST_F(LcuDetectionTest, TheAnnouncedClientHoldsOnlyTheReadLock) {
-    install.write_lockfile(lcu.port(), lcu.password());
-    auto client = start();
-    pass();
+TEST_F(LcuDetectionTest, WithoutAClientTheSummonerIsAnsweredAtOnceWhileDiscoveryAndRelayPause) {
+    // Both background tasks on the driven clock, no client running: every reader answers at once, whenever it asks.
     clock->set_auto_advance(false);
-    auto pass_done = runtime.spawn_future(lcu::run_detection_pass(runtime, *state, app, options));
-    ASSERT_TRUE(clock->wait_for_sleepers(1));
-    auto reader = runtime.spawn_future(lcu::copy_endpoint(*state));  // readers go on during the pause
-    EXPECT_EQ(reader.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_EQ(reader.get(), (std::optional<lcu::Endpoint>(lcu::Endpoint{lcu.port(), lcu.password()})));
-    clock->advance(std::chrono::seconds(5));
-    pass_done.get();
+    auto shared_app = std::shared_ptr<host::AppHandle>(&app, [](auto*) {});
+    runtime.spawn(lcu::run_lcu_detection(runtime, state, shared_app, options));
+    lcu_websocket::RelayOptions relay;
+    relay.clock = clock;
+    runtime.spawn(lcu_websocket::run_lcu_websocket(state, shared_app, relay));
+    clock->wait_for_sleepers(2, std::chrono::seconds(1));
+    for (int second = 0; second < 20; ++second) {
+        auto answer = runtime.spawn_future(commands::get_lcu_summoner(*state));
+        const auto status = answer.wait_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(status, std::future_status::ready) << "asked at " << second << " s";
+        if (status == std::future_status::ready) {
+            EXPECT_EQ(answer.get(), std::nullopt);
+        }
+        clock->advance(std::chrono::seconds(1));
+        clock->wait_for_sleepers(2, std::chrono::seconds(1));
+    }
+    EXPECT_EQ(lcu.request_count(), 0u);
+    EXPECT_EQ(lcu.connections(), 0u);
 }
 
 TEST_F(LcuDetectionTest, TheLoopStartsAtOnce) {

@@ -263,22 +263,20 @@ TEST_F(LcuRelayTaskTest, WaitsForPortAndPasswordThenPausesAfterEachSession) {
     ASSERT_TRUE(clock->wait_for_sleepers(1));
     EXPECT_EQ(clock->sleeps(), (std::vector<rt::Clock::duration>{3s}));
 
-    // The read lock is kept through the pause: a writer waits for its end.
+    // No lock is held through the pause: a writer goes at once, and the relay sees its write after the pause.
     auto writer = runtime.spawn_future([](state::AppState& s, std::uint16_t port, std::string pw) -> Task<void> {
         auto w = co_await s.lcu_connection.write();
         w->port = port;
         w->password = pw;
     }(*state, lcu.port(), lcu.password()));
-    EXPECT_EQ(writer.wait_for(100ms), std::future_status::timeout);
-    EXPECT_EQ(lcu.connections(), 0u);  // nothing was tried without a password
-    clock->advance(3s);
+    EXPECT_EQ(writer.wait_for(100ms), std::future_status::ready);
     writer.get();
+    EXPECT_EQ(lcu.connections(), 0u);  // nothing was tried without a password
+    EXPECT_EQ(clock->sleeps(), (std::vector<rt::Clock::duration>{3s}));
+    clock->advance(3s);
 
-    ASSERT_TRUE(clock->wait_for_sleepers(1));  // maybe one more 3-second wait, then the session
-    while (clock->sleeps().back() == 3s) {
-        clock->advance(3s);
-        ASSERT_TRUE(clock->wait_for_sleepers(1));
-    }
+    ASSERT_TRUE(clock->wait_for_sleepers(1));  // the session, then its pause
+    EXPECT_EQ(clock->sleeps(), (std::vector<rt::Clock::duration>{3s, 5s}));
     EXPECT_EQ(clock->sleeps().back(), 5s);
     EXPECT_EQ(app->take(), (std::vector<std::string>{R"(lcu-gameflow-phase "Lobby")"}));
     auto lines = log_lines(cap);
