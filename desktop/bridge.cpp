@@ -5,6 +5,7 @@
 #include "desktop/csp.hpp"
 #include "base/base64.hpp"
 #include "json/document.hpp"
+#include "json/member_text.hpp"
 #include "json/writer.hpp"
 #include "logging/log.hpp"
 
@@ -140,7 +141,9 @@ void Bridge::handle(const Sender& sender, std::string_view message, FrameworkOps
         if (!decoded) return fail(reply, "invalid bridge message: bytes are not Base64 text");
         payload = std::move(*decoded);
     } else if (msg.contains("payload")) {
-        payload = json::to_compact_text(msg["payload"]);
+        // As the page wrote it: a parsed copy would keep only the later of two equal keys.
+        auto text = json::member_text(message, "payload");
+        payload = text ? std::string(*text) : json::to_compact_text(msg["payload"]);
     } else {
         payload = "{}";
     }

@@ -75,7 +75,8 @@ Task<ApiResult<std::vector<lcu::LcuPerkPage>>> get_rune_pages(state::AppState& s
     co_return std::move(pages->pages);
 }
 
-Task<ApiResult<Unit>> import_rune_page(state::AppState& state, lcu::LcuPerkPage page) {
+Task<ApiResult<Unit>> import_rune_page(state::AppState& state, dispatch::UniqueKeys<lcu::LcuPerkPage> argument) {
+    const lcu::LcuPerkPage& page = argument.value;
     auto endpoint = co_await lcu::copy_endpoint(state);
     if (!endpoint) co_return Err{not_connected()};
     http::HttpClient& client = *state.local_client;
@@ -121,7 +122,8 @@ Task<ApiResult<Unit>> import_rune_page(state::AppState& state, lcu::LcuPerkPage 
     co_return Err{std::move(*failure)};
 }
 
-Task<ApiResult<Unit>> import_item_set(state::AppState& state, lcu::LcuItemSet item_set) {
+Task<ApiResult<Unit>> import_item_set(state::AppState& state, dispatch::UniqueKeys<lcu::LcuItemSet> argument) {
+    const lcu::LcuItemSet& item_set = argument.value;
     auto endpoint = co_await lcu::copy_endpoint(state);
     if (!endpoint) co_return Err{not_connected()};
     http::HttpClient& client = *state.local_client;

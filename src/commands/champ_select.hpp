@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "dispatch/command.hpp"
 #include "lcu/champ_select.hpp"
 #include "lcu/item_sets.hpp"
 #include "lcu/perks.hpp"
@@ -22,9 +23,10 @@ Task<riot::ApiResult<std::int64_t>> get_current_queue_id(state::AppState& state)
 // [] without a client or for a status outside 200-299.
 Task<riot::ApiResult<std::vector<lcu::LcuPerkPage>>> get_rune_pages(state::AppState& state);
 // Deletes the first page with an id above 0 that is not current, then posts `page`; when the post fails after the
-// delete succeeded, the deleted page is posted back.
-Task<riot::ApiResult<Unit>> import_rune_page(state::AppState& state, lcu::LcuPerkPage page);
-// Replaces the sets of the same title in the logged-in summoner's item sets and appends `item_set`.
-Task<riot::ApiResult<Unit>> import_item_set(state::AppState& state, lcu::LcuItemSet item_set);
+// delete succeeded, the deleted page is posted back. A key of the page given twice refuses the argument.
+Task<riot::ApiResult<Unit>> import_rune_page(state::AppState& state, dispatch::UniqueKeys<lcu::LcuPerkPage> page);
+// Replaces the sets of the same title in the logged-in summoner's item sets and appends `item_set`. A key of the
+// set, a block or an item given twice refuses the argument.
+Task<riot::ApiResult<Unit>> import_item_set(state::AppState& state, dispatch::UniqueKeys<lcu::LcuItemSet> item_set);
 
 }  // namespace tavrix::commands

@@ -1,6 +1,7 @@
 #include "dispatch/command.hpp"
 
 #include "json/document.hpp"
+#include "json/member_text.hpp"
 #include "json/writer.hpp"
 
 namespace tavrix::dispatch {
@@ -49,6 +50,11 @@ Result<const json::Document*, std::string> Call::find(std::string_view key) {
     const auto it = doc.find(std::string(key));
     if (it == doc.end()) return static_cast<const json::Document*>(nullptr);
     return &*it;
+}
+
+std::optional<std::string_view> Call::text_of(std::string_view key) const {
+    if (invocation_.payload_is_bytes) return std::nullopt;
+    return json::member_text(invocation_.payload, key);
 }
 
 std::string Call::invalid_args(std::string_view key, std::string_view inner) const {

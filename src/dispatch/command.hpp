@@ -13,6 +13,8 @@
 //     std::optional<T>                key absent or null: none; otherwise as T
 //     std::vector<std::string>        list of texts
 //     a record, a list of records     the record's own reading rules (document road)
+//     UniqueKeys<R>                   the record R as above, except that a declared key given twice anywhere in
+//                                     it fails the read ("duplicate field `{}`"), seen in the argument's own text
 // and whose result is Task<R> with R one of
 //   riot::ApiResult<T>             ok: T as compact JSON; error: its display text
 //   Result<T, std::string>         ok: T as compact JSON; error: the text unchanged
@@ -46,6 +48,15 @@ namespace tavrix::dispatch {
 // A value already written as compact JSON text.
 struct RawJson {
     std::string text;
+};
+
+// A record argument whose declared keys may each be given once: a parsed payload keeps only the later of two, so
+// the argument's text in the payload is read as well, and a repetition fails with the reader's message.
+template <class T>
+struct UniqueKeys {
+    UniqueKeys() = default;
+    UniqueKeys(T v) : value(std::move(v)) {}  // implicit: a body may be called with the record itself
+    T value;
 };
 
 // What the page receives: ok with the result's compact JSON, or not ok with the error value's JSON (a string).
@@ -93,6 +104,8 @@ public:
     // The value of a payload key: nullptr when absent (or the payload is not an object). Fails with the
     // invalid-args text when the payload is bytes or not JSON.
     Result<const json::Document*, std::string> find(std::string_view key);
+    // The value of a payload key as the payload wrote it (its later occurrence); none when absent.
+    std::optional<std::string_view> text_of(std::string_view key) const;
 
     // "invalid args `{key}` for command `{command}`: {inner}"
     std::string invalid_args(std::string_view key, std::string_view inner) const;
@@ -120,6 +133,32 @@ Result<T, std::string> read_value(const json::Document& doc) {
     auto r = json::from_document<T>(doc);
     if (!r) return Err{r.error().to_string()};
     return std::move(*r);
+}
+
+template <class T>
+struct IsUniqueKeys : std::false_type {};
+template <class T>
+struct IsUniqueKeys<UniqueKeys<T>> : std::true_type {
+    using Inner = T;
+};
+
+// Reads a payload value as the parameter type T; the text of the key is consulted for UniqueKeys.
+template <class T>
+Result<T, std::string> read_argument(const Call& call, std::string_view key, const json::Document& doc) {
+    if constexpr (IsUniqueKeys<T>::value) {
+        using Inner = typename IsUniqueKeys<T>::Inner;
+        auto r = read_value<Inner>(doc);
+        if (!r) return Err{std::move(r.error())};
+        // The roads agree on every text without a repeated key: a failure here is one. Its message carries no
+        // position, as the document road's messages do not.
+        if (auto text = call.text_of(key)) {
+            auto again = json::from_text<Inner>(*text);
+            if (!again) return Err{std::move(again.error().message)};
+        }
+        return T{std::move(*r)};
+    } else {
+        return read_value<T>(doc);
+    }
 }
 
 template <class T>
@@ -240,7 +279,7 @@ bool fill(Call& call, Slot<P>& slot, std::string_view key, std::string& error) {
                 slot.value.emplace(std::nullopt);
                 return true;
             }
-            auto r = read_value<typename IsOptional<T>::Inner>(*v);
+            auto r = read_argument<typename IsOptional<T>::Inner>(call, key, *v);
             if (!r) {
                 error = call.invalid_args(key, r.error());
                 return false;
@@ -252,7 +291,7 @@ bool fill(Call& call, Slot<P>& slot, std::string_view key, std::string& error) {
                 error = call.invalid_args(key, call.missing_key(key));
                 return false;
             }
-            auto r = read_value<T>(*v);
+            auto r = read_argument<T>(call, key, *v);
             if (!r) {
                 error = call.invalid_args(key, r.error());
                 return false;

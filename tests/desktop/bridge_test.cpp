@@ -107,9 +107,13 @@ protected:
 TEST_F(BridgeTest, CommandResultsAndErrorsComeBackInTheEnvelope) {
     EXPECT_EQ(call(R"({"cmd":"get_settings","payload":{"b":1,"a":[true,null,"x"]}})"), R"([true,{"theme":"dark-cyber"}])");
     ASSERT_EQ(dispatcher.seen.size(), 1u);
-    EXPECT_EQ(dispatcher.seen[0].payload, R"({"a":[true,null,"x"],"b":1})");
+    // The payload as the page wrote it, so that a key given twice inside an argument stays visible.
+    EXPECT_EQ(dispatcher.seen[0].payload, R"({"b":1,"a":[true,null,"x"]})");
     EXPECT_FALSE(dispatcher.seen[0].payload_is_bytes);
     EXPECT_EQ(call(R"({"cmd":"fails","payload":{}})"), R"([false,"Internal error: boom"])");
+    call(R"({"payload":1, "cmd":"get_settings", "payload" : {"page":{"name":"a","name":"b"}} })");
+    ASSERT_EQ(dispatcher.seen.size(), 2u);
+    EXPECT_EQ(dispatcher.seen[1].payload, R"({"page":{"name":"a","name":"b"}})");
 }
 
 TEST_F(BridgeTest, PayloadDefaultsToAnEmptyObjectAndBytesArriveDecoded) {

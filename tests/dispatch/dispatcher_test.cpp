@@ -102,6 +102,9 @@ Task<Unit> throws() {
 }
 Task<std::string> entry(state::SearchHistoryEntry e) { co_return e.gameName + "/" + e.platform; }
 Task<std::size_t> entries(std::vector<state::SearchHistoryEntry> list) { co_return list.size(); }
+Task<std::string> unique_entry(UniqueKeys<state::SearchHistoryEntry> e, std::optional<UniqueKeys<state::SearchHistoryEntry>> o) {
+    co_return e.value.gameName + "/" + e.value.platform + (o ? "+" + o->value.gameName : std::string());
+}
 
 rt::ManualClock* g_clock = nullptr;
 Task<std::uint32_t> slow(std::uint32_t ms) {
@@ -126,6 +129,7 @@ const CommandEntry kTable[] = {
     bind<&throws>("throws"),
     bind<&entry>("entry", "entry"),
     bind<&entries>("entries", "list"),
+    bind<&unique_entry>("unique_entry", "entry", "other"),
     bind<&slow>("slow", "ms"),
     unbound("no_body_yet"),
 };
@@ -238,6 +242,24 @@ TEST(Dispatcher, ArgumentKindsAndTheirErrors) {
         {"entry", R"({"entry":"a"})",
          invalid("entry", "entry", "invalid type: string \"a\", expected struct SearchHistoryEntry")},
         {"entries", R"({"list":[["a","b","c"],{"gameName":"d","tagLine":"e","platform":"f"}]})", {true, "2"}},
+        // a record read on the document road keeps the later of two equal keys; one that takes its keys once
+        // refuses them, with the reader's message and no position
+        {"entry", R"({"entry":{"gameName":"a","tagLine":"b","platform":"KR","platform":"EUW1"}})", {true, jstr("a/EUW1")}},
+        {"unique_entry", R"({"entry":{"gameName":"a","tagLine":"b","platform":"KR"}})", {true, jstr("a/KR")}},
+        {"unique_entry", R"( {"entry" : {"gameName":"a", "tagLine":"b", "platform":"KR", "x":1, "x":2} } )",
+         {true, jstr("a/KR")}},
+        {"unique_entry", R"({"entry":{"gameName":"a","tagLine":"b","platform":"KR","platform":"EUW1"}})",
+         invalid("entry", "unique_entry", "duplicate field `platform`")},
+        {"unique_entry", R"({"entry":{"gameName":"a","tagLine":"b","platform":"KR","gameN\u0061me":"c"}})",
+         invalid("entry", "unique_entry", "duplicate field `gameName`")},
+        {"unique_entry", R"({"entry":{"gameName":"a","tagLine":"b","platform":"KR"},"other":null})", {true, jstr("a/KR")}},
+        {"unique_entry", R"({"entry":{"gameName":"a","tagLine":"b","platform":"KR"},"other":["c","d","e"]})",
+         {true, jstr("a/KR+c")}},
+        {"unique_entry", R"({"entry":["a","b","KR"],"other":{"tagLine":"d","tagLine":"d","gameName":"c","platform":"e"}})",
+         invalid("other", "unique_entry", "duplicate field `tagLine`")},
+        // the document road's own messages come first, as before
+        {"unique_entry", R"({"entry":{"gameName":"a","gameName":"b","platform":"KR"}})",
+         invalid("entry", "unique_entry", "missing field `tagLine`")},
         {"api_value", R"({"ids":[1,-2147483648]})", {true, "[1,-2147483648]"}},
         {"api_value", R"({"ids":[2147483648]})",
          invalid("ids", "api_value", "invalid value: integer `2147483648`, expected i32")},

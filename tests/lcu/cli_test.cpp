@@ -223,6 +223,36 @@ TEST_F(LcuCliTest, DiscoveryRelayAndCommands) {
               R"({"id":1,"err":"Internal error: Failed to import item set: cannot read item sets"})");
     EXPECT_TRUE(lcu.requests("PUT").empty());
 
+    // A key of either argument given twice, at any depth, refuses the call before anything is sent.
+    lcu.clear_requests();
+    const struct {
+        std::string cmd, args, want;
+    } repeated[] = {
+        {"import_rune_page",
+         R"({"page":{"name":"a","primaryStyleId":8200,"subStyleId":8300,"selectedPerkIds":[1],"name":"b"}})",
+         "invalid args `page` for command `import_rune_page`: duplicate field `name`"},
+        {"import_rune_page",
+         R"({"page":{"name":"a","primaryStyleId":8200,"subStyleId":8300,"selectedPerkIds":[1],"current":true,)"
+         R"("current":false}})",
+         "invalid args `page` for command `import_rune_page`: duplicate field `current`"},
+        {"import_item_set",
+         R"({"itemSet":{"title":"T","title":"U","type":"custom","map":"any","mode":"any","blocks":[]}})",
+         "invalid args `itemSet` for command `import_item_set`: duplicate field `title`"},
+        {"import_item_set",
+         R"({"itemSet":{"title":"T","type":"custom","map":"any","mode":"any",)"
+         R"("blocks":[{"type":"b","items":[{"id":"1","count":1,"count":2}]}]}})",
+         "invalid args `itemSet` for command `import_item_set`: duplicate field `count`"},
+    };
+    for (const auto& c : repeated)
+        EXPECT_EQ(call(c.cmd, c.args), R"({"id":1,"err":")" + c.want + R"("})") << c.args;
+    EXPECT_EQ(lcu.request_count(), 0u);
+    // An undeclared key given twice is passed over, as any undeclared key is.
+    lcu.route("POST", "/lol-perks/v1/pages", {Reply::status(200)});
+    EXPECT_EQ(call("import_rune_page", R"({"page":{"name":"a","primaryStyleId":8200,"subStyleId":8300,)"
+                                       R"("selectedPerkIds":[1],"order":1,"order":2}})"),
+              R"({"id":1,"ok":null})");
+    EXPECT_EQ(lcu.requests("POST").size(), 1u);
+
     // One announcement per client start: the client quits and starts again (on the same port).
     client.reset();
     const auto deadline = std::chrono::steady_clock::now() + 20s;

@@ -22,6 +22,7 @@
 #include "headless_app.hpp"
 #include "http/client.hpp"
 #include "json/document.hpp"
+#include "json/member_text.hpp"
 #include "lcu/discovery.hpp"
 #include "logging/log.hpp"
 #include "state/app_dir.hpp"
@@ -203,7 +204,11 @@ int run(Program& p) {
                 problem = "invalid request: `cmd` must be a string";
             } else {
                 cmd = c->get<std::string>();
-                if (auto args = request->find("args"); args != request->end()) payload = json::to_compact_text(*args);
+                if (auto args = request->find("args"); args != request->end()) {
+                    // As written: a parsed copy would keep only the later of two equal keys.
+                    auto text = json::member_text(line, "args");
+                    payload = text ? std::string(*text) : json::to_compact_text(*args);
+                }
             }
         }
         if (!problem.empty()) {
