@@ -6,6 +6,7 @@
 #include "desktop/downloads.hpp"
 #include "desktop/gtk/host.hpp"
 #include "desktop/gtk/window_internal.hpp"
+#include "desktop/gtk/x11_size.hpp"
 #include "desktop/plugins.hpp"
 #include "logging/log.hpp"
 
@@ -350,10 +351,7 @@ void GtkHost::window_inner_size(std::string_view label, std::function<void(std::
     post([self = shared_from_this(), label = std::string(label), done = std::move(done)] {
         HostWindow* w = self->find(label);
         if (!w) return done(std::nullopt);
-        const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w->window));
-        int width = 0, height = 0;
-        gtk_window_get_size(w->window, &width, &height);
-        done(host::Size{width * scale, height * scale});
+        done(physical_inner_size(w->window));
     });
 }
 

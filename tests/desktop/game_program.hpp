@@ -115,8 +115,9 @@ inline void serve_running_game(FakeServer& server, const std::vector<Player>& pl
 class GameProgram {
 public:
     // Starts the program against `server` (whose hosts and the game client's address it reaches) with the page
-    // script; `name` names the log file.
-    GameProgram(FakeServer& server, const std::string& page_script, const std::string& name = "game-program")
+    // script; `name` names the log file; `extra_env` holds further NAME=value settings of its environment.
+    GameProgram(FakeServer& server, const std::string& page_script, const std::string& name = "game-program",
+                const std::vector<std::string>& extra_env = {})
         : home_("tavrix-" + name), log_(std::filesystem::path(TAVRIX_ARTIFACTS_DIR) / (name + ".log")) {
         namespace fs = std::filesystem;
         for (const char* dir : {"data", "config", "state", "cache", "runtime", "app"}) fs::create_directories(home_.path() / dir);
@@ -125,6 +126,7 @@ public:
         fs::create_directories(log_.parent_path());
 
         std::vector<std::string> env = session_env(home_.path(), "tavrix=debug,warn");
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
 
         std::vector<std::string> args = {TAVRIX_TEST_HOST, "--data-dir", (home_.path() / "app").string(),
                                          "--riot-key", "RGAPI-00000000-0000-0000-0000-000000000000", "--ca-file",

@@ -55,5 +55,42 @@ TEST(OverlayWindow, AMovedOverlayIsSavedToTheSettings) {
     XCloseDisplay(display);
 }
 
+// At scale 2 the overlay's physical size is halved and truncated: 401 x 163 pixels are 200 x 81, not GTK's rounded-up
+// logical size.
+TEST(OverlayWindow, AResizedOverlayAtScaleTwoIsSavedInTruncatedLogicalPixels) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (Xvfb)";
+    for (const char* tool : {"xdotool", "dbus-run-session"})
+        if (!have_tool(tool)) GTEST_SKIP() << tool << " is missing";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+    FakeServer server;
+    serve_running_game(server, ten_players());
+    GameProgram program(server, kPageScript, "overlay-geometry-scale-2", {"GDK_SCALE=2"});
+    ASSERT_TRUE(wait_until([&] { return window_mapped(display, "Flash Timer Overlay"); }, std::chrono::seconds(90)))
+        << program.log();
+    ASSERT_TRUE(program.wait_logged("Creating overlay window at (100, 100) size (260 x 160)", std::chrono::seconds(10)));
+
+    ASSERT_TRUE(run_tool({"xdotool", "search", "--name", "^Flash Timer Overlay$", "windowsize", "401", "163"}));
+    ASSERT_TRUE(program.wait_logged("Saving overlay geometry: x=100, y=100, w=200, h=81", std::chrono::seconds(30)))
+        << program.log();
+    const std::filesystem::path file = program.home() / "app" / "config.json";
+    std::string text;
+    const bool written = wait_until(
+        [&] {
+            text = std::filesystem::exists(file) ? read_file(file) : "";
+            auto saved = json::parse(text);
+            return saved.ok() && saved->is_object() && saved->value("overlayWidth", 0) == 200;
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(written) << text;
+    auto saved = json::parse(text);
+    EXPECT_EQ((*saved)["overlayHeight"], 81);
+    EXPECT_EQ((*saved)["overlayX"], 100);
+    EXPECT_EQ((*saved)["overlayY"], 100);
+    XCloseDisplay(display);
+}
+
 }  // namespace
 }  // namespace tavrix::test
