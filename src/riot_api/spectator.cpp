@@ -27,7 +27,8 @@ TAVRIX_JSON_DEFINE(CurrentGameParticipant, "CurrentGameParticipant",
     REQUIRED(CurrentGameParticipant, spell1Id),
     REQUIRED(CurrentGameParticipant, spell2Id),
     MEMBER(CurrentGameParticipant, perks),
-    MEMBER(CurrentGameParticipant, gameCustomizationObjects))
+    MEMBER(CurrentGameParticipant, gameCustomizationObjects),
+    MEMBER(CurrentGameParticipant, riotId))
 
 TAVRIX_JSON_DEFINE(BannedChampion, "BannedChampion",
     REQUIRED(BannedChampion, championId),

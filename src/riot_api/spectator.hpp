@@ -44,6 +44,8 @@ struct CurrentGameParticipant {
     std::int64_t spell2Id = 0;
     std::optional<Perks> perks;
     std::vector<GameCustomizationObject> gameCustomizationObjects;
+    // The player's Riot ID ("name#tag") as the spectator service gives it; none from the other producers.
+    std::optional<std::string> riotId;
     friend bool operator==(const CurrentGameParticipant&, const CurrentGameParticipant&) = default;
     TAVRIX_JSON_RECORD(CurrentGameParticipant)
 };

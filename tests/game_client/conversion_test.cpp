@@ -238,9 +238,9 @@ TEST(ToCurrentGame, Fields) {
     want.gameMode = "ARAM";
     want.participants = {
         CurrentGameParticipant{"puuid-me", 62, 0, false, 100, 4, 11, Perks{{8010}, 8000, 8300},
-                               {{"player-name-display", "Me"}}},
-        CurrentGameParticipant{"", 1, 0, true, 200, 0, 0, std::nullopt, {}},
-        CurrentGameParticipant{"", 0, 0, false, 200, 0, 0, std::nullopt, {{"player-name-display", "Lower"}}},
+                               {{"player-name-display", "Me"}}, std::nullopt},
+        CurrentGameParticipant{"", 1, 0, true, 200, 0, 0, std::nullopt, {}, std::nullopt},
+        CurrentGameParticipant{"", 0, 0, false, 200, 0, 0, std::nullopt, {{"player-name-display", "Lower"}}, std::nullopt},
     };
     EXPECT_EQ(got, want);
     EXPECT_EQ(riot::write_current_game(got),
@@ -248,11 +248,12 @@ TEST(ToCurrentGame, Fields) {
               R"("platformId":null,"gameMode":"ARAM","gameQueueConfigId":null,"bannedChampions":[],"observers":null,)"
               R"("participants":[{"puuid":"puuid-me","championId":62,"profileIconId":0,"bot":false,"teamId":100,)"
               R"("spell1Id":4,"spell2Id":11,"perks":{"perkIds":[8010],"perkStyle":8000,"perkSubStyle":8300},)"
-              R"("gameCustomizationObjects":[{"category":"player-name-display","content":"Me"}]},)"
+              R"("gameCustomizationObjects":[{"category":"player-name-display","content":"Me"}],"riotId":null},)"
               R"({"puuid":"","championId":1,"profileIconId":0,"bot":true,"teamId":200,"spell1Id":0,"spell2Id":0,)"
-              R"("perks":null,"gameCustomizationObjects":[]},)"
+              R"("perks":null,"gameCustomizationObjects":[],"riotId":null},)"
               R"({"puuid":"","championId":0,"profileIconId":0,"bot":false,"teamId":200,"spell1Id":0,"spell2Id":0,)"
-              R"("perks":null,"gameCustomizationObjects":[{"category":"player-name-display","content":"Lower"}]}]})");
+              R"("perks":null,"gameCustomizationObjects":[{"category":"player-name-display","content":"Lower"}],)"
+              R"("riotId":null}]})");
 
     // An empty caller puuid gives nobody a puuid; two players named like the active player both get it.
     EXPECT_EQ(to_current_game(g, "", lookups, 0).participants[0].puuid, "");
@@ -472,6 +473,7 @@ TEST(RealDocuments, ConvertToTheExpectedGame) {
             want.perks = Perks{e.perk_ids, e.style, e.sub_style};
             want.gameCustomizationObjects = {{"player-name-display", e.name}};
             EXPECT_EQ(got.participants[i], want) << e.name;
+            EXPECT_FALSE(got.participants[i].riotId) << e.name;
         }
     }
 }

@@ -110,6 +110,7 @@ TEST(LcuSessionConversion, EveryField) {
     EXPECT_TRUE(g.participants[7].gameCustomizationObjects.empty());  // an empty name
     EXPECT_TRUE(g.participants[8].bot);
     EXPECT_EQ(g.participants[8].puuid, "");
+    for (const auto& q : g.participants) EXPECT_EQ(q.riotId, std::nullopt);  // the League client gives none
     EXPECT_THAT(riot::write_current_game(g),
               ::testing::StartsWith(R"({"gameId":4242,"gameType":null,"gameStartTime":0,"mapId":11,"gameLength":0,"platformId":null,)"
               R"("gameMode":"CLASSIC","gameQueueConfigId":420,"bannedChampions":[],"observers":null,"participants":[{"puuid":"a0",)"));

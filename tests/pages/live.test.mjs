@@ -191,6 +191,29 @@ pageTest('an empty puuid, a bot and an unknown champion: "...", N/A and -, "Unkn
   }),
 });
 
+pageTest('names: the name-display entry, else the Riot ID of the spectator service, else the puuid\'s start; texts shown as text', async ({ page }) => {
+  await openLive(page);
+  const blue = await cards(page, 'blue-team-players');
+  assert.deepEqual(blue.map((c) => c.name), ['Player1', 'Witt#123', 'Spec#EUW', 'puuid-p4...', 'puuid-p5...']);
+  const red = await cards(page, 'red-team-players');
+  assert.deepEqual(red.map((c) => c.name), [HOSTILE[0]]);
+  assert.equal(await page.evaluate(() => window.__pwned ?? null), null);
+}, {
+  answers: searchAnswers(lookupAnswer(), {
+    ...quiet,
+    get_live_game: liveAnswer({
+      participants: [
+        liveParticipant({ puuid: 'puuid-player', gameCustomizationObjects: [{ category: 'player-name-display', content: 'Player1' }], riotId: 'Other#1' }),
+        liveParticipant({ puuid: 'puuid-p2', gameCustomizationObjects: [], riotId: 'Witt#123' }),
+        liveParticipant({ puuid: 'puuid-p3', gameCustomizationObjects: [{ category: 'player-name-display', content: '' }], riotId: 'Spec#EUW' }),
+        liveParticipant({ puuid: 'puuid-p4', gameCustomizationObjects: [], riotId: null }),
+        liveParticipant({ puuid: 'puuid-p5', gameCustomizationObjects: [], riotId: '' }),
+        liveParticipant({ puuid: 'puuid-p6', teamId: 200, gameCustomizationObjects: [], riotId: HOSTILE[0] }),
+      ],
+    }),
+  }),
+});
+
 pageTest('premades: a group of three reads DUO on all three cards; champion experience once per card', async ({ page, bridge }) => {
   await openLive(page);
   await page.waitForFunction(() => document.querySelectorAll('.premade-badge').length === 3

@@ -108,9 +108,15 @@ const NAME_CASES = [
   { over: { gameCustomizationObjects: [], puuid: '' }, name: 'Player', champion: 'Zyra' },
   { over: { gameCustomizationObjects: undefined, puuid: null, championId: 999 }, name: 'Player', champion: 'Unknown' },
   { over: { championId: 0 }, name: 'Player6#EUW', champion: 'Unknown' },
+  { over: { riotId: 'Other#1' }, name: 'Player7#EUW', champion: 'LeeSin' },
+  { over: { gameCustomizationObjects: [], riotId: 'Witt#123' }, name: 'Witt#123', champion: 'Annie' },
+  { over: { gameCustomizationObjects: [{ category: 'player-name-display', content: '' }], riotId: 'Spec#EUW' }, name: 'Spec#EUW', champion: 'Zyra' },
+  { over: { gameCustomizationObjects: [], riotId: null }, name: 'puuid-10', champion: 'Ahri' },
+  { over: { gameCustomizationObjects: [], riotId: '' }, name: 'puuid-11', champion: 'Jax' },
+  { over: { gameCustomizationObjects: [], riotId: HOSTILE[0], championId: 6999 }, name: HOSTILE[0], champion: 'Unknown' },
   ...HOSTILE.map((content, i) => ({ over: { gameCustomizationObjects: [{ category: 'player-name-display', content }], championId: 7000 + i }, name: content, champion: content })),
 ];
-pageTest('names: the name-display entry, else 8 characters of the puuid, else "Player"; texts are shown as text', async ({ page }) => {
+pageTest('names: the name-display entry, else the Riot ID, else 8 characters of the puuid, else "Player"; texts are shown as text', async ({ page }) => {
   await textIs(page, '.insights-header', 'LOADING SCREEN INSIGHTS');
   const [blue] = await columns(page);
   assert.deepEqual(blue.cards.map((c) => [c[2], c[1]]), NAME_CASES.map((c) => [c.name, c.champion]));

@@ -101,6 +101,21 @@ TEST(SpectatorRead, Cases) {
          }},
         {"customization object without content", with_player(R"("gameCustomizationObjects":[{"category":"c"}],)"),
          "missing field `content`" + at(1, 117)},
+        {"riotId kept", with_player(R"("riotId":"Witt#123",)"), "",
+         [](const CurrentGameInfo& g) { EXPECT_EQ(g.participants.at(0).riotId, "Witt#123"); }},
+        {"riotId missing", game("", "[" + kPlayer + "]"), "",
+         [](const CurrentGameInfo& g) { EXPECT_FALSE(g.participants.at(0).riotId); }},
+        {"riotId null", with_player(R"("riotId":null,)"), "",
+         [](const CurrentGameInfo& g) { EXPECT_FALSE(g.participants.at(0).riotId); }},
+        {"riotId empty", with_player(R"("riotId":"",)"), "",
+         [](const CurrentGameInfo& g) { EXPECT_EQ(g.participants.at(0).riotId, ""); }},
+        {"riotId number", with_player(R"("riotId":5,)"), "invalid type: integer `5`, expected a string" + at(1, 83)},
+        {"riotId as the participant's last element", game("", R"([["p",1,2,false,100,4,14,null,[],"A#B"]])"), "",
+         [](const CurrentGameInfo& g) { EXPECT_EQ(g.participants.at(0).riotId, "A#B"); }},
+        {"participant array too long", game("", R"([["p",1,2,false,100,4,14,null,[],null,0]])"),
+         "trailing characters" + at(1, 114)},
+        {"participant array too short", game("", R"([["p",1,2]])"),
+         "invalid length 3, expected struct CurrentGameParticipant with 10 elements" + at(1, 83)},
         {"gameId 1.0", R"({"gameId":1.0})", "invalid type: floating point `1.0`, expected i64" + at(1, 13)},
         {"gameId above i64", R"({"gameId":9223372036854775808})",
          "invalid value: integer `9223372036854775808`, expected i64" + at(1, 29)},
@@ -166,6 +181,7 @@ TEST(SpectatorRead, AnonymousPlayerWithNullPuuidReadsAsEmpty) {
     ASSERT_TRUE(g) << message(g);
     EXPECT_EQ(g->participants.at(0).puuid, "");
     EXPECT_EQ(g->participants.at(0).championId, 1);
+    EXPECT_EQ(g->participants.at(0).riotId, "Ambessa");
     // a missing puuid still fails, and so does a puuid of another kind
     const std::string no_puuid = player_without("puuid");
     EXPECT_EQ(message(read_current_game(no_puuid)), "missing field `puuid`" + at(1, no_puuid.size() - 2));
@@ -204,6 +220,7 @@ TEST(SpectatorWrite, EveryKeyInOrder) {
     p.bot = true;
     p.perks = Perks{{8112}, 8100, 8200};
     p.gameCustomizationObjects = {{"player-name-display", "Witt#123"}};
+    p.riotId = "Witt#123";
     full.participants = {p, CurrentGameParticipant{}};
     EXPECT_EQ(write_current_game(full),
               R"({"gameId":7942801892,"gameType":null,"gameStartTime":0,"mapId":0,"gameLength":0,"platformId":null,)"
@@ -211,8 +228,8 @@ TEST(SpectatorWrite, EveryKeyInOrder) {
               R"("pickTurn":1}],"observers":{"encryptionKey":"abc"},"participants":[{"puuid":"p","championId":893,)"
               R"("profileIconId":0,"bot":true,"teamId":0,"spell1Id":0,"spell2Id":0,"perks":{"perkIds":[8112],)"
               R"("perkStyle":8100,"perkSubStyle":8200},"gameCustomizationObjects":[{"category":"player-name-display",)"
-              R"("content":"Witt#123"}]},{"puuid":"","championId":0,"profileIconId":0,"bot":false,"teamId":0,)"
-              R"("spell1Id":0,"spell2Id":0,"perks":null,"gameCustomizationObjects":[]}]})");
+              R"("content":"Witt#123"}],"riotId":"Witt#123"},{"puuid":"","championId":0,"profileIconId":0,"bot":false,)"
+              R"("teamId":0,"spell1Id":0,"spell2Id":0,"perks":null,"gameCustomizationObjects":[],"riotId":null}]})");
     auto back = read_current_game(write_current_game(full));
     ASSERT_TRUE(back) << message(back);
     EXPECT_EQ(*back, full);

@@ -74,6 +74,7 @@ function displayName(participant) {
   const objects = Array.isArray(participant.gameCustomizationObjects) ? participant.gameCustomizationObjects : [];
   const shown = objects.find((o) => o && o.category === 'player-name-display');
   if (shown && shown.content) return shown.content;
+  if (typeof participant.riotId === 'string' && participant.riotId) return participant.riotId;
   const puuid = typeof participant.puuid === 'string' ? participant.puuid.slice(0, 8) : '';
   return puuid || 'Player';
 }

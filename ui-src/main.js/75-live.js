@@ -56,6 +56,7 @@ function livePlayerName(p) {
   const objects = Array.isArray(p.gameCustomizationObjects) ? p.gameCustomizationObjects : [];
   const display = objects.find((o) => o && o.category === 'player-name-display');
   if (display && display.content) return display.content;
+  if (typeof p.riotId === 'string' && p.riotId) return p.riotId;
   return `${String(p.puuid || '').slice(0, 8)}...`;
 }
 
