@@ -203,6 +203,29 @@ pageTest('back to current summoner: shown for another player on the profile, hid
   assert.equal(await isHidden(page, '#btn-back-to-current'), true, 'the home account in another letter case');
 }, { answers: searchAnswers(lookupAnswer(), { get_settings: { lastGameName: 'Home', lastTagLine: 'EUW', platform: 'EUW' } }) });
 
+pageTest('back to current summoner: hidden on every page but the profile, shown again on the way back', async ({ page, bridge }) => {
+  bridge.answer('lookup_player', (a) => (a.gameName === 'Other'
+    ? lookupAnswer({ account: { puuid: 'p-other', gameName: 'Other', tagLine: 'KR1' } })
+    : lookupAnswer({ account: { gameName: 'Home', tagLine: 'EUW' } })));
+  await page.waitForSelector('#page-profile.active');
+  await page.click('#btn-back');
+  await search(page, 'Other', 'KR1');
+  await page.waitForFunction(() => document.querySelector('#player-name').textContent === 'Other');
+  assert.equal(await isHidden(page, '#btn-back-to-current'), false);
+  for (const [button, section] of [['btn-tier-list', 'page-tier-list'], ['btn-leaderboard', 'page-leaderboard'],
+    ['btn-multi-search-nav', 'page-multi-search'], ['btn-settings', 'page-settings']]) {
+    await page.click(`#${button}`);
+    await page.waitForSelector(`#${section}.active`);
+    assert.equal(await isHidden(page, '#btn-back-to-current'), true, section);
+    await page.click('#btn-profile-nav');
+    await page.waitForSelector('#page-profile.active');
+    assert.equal(await isHidden(page, '#btn-back-to-current'), false, `the profile after ${section}`);
+  }
+  await page.click('#btn-back');
+  await page.waitForSelector('#page-search.active');
+  assert.equal(await isHidden(page, '#btn-back-to-current'), true, 'the search page');
+}, { answers: searchAnswers(lookupAnswer(), { get_settings: { lastGameName: 'Home', lastTagLine: 'EUW', platform: 'EUW' } }) });
+
 pageTest('the profile button searches the League client\'s player when no profile is loaded', async ({ page, bridge }) => {
   bridge.answer('lookup_player', (args, n) => {
     if (n === 0) throw 'Rate limit exceeded';

@@ -17,8 +17,8 @@ function showPage(pageName) {
     dom.btnBack.classList.remove('hidden');
   }
 
+  updateBackToCurrentUI();
   if (pageName === 'profile') {
-    updateBackToCurrentUI();
     updateReturnBanner();
   } else {
     const banner = document.getElementById('return-banner');
