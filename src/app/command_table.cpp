@@ -1,15 +1,9 @@
-// The command table: the 68 names in registration order.
+// The command table: the 68 names in registration order, each bound to its body.
 //
-// A command is registered here once its body exists, never as a stub: a row made with unbound() is answered
-// "Command {} not found" like any unknown name. To register a body, replace its row with one bind() line and
-// include the family header above:
+// A row is one bind() line: the name, then one key per payload parameter, in the order of the body's parameters
+// (see dispatch/command.hpp for the parameter kinds), with the body's family header included below:
 //
-//   unbound("get_damage_breakdown"),
-// becomes
 //   bind<&commands::get_damage_breakdown>("get_damage_breakdown", "matchId", "platform"),
-//
-// with one key per payload parameter, in the order of the body's parameters (see dispatch/command.hpp for the
-// parameter kinds). The comment of each unbound row lists its keys and kinds.
 #include "app/command_table.hpp"
 
 #include "commands/advanced_analytics.hpp"
@@ -38,7 +32,6 @@ namespace {
 
 using dispatch::bind;
 using dispatch::CommandEntry;
-using dispatch::unbound;
 
 constexpr CommandEntry kTable[] = {
     bind<&commands::lookup_player>("lookup_player", "gameName", "tagLine", "platform"),
