@@ -224,7 +224,7 @@ pageTest('back to current summoner: hidden on every page but the profile, shown 
   await page.click('#btn-back');
   await page.waitForSelector('#page-search.active');
   assert.equal(await isHidden(page, '#btn-back-to-current'), true, 'the search page');
-}, { answers: searchAnswers(lookupAnswer(), { get_settings: { lastGameName: 'Home', lastTagLine: 'EUW', platform: 'EUW' } }) });
+}, { answers: searchAnswers(lookupAnswer(), { get_settings: { lastGameName: 'Home', lastTagLine: 'EUW', platform: 'EUW' }, get_tier_list: [] }) });
 
 pageTest('the profile button searches the League client\'s player when no profile is loaded', async ({ page, bridge }) => {
   bridge.answer('lookup_player', (args, n) => {

@@ -229,7 +229,7 @@ pageTest('until the game client reports a level the window stays; failed checks 
 
 // The real spectator answer (streamer-mode players have no puuid) as the game of get_live_game.
 const spectator = realFixture('spectator-v5.active-game.KR_7942801892_2025-12.json');
-pageTest('the real spectator game: ten cards, anonymous players named "Player"', async ({ t, page }) => {
+pageTest('the real spectator game: ten cards, each player named by the Riot ID the service gives (a champion\'s name for a hidden player)', async ({ t, page }) => {
   if (!spectator) return t.skip('no real fixtures');
   await textIs(page, '.insights-header', 'LOADING SCREEN INSIGHTS');
   const [blue, red] = await columns(page);
@@ -237,7 +237,8 @@ pageTest('the real spectator game: ten cards, anonymous players named "Player"',
   assert.equal(blue.cards.length + red.cards.length, 10);
   const names = [...blue.cards, ...red.cards].map((c) => c[2]);
   const expected = [...spectator.participants.filter((p) => p.teamId === 100), ...spectator.participants.filter((p) => p.teamId !== 100)]
-    .map((p) => (p.puuid ? p.puuid.slice(0, 8) : 'Player'));
+    .map((p) => p.riotId || (p.puuid ? p.puuid.slice(0, 8) : 'Player'));
+  assert.ok(expected.every((n) => n.length > 0 && n !== 'Player'), expected.join(', '));
   assert.deepEqual(names, expected);
 }, smallPage('loading', {
   answers: {
