@@ -92,6 +92,8 @@ TEST(RealDocuments, ActiveGameReads) {
         ASSERT_TRUE(g) << message(g);
         EXPECT_NE(g->gameId, 0);
         EXPECT_FALSE(g->participants.empty());
+        // the service names every player, also those without a puuid
+        for (const auto& p : g->participants) EXPECT_TRUE(p.riotId && !p.riotId->empty()) << p.puuid;
         auto back = read_current_game(write_current_game(*g));
         ASSERT_TRUE(back) << message(back);
         EXPECT_EQ(*back, *g);
