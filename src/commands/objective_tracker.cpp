@@ -20,7 +20,7 @@ constexpr std::string_view kDecodeError = "error decoding response body";
 
 // The game client's document as a generic value; none when nothing answers or the status is not 2xx.
 Task<Result<std::optional<json::Document>, std::string>> fetch_document(state::AppState& state) {
-    auto res = co_await state.local_client->get(std::string(game_client::kAllGameDataUrl));
+    auto res = co_await state.local_client->send(game_client::all_game_data_request());
     if (!res || res->status < 200 || res->status > 299) co_return std::optional<json::Document>{};
     if (res->body_error) co_return Err{*res->body_error};
     auto doc = json::parse(res->body);

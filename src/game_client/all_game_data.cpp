@@ -59,8 +59,14 @@ Result<AllGameData, json::Error> read_all_game_data(std::string_view text) {
     return json::from_text<AllGameData>(text);
 }
 
+http::Request all_game_data_request() {
+    auto request = http::Request::get(std::string(kAllGameDataUrl));
+    request.max_body_bytes = kMaxDocumentBytes;
+    return request;
+}
+
 Task<std::optional<AllGameData>> fetch_all_game_data(http::HttpClient& client) {
-    auto res = co_await client.get(std::string(kAllGameDataUrl));
+    auto res = co_await client.send(all_game_data_request());
     if (!res || res->status < 200 || res->status > 299 || res->body_error) co_return std::nullopt;
     // The bytes as sent: a body that is not UTF-8 is not a document.
     auto game = read_all_game_data(res->body);

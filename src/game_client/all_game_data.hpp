@@ -20,6 +20,7 @@
 
 namespace tavrix::http {
 class HttpClient;
+struct Request;
 }
 
 namespace tavrix::game_client {
@@ -27,6 +28,11 @@ namespace tavrix::game_client {
 inline constexpr std::string_view kLiveClientBase = "https://127.0.0.1:2999";
 // The whole document: kLiveClientBase + "/liveclientdata/allgamedata".
 inline constexpr std::string_view kAllGameDataUrl = "https://127.0.0.1:2999/liveclientdata/allgamedata";
+// The bound of the document's body; a longer one is not read.
+inline constexpr std::uint64_t kMaxDocumentBytes = 4ull << 20;
+
+// The one GET of kAllGameDataUrl, bounded to kMaxDocumentBytes.
+http::Request all_game_data_request();
 
 // The player on whose machine the game runs.
 struct ActivePlayer {

@@ -78,8 +78,10 @@ struct Transfer {
     bool status_seen = false;  // a final status line arrived
     bool headers_done = false;
     std::uint64_t max_body = kDefaultMaxBodyBytes;
+    // Times curl was about to send the request: a second time is its own resend on a new connection.
+    int sends = 0;
     // Why a callback stopped the transfer, told in place of curl's text.
-    enum class Stop : std::uint8_t { None, BodyBound, OutOfMemory } stopped = Stop::None;
+    enum class Stop : std::uint8_t { None, BodyBound, OutOfMemory, Resend } stopped = Stop::None;
     char errbuf[CURL_ERROR_SIZE] = {};
     std::optional<Result<Response, std::string>> result;
     rt::detail::WaiterPtr waiter;
@@ -96,6 +98,7 @@ std::string failure_text(const Transfer& t, CURLcode code) {
     switch (t.stopped) {
         case Transfer::Stop::BodyBound: return "answer larger than " + std::to_string(t.max_body) + " bytes";
         case Transfer::Stop::OutOfMemory: return "out of memory";
+        case Transfer::Stop::Resend: return std::string(kResentRefused);
         case Transfer::Stop::None: break;
     }
     return error_text(code, t.errbuf);
@@ -311,6 +314,18 @@ size_t on_body(char* data, size_t size, size_t count, void* user) noexcept {
 
 size_t read_header(Transfer* t, char* data, size_t size, size_t count);
 
+// Called each time curl is about to send the request, on a new or a reused connection. Curl sends it again on a new
+// connection when a reused one closes before an answer; the peer may have acted on it, so that second send is
+// refused and the transfer fails.
+int before_send(void* user, char*, char*, int, int) noexcept {
+    auto* t = static_cast<Transfer*>(user);
+    if (++t->sends > 1) {
+        t->stopped = Transfer::Stop::Resend;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
 size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
     auto* t = static_cast<Transfer*>(user);
     try {
@@ -387,9 +402,17 @@ Task<Result<Response, std::string>> HttpClient::send(Request request) {
         if (!next) co_return Err{std::string("out of memory")};
         t->header_list = next;
     }
-    if (request.body) {
-        curl_slist* next = curl_slist_append(t->header_list, "Expect:");
-        if (next) t->header_list = next;
+    // Empty values take curl's own headers away.
+    std::vector<const char*> removed;
+    if (request.body) removed.push_back("Expect:");
+    if (!options_.curl_headers) {
+        if (!request.headers.contains("Accept")) removed.push_back("Accept:");
+        if (!request.headers.contains("Content-Type")) removed.push_back("Content-Type:");
+    }
+    for (const char* line : removed) {
+        curl_slist* next = curl_slist_append(t->header_list, line);
+        if (!next) co_return Err{std::string("out of memory")};
+        t->header_list = next;
     }
 
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
@@ -397,7 +420,7 @@ Task<Result<Response, std::string>> HttpClient::send(Request request) {
     curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    if (options_.curl_headers) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_SHARE, engine_->share);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);
@@ -405,6 +428,8 @@ Task<Result<Response, std::string>> HttpClient::send(Request request) {
     t->max_body = request.max_body_bytes.value_or(options_.max_body_bytes);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &on_header);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &before_send);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, t.get());
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     // Concurrent requests to one host wait to share an HTTP/2 connection rather than each opening their own.
     curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);

@@ -8,7 +8,9 @@
 //
 // Each client owns a transfer thread (curl's multi interface) and a connection pool: requests are awaited from
 // coroutines without holding a worker, and connections (with their TLS sessions) are reused per host. Redirects are
-// never followed and paths are sent exactly as given (no dot-segment removal).
+// never followed and paths are sent exactly as given (no dot-segment removal). A request is sent at most once: when a
+// kept-alive connection closes after taking it and before any answer, the request fails instead of being sent again
+// on a new connection (the error kResentRefused).
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -131,11 +133,19 @@ struct ClientOptions {
     // The most body bytes an answer may bring once its content encodings are undone. A longer answer is stopped
     // there and given body_error "answer larger than N bytes", like a body cut short.
     std::uint64_t max_body_bytes = kDefaultMaxBodyBytes;
+    // Off: a request carries only its own headers and the client's (besides Host, and Content-Length with a body):
+    // none of curl's Accept, Accept-Encoding or form content type; no content encoding is asked for, and none undone.
+    bool curl_headers = true;
     // Test hooks, empty in the program: curl CONNECT_TO entries (HOST:PORT:ADDR:PORT) and an extra CA file that
     // is trusted in place of the system store.
     std::vector<std::string> connect_to;
     std::string extra_ca_file;
 };
+
+// The error of a request whose connection closed after taking it and before any answer: it may have been acted on,
+// so it is not sent again.
+inline constexpr std::string_view kResentRefused =
+    "connection closed before any answer; the request is not sent again";
 
 // A process-wide test setting merged into every client created after it is set. Never set by the program.
 struct TestHooks {

@@ -16,6 +16,15 @@ namespace tavrix::state {
 AppState::AppState(std::filesystem::path dir, AppConfig cfg)
     : app_data_dir(std::move(dir)), minimize_to_tray(cfg.minimizeToTray), config(std::move(cfg)) {}
 
+http::ClientOptions local_client_options() {
+    http::ClientOptions local;
+    local.timeout = std::chrono::seconds(5);
+    local.certificates = http::CertPolicy::AcceptSelfSignedLoopback;
+    local.max_body_bytes = kLocalMaxBodyBytes;
+    local.curl_headers = false;
+    return local;
+}
+
 riot::ApiResult<std::shared_ptr<AppState>> build_app_state(const std::filesystem::path& app_data_dir,
                                                            const std::string& riot_api_key) {
     auto riot_client = riot::RiotClient::create(riot_api_key);
@@ -25,10 +34,7 @@ riot::ApiResult<std::shared_ptr<AppState>> build_app_state(const std::filesystem
     base::remove_stale_temp_files(app_data_dir, kConfigFileName);
     AppConfig cfg = load_config(app_data_dir);
 
-    http::ClientOptions local;
-    local.timeout = std::chrono::seconds(5);
-    local.certificates = http::CertPolicy::AcceptSelfSignedLoopback;
-    auto local_client = http::HttpClient::create(std::move(local));
+    auto local_client = http::HttpClient::create(local_client_options());
     if (!local_client)
         return Err{riot::ApiError::internal("Failed to build local HTTP client: " + local_client.error())};
 

@@ -16,6 +16,7 @@
 
 namespace tavrix::http {
 class HttpClient;
+struct ClientOptions;
 }
 namespace tavrix::riot {
 class RiotClient;
@@ -37,8 +38,7 @@ struct AppState {
     std::shared_ptr<workers_api::WorkersClient> workers_client;
     // The static game data, empty until first use.
     std::shared_ptr<ddragon::DdragonService> ddragon_cache;
-    // HTTP client for 127.0.0.1 only (League client, Live Client Data): 5-second timeout, accepts the
-    // self-signed certificates of loopback endpoints.
+    // HTTP client for 127.0.0.1 only (League client, Live Client Data), built from local_client_options().
     std::shared_ptr<http::HttpClient> local_client;
     // HTTP client of the update check and download: 15-second timeout, standard certificate checks.
     std::shared_ptr<http::HttpClient> update_client;
@@ -75,6 +75,13 @@ struct AppState {
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
 };
+
+// The bound of a League-client answer; the game client's document asks for less (game_client::kMaxDocumentBytes).
+inline constexpr std::uint64_t kLocalMaxBodyBytes = 8ull << 20;
+
+// `local_client`: a 5-second timeout for each whole request, the self-signed certificates of loopback endpoints
+// accepted, answers bounded to kLocalMaxBodyBytes, and no header of its own (none of curl's either).
+http::ClientOptions local_client_options();
 
 // Builds the state: the clients, the settings read from app_data_dir/config.json (after removing the temporary
 // files of saves cut short) and the empty runtime records. Errors are ApiError values (the clients that cannot be built); a statistics backend client that cannot

@@ -140,6 +140,8 @@ Result<std::shared_ptr<WorkersClient>, std::string> WorkersClient::create() { re
 Result<std::shared_ptr<WorkersClient>, std::string> WorkersClient::create(Settings settings) {
     http::ClientOptions options;
     options.timeout = kRequestTimeout;
+    // Only the upload's content type: no header of curl's own.
+    options.curl_headers = false;
     auto http = http::HttpClient::create(std::move(options));
     if (!http) return Err{std::string("Failed to build Workers API HTTP client")};
     std::string base = settings.base_url.empty() ? std::string(build::kBackendBase) : std::move(settings.base_url);

@@ -28,9 +28,7 @@ protected:
 
     // Rebuilds the local client so that the game client's address reaches `port`.
     void point_game_client_at(std::uint16_t port) {
-        http::ClientOptions o;
-        o.timeout = std::chrono::seconds(5);
-        o.certificates = http::CertPolicy::AcceptSelfSignedLoopback;
+        http::ClientOptions o = state::local_client_options();
         o.connect_to = {live_client_to(port)};
         state.local_client = http::HttpClient::create(std::move(o)).value();
     }

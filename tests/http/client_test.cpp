@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -452,4 +453,102 @@ TEST_F(HttpClientTest, ClientWhoseLastReferenceIsDroppedOnItsOwnTransferThread) 
         std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(transfer_threads(), threads_before);
+}
+
+// Curl sends a request again on a new connection when a kept-alive one closes after taking it: a write the peer may
+// have acted on would be done twice. Each request is sent once and fails instead; connections are still reused.
+TEST_F(HttpClientTest, ARequestTakenByAKeptAliveConnectionThatClosesIsNotSentAgain) {
+    server.route("", "/warm", {Reply::json("{}")});
+    server.route("", "/once", {Reply::json(R"({"done":true})")});
+    server.drop_kept_alive(true);
+    for (auto m : {http::Method::Get, http::Method::Post, http::Method::Put, http::Method::Patch, http::Method::Delete}) {
+        for (bool with_body : {false, true}) {
+            if (with_body && m == http::Method::Get) continue;
+            SCOPED_TRACE(std::string(http::method_name(m)) + (with_body ? " with a body" : ""));
+            server.clear_requests();
+            auto client = make();
+            ASSERT_TRUE(send(*client, http::Request::get(url("/warm"))).ok());
+            auto req = http::Request::make(m, url("/once"));
+            if (with_body) req.json(R"({"a":1})");
+            auto res = send(*client, std::move(req));
+            ASSERT_FALSE(res.ok()) << "answered " << res->status;
+            EXPECT_EQ(res.error(), http::kResentRefused);
+            auto seen = server.requests();
+            ASSERT_EQ(seen.size(), 2u);
+            EXPECT_EQ(seen[1].method, http::method_name(m));
+            EXPECT_EQ(seen[1].target, "/once");
+            // the next request goes out on a new connection
+            auto next = send(*client, http::Request::get(url("/warm")));
+            ASSERT_TRUE(next.ok()) << next.error();
+            EXPECT_EQ(next->status, 200);
+        }
+    }
+    // a connection that closes on its first request is no resend: curl's own text
+    server.route("", "/gone", {Reply::dropped()});
+    server.drop_kept_alive(false);
+    server.clear_requests();
+    auto client = make();
+    auto gone = send(*client, http::Request::get(url("/gone")));
+    ASSERT_FALSE(gone.ok());
+    EXPECT_NE(gone.error(), http::kResentRefused);
+    EXPECT_EQ(server.request_count(), 1u);
+}
+
+namespace {
+std::set<std::string> header_names(const test::RecordedRequest& r) {
+    std::set<std::string> names;
+    for (const auto& h : r.headers.all()) {
+        std::string n = h.name;
+        for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        names.insert(n);
+    }
+    return names;
+}
+}  // namespace
+
+TEST_F(HttpClientTest, AClientWithoutCurlHeadersSendsOnlyTheRequestsAndItsOwn) {
+    server.route("", "/h", {Reply::json("{}")});
+    server.route("", "/packed", {Reply::status(200, test::gzip("plain")).header("Content-Encoding", "gzip")});
+    http::ClientOptions bare;
+    bare.curl_headers = false;
+    bare.default_headers.add("X-Own", "1");
+    auto plain = make(bare);
+    auto usual = make();
+    using Names = std::set<std::string>;
+    struct Case {
+        const char* name;
+        http::HttpClient* client;
+        http::Method method;
+        std::optional<std::string> body;
+        Names expected;
+    };
+    const std::vector<Case> cases = {
+        {"GET", plain.get(), http::Method::Get, std::nullopt, Names{"host", "authorization", "x-own"}},
+        {"POST json", plain.get(), http::Method::Post, R"({"a":1})",
+         Names{"host", "authorization", "x-own", "content-type", "content-length"}},
+        {"PUT json", plain.get(), http::Method::Put, R"({"a":1})",
+         Names{"host", "authorization", "x-own", "content-type", "content-length"}},
+        {"POST without a body", plain.get(), http::Method::Post, std::nullopt,
+         Names{"host", "authorization", "x-own", "content-length"}},
+        {"DELETE", plain.get(), http::Method::Delete, std::nullopt, Names{"host", "authorization", "x-own"}},
+        {"curl's headers by default", usual.get(), http::Method::Get, std::nullopt,
+         Names{"host", "authorization", "accept", "accept-encoding"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clear_requests();
+        auto req = http::Request::make(c.method, url("/h")).basic_auth("riot", "pw");
+        if (c.body) req.json(*c.body);
+        auto res = send(*c.client, std::move(req));
+        ASSERT_TRUE(res.ok()) << res.error();
+        ASSERT_EQ(server.request_count(), 1u);
+        EXPECT_EQ(header_names(server.requests()[0]), c.expected);
+    }
+    // nothing was asked for, so an encoded answer is given as it came
+    auto packed = send(*plain, http::Request::get(url("/packed")));
+    ASSERT_TRUE(packed.ok()) << packed.error();
+    EXPECT_EQ(packed->body, test::gzip("plain"));
+    auto unpacked = send(*usual, http::Request::get(url("/packed")));
+    ASSERT_TRUE(unpacked.ok()) << unpacked.error();
+    EXPECT_EQ(unpacked->body, "plain");
 }

@@ -47,6 +47,7 @@ struct FakeLeagueClient::Impl : std::enable_shared_from_this<FakeLeagueClient::I
     std::vector<RecordedRequest> recorded;
     std::size_t unauthorized = 0;
     bool hang = false;
+    std::atomic<bool> drop_kept_alive{false};
     std::atomic<std::uint64_t> connections{0};
 
     std::vector<WsFrame> script;
@@ -145,7 +146,7 @@ struct FakeLeagueClient::Impl : std::enable_shared_from_this<FakeLeagueClient::I
 
     asio::awaitable<void> serve(beast::ssl_stream<beast::tcp_stream>& stream) {
         beast::flat_buffer buffer;
-        for (;;) {
+        for (bool first = true;; first = false) {
             bhttp::request_parser<bhttp::string_body> parser;
             parser.body_limit(64 * 1024 * 1024);
             co_await bhttp::async_read(stream, buffer, parser, asio::use_awaitable);
@@ -154,6 +155,10 @@ struct FakeLeagueClient::Impl : std::enable_shared_from_this<FakeLeagueClient::I
             {
                 std::lock_guard lk(m);
                 recorded.push_back(rec);
+            }
+            if (drop_kept_alive && !first) {
+                co_await reply_with(stream, req, Reply::dropped());
+                co_return;
             }
             if (!authorized(rec)) {
                 if (!co_await reply_with(stream, req, Reply::status(401))) co_return;
@@ -400,6 +405,8 @@ void FakeLeagueClient::hang_after_accept(bool on) {
     std::lock_guard lk(impl_->m);
     impl_->hang = on;
 }
+
+void FakeLeagueClient::drop_kept_alive(bool on) { impl_->drop_kept_alive = on; }
 
 void FakeLeagueClient::ws_hold_upgrade(bool on) {
     std::lock_guard lk(impl_->m);

@@ -35,6 +35,9 @@
 // connection stays open until the server ends); raw() writes its bytes as they are, outside any frame (for a peer
 // that breaks the protocol).
 //
+// drop_kept_alive(true): as FakeServer's, a peer that reads each request after the first on a connection and then
+// closes that connection without an answer.
+//
 // hang_after_accept(true): new connections are accepted and then left alone (no TLS handshake, no answer) until
 // the server ends, for the timeouts of the code under test.
 #include <chrono>
@@ -103,6 +106,7 @@ public:
     std::uint64_t connections() const;
 
     void hang_after_accept(bool on);
+    void drop_kept_alive(bool on);
 
     // Upgrades are read and recorded but never answered (the connection stays open until the server ends).
     void ws_hold_upgrade(bool on);

@@ -48,6 +48,7 @@ struct FakeServer::Impl {
     std::vector<RecordedRequest> recorded;
     std::atomic<std::uint64_t> connections{0};
     std::atomic<std::uint64_t> handshakes{0};
+    std::atomic<bool> drop_kept_alive{false};
 
     Reply answer(const RecordedRequest& req) {
         std::function<Reply(const RecordedRequest&)> handler;
@@ -77,7 +78,7 @@ struct FakeServer::Impl {
     template <class Stream>
     asio::awaitable<void> serve(Stream& stream) {
         beast::flat_buffer buffer;
-        for (;;) {
+        for (bool first = true;; first = false) {
             bhttp::request_parser<bhttp::string_body> parser;
             parser.body_limit(64 * 1024 * 1024);
             co_await bhttp::async_read(stream, buffer, parser, asio::use_awaitable);
@@ -96,7 +97,7 @@ struct FakeServer::Impl {
                 std::lock_guard lk(m);
                 recorded.push_back(rec);
             }
-            Reply reply = answer(rec);
+            Reply reply = drop_kept_alive && !first ? Reply::dropped() : answer(rec);
             if (reply.delay.count() > 0) {
                 asio::steady_timer timer(io, reply.delay);
                 co_await timer.async_wait(asio::use_awaitable);
@@ -206,6 +207,8 @@ void FakeServer::clear_routes() {
     std::lock_guard lk(impl_->m);
     impl_->routes.clear();
 }
+
+void FakeServer::drop_kept_alive(bool on) { impl_->drop_kept_alive = on; }
 
 std::vector<RecordedRequest> FakeServer::requests() const {
     std::lock_guard lk(impl_->m);

@@ -15,6 +15,10 @@
 // get 404 with a short JSON body. Replies can be delayed, cut off after the headers (body shorter than its
 // Content-Length) or dropped (the connection closes without an answer). Connections are kept alive; the server
 // counts accepted connections and TLS handshakes.
+//
+// drop_kept_alive(true): a peer that closes kept-alive connections under the client's feet. The first request on
+// each connection is answered; every later one on it is read and recorded, and the connection then closes without
+// an answer.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -95,6 +99,7 @@ public:
     void route(std::string host, std::string target, std::vector<Reply> replies);
     void route(std::string host, std::string target, std::function<Reply(const RecordedRequest&)> handler);
     void clear_routes();
+    void drop_kept_alive(bool on);
 
     std::vector<RecordedRequest> requests() const;
     std::size_t request_count() const;
