@@ -321,8 +321,8 @@ TEST_F(RunePagesTest, AFailedPostRestoresTheDeletedPage) {
     ASSERT_FALSE(r3.ok());
     EXPECT_EQ(r3.error().to_string().rfind("HTTP request failed: ", 0), 0u);
     const auto posted = lcu.requests("POST");
-    ASSERT_GE(posted.size(), 2u);
-    EXPECT_NE(posted.back().body.find(R"("name":"seven")"), std::string::npos);  // the restore came last
+    ASSERT_EQ(posted.size(), 2u);  // the import once, then the restore
+    EXPECT_NE(posted.back().body.find(R"("name":"seven")"), std::string::npos);
 }
 
 TEST(RunePageRecord, TheArgumentsReading) {

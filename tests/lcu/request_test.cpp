@@ -163,19 +163,28 @@ TEST_F(LcuRequestTest, CurrentSummonerFailuresGiveNone) {
 }
 
 TEST_F(LcuRequestTest, TheLocalClientStopsAnswersPastItsBodyBound) {
-    // 65 MiB once decoded, about 65 KB on the wire: the program's local client (League client, game client) stops
-    // it like a body that cannot be read in full, and goes on serving.
-    lcu.route("GET", "/big", {Reply::json(test::gzip_of_zeros(65u << 20)).header("Content-Encoding", "gzip")});
+    // 8 MiB and one byte: the program's local client (League client, game client) stops it like a body that cannot
+    // be read in full, and goes on serving.
+    lcu.route("GET", "/big", {Reply::json(std::string((8u << 20) + 1, ' '))});
     lcu.route("GET", "/small", {Reply::json("{}")});
     auto big = run(lcu::send(*state->local_client, endpoint(), http::Method::Get, "/big"));
     ASSERT_TRUE(big.ok()) << big.error();
     EXPECT_EQ(big->status, 200);
-    EXPECT_EQ(big->body_error, std::optional<std::string>("answer larger than 67108864 bytes"));
+    EXPECT_EQ(big->body_error, std::optional<std::string>("answer larger than 8388608 bytes"));
     EXPECT_TRUE(big->body.empty());
     auto small = run(lcu::send(*state->local_client, endpoint(), http::Method::Get, "/small"));
     ASSERT_TRUE(small.ok()) << small.error();
     EXPECT_EQ(*small->text(), "{}");
-    EXPECT_EQ(state->local_client->options().max_body_bytes, 64u << 20);
+    EXPECT_EQ(state->local_client->options().max_body_bytes, 8u << 20);
+
+    // 65 MiB once decoded, about 65 KB on the wire: no encoding is asked for, so none is undone and the answer is
+    // the bytes sent (which read as no JSON).
+    const std::string packed = test::gzip_of_zeros(65u << 20);
+    lcu.route("GET", "/packed", {Reply::json(packed).header("Content-Encoding", "gzip")});
+    auto unasked = run(lcu::send(*state->local_client, endpoint(), http::Method::Get, "/packed"));
+    ASSERT_TRUE(unasked.ok()) << unasked.error();
+    EXPECT_FALSE(unasked->body_error.has_value());
+    EXPECT_EQ(unasked->body, packed);
 }
 
 TEST_F(LcuRequestTest, NothingListening) {
