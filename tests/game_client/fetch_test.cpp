@@ -1,6 +1,9 @@
 // The game client's document fetched over HTTPS from a fake game client, and the live game built from it.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game_client/live_game.hpp"
 #include "game_client_fixture.hpp"
 
@@ -55,6 +58,41 @@ TEST_F(FetchAllGameData, AnswersAndFailures) {
     }
     point_game_client_at(closed_port());
     EXPECT_FALSE(run(game_client::fetch_all_game_data(*state.local_client)));
+}
+
+// A game client that takes the request on a kept-alive connection and closes it unanswered: one GET, no second
+// on a new connection.
+TEST_F(FetchAllGameData, AReadTakenByAClosingKeptAliveConnectionIsSentOnce) {
+    server.route(kLiveHost, kLivePath, {Reply::json(kDocument)});
+    server.drop_kept_alive(true);
+    EXPECT_TRUE(run(game_client::fetch_all_game_data(*state.local_client)));   // a new connection
+    EXPECT_FALSE(run(game_client::fetch_all_game_data(*state.local_client)));  // on the kept one, closed unanswered
+    EXPECT_EQ(server.request_count(), 2u);
+    EXPECT_TRUE(run(game_client::fetch_all_game_data(*state.local_client)));   // a new connection again
+    EXPECT_EQ(server.request_count(), 3u);
+}
+
+// Host alone: no header of the program's own nor of curl's.
+TEST_F(FetchAllGameData, TheRequestCarriesNoHeaderOfItsOwn) {
+    server.route(kLiveHost, kLivePath, {Reply::json(kDocument)});
+    ASSERT_TRUE(run(game_client::fetch_all_game_data(*state.local_client)));
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& h : seen[0].headers.all()) names.push_back(h.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Host"}));
+}
+
+// The document is read up to 4 MiB; one byte more is not read.
+TEST_F(FetchAllGameData, TheDocumentIsBoundedToFourMebibytes) {
+    const std::size_t bound = 4u << 20;
+    EXPECT_EQ(game_client::kMaxDocumentBytes, bound);
+    const std::string exact = kDocument + std::string(bound - kDocument.size(), ' ');
+    server.route(kLiveHost, kLivePath, {Reply::json(exact), Reply::json(exact + " "), Reply::json(kDocument)});
+    EXPECT_TRUE(run(game_client::fetch_all_game_data(*state.local_client)));
+    EXPECT_FALSE(run(game_client::fetch_all_game_data(*state.local_client)));
+    EXPECT_TRUE(run(game_client::fetch_all_game_data(*state.local_client)));
+    EXPECT_EQ(server.request_count(), 3u);
 }
 
 using ClientLiveGame = GameClientFixture;

@@ -219,6 +219,20 @@ TEST_F(RiotClientTest, ThreeSendFailuresPauseHalfASecondThenASecond) {
     EXPECT_EQ(elapsed(), 1500ms);
 }
 
+// A request taken by a kept-alive connection that then closes unanswered is one failed attempt: the HTTP client does
+// not send it again by itself, the client's next attempt does, after its pause.
+TEST_F(RiotClientTest, EachAttemptIsSentOnceWhenTheKeptAliveConnectionCloses) {
+    server.route(kEuw, "/warm", {Reply::json("{}")});
+    server.route(kEuw, "/r", {Reply::json("[1]")});
+    server.drop_kept_alive(true);
+    ASSERT_EQ(outcome(run(client->get_platform(Platform::EUW1, "/warm"))), "ok:{}");
+    EXPECT_EQ(outcome(run(client->get_platform(Platform::EUW1, "/r"))), "ok:[1]");
+    std::size_t sent = 0;
+    for (const auto& r : server.requests()) sent += r.target == "/r" ? 1 : 0;
+    EXPECT_EQ(sent, 2u);
+    EXPECT_EQ(clock->sleeps(), (Sleeps{500ms}));  // the second send is the client's second attempt
+}
+
 TEST_F(RiotClientTest, EveryAttemptTakesARateLimiterToken) {
     server.route(kEuw, "/busy", {Reply::status(429).header("Retry-After", "0"), Reply::status(429).header("Retry-After", "0"),
                                  Reply::json("{}")});

@@ -275,7 +275,7 @@ TEST_F(MatchHistoryTest, PersistIsSequentialAndIgnoresFailures) {
     ASSERT_TRUE(a.ok) << a.error;
     EXPECT_EQ(a.value, "null");
     const auto seen = server.requests();
-    ASSERT_GE(seen.size(), 3u);
+    ASSERT_EQ(seen.size(), 3u);  // the dropped upload is not sent again
     EXPECT_GE(seen[1].arrived - seen[0].arrived, 400ms);  // the second waited for the first answer
 
     server.clear_requests();
@@ -285,6 +285,26 @@ TEST_F(MatchHistoryTest, PersistIsSequentialAndIgnoresFailures) {
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.error, "invalid args `matches` for command `persist_lcu_matches`: missing field `info`");
     EXPECT_EQ(server.request_count(), 0u);
+}
+
+// The backend takes an upload on a kept-alive connection and closes it unanswered: that upload is not sent again,
+// the next goes out on a new connection, and the command still answers null.
+TEST_F(MatchHistoryTest, PersistSendsEachUploadOnce) {
+    server.route(kBackend, "/api/v1/matches", {Reply::status(201)});
+    server.drop_kept_alive(true);
+    const std::string custom = written(match_body("NA1_2", 0));
+    const std::string arena = written(match_body("NA1_4", 2400));
+    const std::string other = written(match_body("NA1_6", 2401));
+    auto a = call("persist_lcu_matches", R"({"puuid":"P1","matches":[)" + custom + "," + arena + "," + other + "]}");
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(a.value, "null");
+    std::vector<std::string> ids;
+    for (const auto& r : server.requests()) {
+        auto body = json::parse(r.body);
+        ASSERT_TRUE(body) << r.body;
+        ids.push_back((*body)["matchData"]["metadata"]["matchId"].get<std::string>());
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"NA1_2", "NA1_4", "NA1_6"}));
 }
 
 }  // namespace

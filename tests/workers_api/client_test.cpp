@@ -349,7 +349,7 @@ TEST_F(WorkersClientTest, StoreMatch) {
     EXPECT_TRUE(dropped.error().to_string().starts_with("HTTP request failed: Failed to store match: "));
 
     const auto seen = server.requests();
-    ASSERT_GE(seen.size(), 2u);
+    ASSERT_EQ(seen.size(), 3u);  // the dropped upload is not sent again
     EXPECT_EQ(seen[0].method, "POST");
     EXPECT_EQ(seen[0].target, "/api/v1/matches");
     EXPECT_EQ(seen[0].headers.get("Content-Type").value_or(""), "application/json");
@@ -446,4 +446,54 @@ TEST_F(WorkersClientTest, UploadsOnTheSystemClockCancelTheirDeadlines) {
         EXPECT_TRUE(*a);
     }
     EXPECT_EQ(server.request_count(), 300u);
+}
+
+// A backend that takes a request on a kept-alive connection and closes it unanswered: the request arrives once and
+// fails as not sent; the next one goes out on a new connection.
+TEST_F(WorkersClientTest, EachRequestIsSentOnceWhenTheKeptAliveConnectionCloses) {
+    for (const char* path : {"/api/v1/health", "/api/v1/runes", "/api/v1/items", "/api/v1/tierlist"})
+        server.route(kHost, path, {Reply::json(R"({"ok":true})")});
+    server.route(kHost, "/api/v1/matches", {Reply::status(201)});
+    server.route(kHost, "/api/v1/matches/abc", {Reply::json("[]")});
+    server.drop_kept_alive(true);
+    auto doc = json::parse(R"({"metadata":{"matchId":"EUW1_1"}})");
+    ASSERT_TRUE(doc);
+    const std::string refused(http::kResentRefused);
+
+    EXPECT_EQ(outcome(get("/api/v1/health")), R"(ok:{"ok":true})");
+    EXPECT_EQ(outcome(run(client->store_match("abc", *doc))), "err:HTTP request failed: Failed to store match: " + refused);
+    EXPECT_EQ(outcome(get("/api/v1/runes")), R"(ok:{"ok":true})");
+    EXPECT_EQ(outcome(run(client->get_stored_matches("abc", 20, 0))),
+              "err:HTTP request failed: Workers API request failed: " + refused);
+    EXPECT_EQ(outcome(get("/api/v1/items")), R"(ok:{"ok":true})");
+    EXPECT_EQ(outcome(get("/api/v1/tierlist")), "err:HTTP request failed: Workers API request failed: " + refused);
+    EXPECT_EQ(outcome(get("/api/v1/runes")), R"(ok:{"ok":true})");  // cached: nothing sent
+    EXPECT_EQ(outcome(run(client->store_match("abc", *doc))), "ok");  // a new connection
+    EXPECT_EQ(targets(), (std::vector<std::string>{"GET /api/v1/health", "POST /api/v1/matches", "GET /api/v1/runes",
+                                                   "GET /api/v1/matches/abc?count=20&start=0", "GET /api/v1/items",
+                                                   "GET /api/v1/tierlist", "POST /api/v1/matches"}));
+}
+
+// No header of the client's own or of curl's: the upload carries its content type alone.
+TEST_F(WorkersClientTest, RequestsCarryOnlyTheUploadsContentType) {
+    server.route(kHost, "/api/v1/health", {Reply::json("{}")});
+    server.route(kHost, "/api/v1/matches", {Reply::status(201)});
+    server.route(kHost, "/api/v1/matches/abc", {Reply::json("[]")});
+    auto doc = json::parse("{}");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(get("/api/v1/health"));
+    ASSERT_TRUE(run(client->store_match("abc", *doc)));
+    ASSERT_TRUE(run(client->get_stored_matches("abc", 20, 0)));
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    for (const auto& r : seen) {
+        SCOPED_TRACE(r.method + " " + r.target);
+        std::set<std::string> names;
+        for (const auto& h : r.headers.all()) names.insert(h.name);
+        const std::set<std::string> want = r.method == "POST"
+                                               ? std::set<std::string>{"Host", "Content-Type", "Content-Length"}
+                                               : std::set<std::string>{"Host"};
+        EXPECT_EQ(names, want);
+    }
+    EXPECT_EQ(seen[1].headers.get("Content-Type"), "application/json");
 }
