@@ -84,6 +84,24 @@ TEST_F(GameClientCommands, GameClientDataKeepsTheDocumentInKeyOrder) {
     EXPECT_EQ(call("get_game_client_data", "{}").value, "null");
 }
 
+// Both untyped reads take the document up to 4 MiB; a longer one is the body's error.
+TEST_F(GameClientCommands, TheDocumentIsReadUpToFourMebibytes) {
+    const std::size_t bound = 4u << 20;
+    const std::string doc = R"({"events":{"Events":[]},"gameData":{"gameTime":1.5}})";
+    const std::string exact = doc + std::string(bound - doc.size(), ' ');
+    const std::string over = "answer larger than 4194304 bytes";
+    server.route(kLiveHost, kLivePath, {Reply::json(exact)});
+    EXPECT_EQ(call("get_game_client_data", "{}").value, doc);
+    EXPECT_EQ(call("get_live_objectives", "{}").value, R"({"events":[],"gameTime":1.5})");
+    server.route(kLiveHost, kLivePath, {Reply::json(exact + " ")});
+    for (const char* command : {"get_game_client_data", "get_live_objectives"}) {
+        SCOPED_TRACE(command);
+        auto a = call(command, "{}");
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.error, over);
+    }
+}
+
 // Keys of every object of a JSON text strictly ascend in byte order (checked on the text itself).
 bool keys_ascend(const std::string& text) {
     struct Sax : nlohmann::json_sax<nlohmann::json> {
