@@ -31,6 +31,7 @@ namespace tavrix::app {
 namespace {
 
 using dispatch::bind;
+using dispatch::bind_fast;
 using dispatch::CommandEntry;
 
 constexpr CommandEntry kTable[] = {
@@ -42,14 +43,14 @@ constexpr CommandEntry kTable[] = {
     bind<&commands::persist_lcu_matches>("persist_lcu_matches", "puuid", "matches"),
     bind<&commands::get_ddragon_version>("get_ddragon_version"),
     bind<&commands::get_champion_names_map>("get_champion_names_map"),
-    bind<&commands::get_settings>("get_settings"),
+    bind_fast<&commands::get_settings, &commands::try_get_settings>("get_settings"),
     bind<&commands::save_settings>("save_settings", "config"),
-    bind<&commands::get_flash_timers>("get_flash_timers"),
+    bind_fast<&commands::get_flash_timers, &commands::try_get_flash_timers>("get_flash_timers"),
     bind<&commands::start_flash_timer>("start_flash_timer", "index"),
     bind<&commands::reset_flash_timer>("reset_flash_timer", "index"),
     bind<&commands::start_monitoring>("start_monitoring", "puuid", "platform"),
     bind<&commands::stop_monitoring>("stop_monitoring"),
-    bind<&commands::get_monitor_status>("get_monitor_status"),
+    bind_fast<&commands::get_monitor_status, &commands::try_get_monitor_status>("get_monitor_status"),
     bind<&commands::get_lcu_summoner>("get_lcu_summoner"),
     bind<&commands::get_postgame_scores>("get_postgame_scores"),
     bind<&commands::get_match_detail>("get_match_detail", "matchId", "platform"),

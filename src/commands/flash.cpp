@@ -11,6 +11,12 @@ Task<std::vector<game_monitor::FlashTimerView>> get_flash_timers(state::AppState
     co_return views;
 }
 
+std::optional<std::vector<game_monitor::FlashTimerView>> try_get_flash_timers(state::AppState& state) {
+    auto list = state.flash_timers.try_read();
+    if (!list) return std::nullopt;
+    return game_monitor::snapshot_flash_timers(**list, *state.clock);
+}
+
 Task<Unit> start_flash_timer(state::AppState& state, std::uint64_t index) {
     auto list = co_await state.flash_timers.write();
     game_monitor::start_flash_timer_entry(*list, index, *state.clock);

@@ -64,6 +64,12 @@ Task<MonitorStatus> get_monitor_status(state::AppState& state) {
     co_return status;
 }
 
+std::optional<MonitorStatus> try_get_monitor_status(state::AppState& state) {
+    auto m = state.monitor_state.try_read();
+    if (!m) return std::nullopt;
+    return MonitorStatus{(*m)->active, (*m)->inGame, (*m)->puuid, (*m)->platform};
+}
+
 Task<Unit> stop_monitoring(state::AppState& state, host::AppHandle& app, rt::Runtime& runtime) {
     {
         auto m = co_await state.monitor_state.write();

@@ -29,6 +29,8 @@ Task<MonitorStatus> start_monitoring(std::shared_ptr<state::AppState> state, std
                                      rt::Runtime& runtime, std::string puuid, std::string platform);
 
 Task<MonitorStatus> get_monitor_status(state::AppState& state);
+// The same at once, or none while the monitor state's lock is taken or waited for.
+std::optional<MonitorStatus> try_get_monitor_status(state::AppState& state);
 
 // Clears the watch and the Flash timers and dismisses the overlays; the monitor task idles until the next start.
 Task<Unit> stop_monitoring(state::AppState& state, host::AppHandle& app, rt::Runtime& runtime);

@@ -11,6 +11,12 @@ Task<state::AppConfig> get_settings(state::AppState& state) {
     co_return copy;
 }
 
+std::optional<state::AppConfig> try_get_settings(state::AppState& state) {
+    auto cfg = state.config.try_read();
+    if (!cfg) return std::nullopt;
+    return **cfg;
+}
+
 Task<riot::ApiResult<Unit>> save_settings(state::AppState& state, rt::Runtime& runtime, state::AppConfig config) {
     auto live = co_await state.config.write();
     auto saved = co_await state::save_config(runtime, config, state.app_data_dir);

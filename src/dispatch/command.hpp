@@ -25,6 +25,13 @@
 //                                                         std::string puuid, std::string platform);
 //   // in the table (app/command_table.cpp):
 //   dispatch::bind<&commands::start_monitoring>("start_monitoring", "puuid", "platform"),
+//
+// A command that only reads state in memory may also have an answer at once: bind_fast<&body, &try_body> names a
+// plain function of the state alone that gives the body's result, or none when it would have to wait (a lock that
+// is taken or waited for). The dispatcher tries it on the calling thread first and runs the task only when it gives
+// none; the result is written by the same writer, so the answer is the same either way.
+//   std::optional<MonitorStatus> try_get_monitor_status(state::AppState& state);
+//   dispatch::bind_fast<&commands::get_monitor_status, &commands::try_get_monitor_status>("get_monitor_status"),
 #include <array>
 #include <memory>
 #include <cstdint>
@@ -70,6 +77,8 @@ struct Answer {
 
 class Call;
 using Handler = Task<Answer> (*)(Call&);
+// The answer at once, or none when the command must run as a task.
+using FastHandler = std::optional<Answer> (*)(Call&);
 
 inline constexpr std::size_t kMaxKeys = 8;
 
@@ -79,6 +88,7 @@ struct CommandEntry {
     Handler handler = nullptr;
     // The payload keys, one per payload parameter of the body, in parameter order.
     std::array<std::string_view, kMaxKeys> keys{};
+    FastHandler fast = nullptr;
 };
 
 constexpr CommandEntry unbound(std::string_view name) { return CommandEntry{name, nullptr, {}}; }
@@ -347,6 +357,20 @@ struct Bound {
     }
 };
 
+template <auto F, auto TryF>
+struct Fast {
+    using R = typename FnTraits<decltype(F)>::Ret;
+    static_assert(std::is_same_v<decltype(TryF(std::declval<state::AppState&>())), std::optional<R>>,
+                  "the fast body gives the task body's result");
+
+    static std::optional<Answer> handle(Call& call) {
+        if (!call.state()) return std::nullopt;
+        auto r = TryF(*call.state());
+        if (!r) return std::nullopt;
+        return ResultTraits<R>::answer(std::move(*r));
+    }
+};
+
 }  // namespace detail
 
 // A table row binding `name` to the body F, with one key per payload parameter in parameter order.
@@ -356,6 +380,15 @@ constexpr CommandEntry bind(std::string_view name, Keys... keys) {
                   "one key per payload parameter of the body");
     static_assert(sizeof...(Keys) <= kMaxKeys);
     return CommandEntry{name, &detail::Bound<F>::handle, {std::string_view(keys)...}};
+}
+
+// A table row of a command without payload that only reads state: the fast body first, the task when it gives none.
+template <auto F, auto TryF>
+constexpr CommandEntry bind_fast(std::string_view name) {
+    static_assert(detail::FnTraits<decltype(F)>::payload_count == 0, "fast bodies take no payload");
+    CommandEntry entry = bind<F>(name);
+    entry.fast = &detail::Fast<F, TryF>::handle;
+    return entry;
 }
 
 }  // namespace tavrix::dispatch

@@ -16,7 +16,23 @@ Dispatcher::Dispatcher(rt::Runtime& runtime, state::Managed& managed, std::share
 bool Dispatcher::invoke_handler(Invocation invocation) {
     const auto it = handlers_.find(invocation.command);
     if (it == handlers_.end()) return false;
+    if (it->second.fast && try_at_once(it->second, invocation)) return true;
     runtime_.spawn(run(it->second, std::move(invocation), managed_.get(), app_, &runtime_));
+    return true;
+}
+
+bool Dispatcher::try_at_once(const CommandEntry& entry, Invocation& invocation) {
+    std::optional<Answer> answer;
+    try {
+        auto state = managed_.get();
+        if (!state) return false;
+        Call call(entry, invocation, std::move(state), app_, &runtime_);
+        answer = entry.fast(call);
+    } catch (const std::exception&) {
+        return false;  // the task runs the body and answers its failure
+    }
+    if (!answer) return false;
+    if (invocation.respond) invocation.respond(answer->ok, std::move(answer->json));
     return true;
 }
 

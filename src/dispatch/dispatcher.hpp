@@ -24,13 +24,16 @@ public:
 
     // True when the name (compared byte for byte) has a body: the answer follows from the command's task.
     // False otherwise: the invocation is dropped unanswered and the host answers with not_found_text().
-    // Never blocks: arguments are read in the task.
+    // Never blocks: arguments are read in the task. A command with a fast body that answers at once is answered
+    // on the calling thread before this returns.
     bool invoke_handler(Invocation invocation);
 
     // Whether a command of that name has a body.
     bool has(std::string_view name) const { return handlers_.contains(name); }
 
 private:
+    // The fast body's answer, sent at once; false when the task must run.
+    bool try_at_once(const CommandEntry& entry, Invocation& invocation);
     // Owns everything it uses, so a task in flight never reaches back into the dispatcher.
     static Task<void> run(CommandEntry entry, Invocation invocation, std::shared_ptr<state::AppState> state,
                           std::shared_ptr<host::AppHandle> app, rt::Runtime* runtime);

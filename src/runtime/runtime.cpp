@@ -312,6 +312,13 @@ Task<AsyncRwLock::ReadGuard> AsyncRwLock::read() {
     co_return std::move(granted);
 }
 
+std::optional<AsyncRwLock::ReadGuard> AsyncRwLock::try_read() {
+    std::unique_lock lk(m_, std::try_to_lock);
+    if (!lk.owns_lock() || writer_ || !queue_.empty()) return std::nullopt;
+    ++readers_;
+    return ReadGuard(this);
+}
+
 Task<AsyncRwLock::WriteGuard> AsyncRwLock::write() {
     {
         std::lock_guard lk(m_);

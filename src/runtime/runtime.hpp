@@ -230,6 +230,9 @@ public:
 
     Task<ReadGuard> read();
     Task<WriteGuard> write();
+    // Shares the lock only when no writer holds it and nobody waits, so it never overtakes a waiting writer;
+    // never blocks the calling thread (also not on the lock's own bookkeeping).
+    std::optional<ReadGuard> try_read();
 
 private:
     // A waiting task: the lock is handed to its guard (the one of its kind) before it is woken, so a task whose
@@ -277,6 +280,12 @@ public:
     Task<WriteRef> write() {
         auto g = co_await lock_.write();
         co_return WriteRef(std::move(g), &value_);
+    }
+    // Read access at once, or none when that would wait (see AsyncRwLock::try_read).
+    std::optional<ReadRef> try_read() {
+        auto g = lock_.try_read();
+        if (!g) return std::nullopt;
+        return ReadRef(std::move(*g), &value_);
     }
 
 private:

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -112,7 +114,19 @@ Task<std::uint32_t> slow(std::uint32_t ms) {
     co_return ms;
 }
 
+// A command that reads state in memory, with its answer at once while the configuration's lock is free.
+Task<std::string> config_platform(state::AppState& st) {
+    auto cfg = co_await st.config.read();
+    co_return cfg->platform + " from the task";
+}
+std::optional<std::string> try_config_platform(state::AppState& st) {
+    auto cfg = st.config.try_read();
+    if (!cfg) return std::nullopt;
+    return (*cfg)->platform + " from the task";
+}
+
 const CommandEntry kTable[] = {
+    bind_fast<&config_platform, &try_config_platform>("config_platform"),
     bind<&kinds>("kinds", "text", "count", "start", "id", "index", "role", "puuids"),
     bind<&needs_state>("needs_state"),
     bind<&state_and_args>("lookup", "gameName", "tagLine"),
@@ -392,6 +406,39 @@ TEST(Dispatcher, CallsRunConcurrentlyAndAnswerAsTheyFinish) {
     // in the order they finished, not the order of the calls
     EXPECT_EQ(order, (std::vector<std::string>{"100", "200", "300"}));
     g_clock = nullptr;
+}
+
+// A fast command answers on the calling thread before invoke_handler returns, with the text the task would give;
+// while the lock is taken it waits as a task, and without the state it gives the task's refusal.
+TEST(Dispatcher, FastCommandsAnswerAtOnceOrFallBackToTheirTask) {
+    Harness h;
+    const std::string refusal = jstr("state not managed for field `state` on command `config_platform`. You must "
+                                     "call `.manage()` before using this command");
+    EXPECT_EQ(h.call("config_platform", "{}"), (Answered{false, refusal}));
+    state::AppConfig config;
+    config.platform = "EUW";
+    ASSERT_TRUE(h.managed.manage(std::make_shared<state::AppState>("/data", config)));
+
+    std::thread::id answered_on;
+    std::optional<Answered> answer;
+    Invocation inv{"config_platform", "{}", false, [&](bool ok, std::string json) {
+                       answered_on = std::this_thread::get_id();
+                       answer = Answered{ok, std::move(json)};
+                   }};
+    ASSERT_TRUE(h.dispatcher.invoke_handler(std::move(inv)));
+    ASSERT_TRUE(answer) << "answered before invoke_handler returned";
+    EXPECT_EQ(answered_on, std::this_thread::get_id());
+    EXPECT_EQ(*answer, (Answered{true, jstr("EUW from the task")}));
+
+    // The lock taken for writing: no answer yet, none on this thread; the task answers once it is released.
+    auto state = h.managed.get();
+    auto writing = h.runtime.block_on(state->config.write());
+    auto later = h.start("config_platform", "{}");
+    EXPECT_EQ(later.wait_for(200ms), std::future_status::timeout);
+    writing->platform = "KR";
+    { auto done = std::move(writing); }
+    ASSERT_EQ(later.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(later.get(), (Answered{true, jstr("KR from the task")}));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include "game_monitor/flash.hpp"
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +209,49 @@ TEST_F(FlashCommands, AnswersAndArguments) {
             EXPECT_NE(a.second.find(std::string("invalid args `index` for command `") + cmd + "`"), std::string::npos)
                 << a.second;
         }
+    }
+}
+
+// The commands that only read state in memory answer on the calling thread before the dispatcher returns, and
+// while their lock is taken they answer from their task once it is free: the same text either way.
+TEST_F(FlashCommands, InMemoryReadsAnswerAtOnceAndTheSameFromTheirTask) {
+    fill({entry(0), entry(1, false)});
+    EXPECT_EQ(call("start_flash_timer", R"({"index":0})"), (std::pair<bool, std::string>{true, "null"}));
+    clock->advance(1500ms);
+    auto st = managed.get();
+    struct Case {
+        const char* command;
+        std::function<std::function<void()>()> take;  // takes the command's lock for writing; the result frees it
+    };
+    auto holding = [this](auto& locked) {
+        return [this, &locked]() -> std::function<void()> {
+            auto w = std::make_shared<std::optional<std::decay_t<decltype(runtime.block_on(locked.write()))>>>(
+                runtime.block_on(locked.write()));
+            return [w] { w->reset(); };
+        };
+    };
+    const Case cases[] = {
+        {"get_flash_timers", holding(st->flash_timers)},
+        {"get_settings", holding(st->config)},
+        {"get_monitor_status", holding(st->monitor_state)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::optional<std::pair<bool, std::string>> now;
+        ASSERT_TRUE(dispatcher.invoke_handler(dispatch::Invocation{
+            c.command, "{}", false, [&now](bool ok, std::string json) { now.emplace(ok, std::move(json)); }}));
+        ASSERT_TRUE(now) << "answered before invoke_handler returned";
+        EXPECT_TRUE(now->first) << now->second;
+
+        auto release = c.take();
+        auto p = std::make_shared<std::promise<std::pair<bool, std::string>>>();
+        auto later = p->get_future();
+        ASSERT_TRUE(dispatcher.invoke_handler(dispatch::Invocation{
+            c.command, "{}", false, [p](bool ok, std::string json) { p->set_value({ok, std::move(json)}); }}));
+        EXPECT_EQ(later.wait_for(100ms), std::future_status::timeout) << "waits for the lock";
+        release();
+        ASSERT_EQ(later.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(later.get(), *now);
     }
 }
 

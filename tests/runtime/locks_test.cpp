@@ -129,6 +129,42 @@ TEST(AsyncRwLock, ReadersShareWritersExcludeAndOrderIsFair) {
     }
 }
 
+// try_read shares the lock at once where read() would not wait, and gives nothing where it would: never past a
+// writer that holds the lock or waits for it.
+TEST(AsyncRwLock, TryReadSharesAtOnceOrGivesNothing) {
+    rt::Runtime runtime(1);
+    rt::AsyncRwLock lock;
+    {
+        auto a = lock.try_read();
+        ASSERT_TRUE(a);
+        auto b = lock.try_read();
+        EXPECT_TRUE(b) << "readers share";
+        auto r = runtime.block_on(lock.read());
+        EXPECT_TRUE(r.owns_lock());
+    }
+    {
+        auto w = runtime.block_on(lock.write());
+        EXPECT_FALSE(lock.try_read()) << "a writer holds the lock";
+    }
+    // A reader holds the lock and a writer waits behind it: a new reader would overtake the writer.
+    auto held = lock.try_read();
+    ASSERT_TRUE(held);
+    auto writer = runtime.spawn_future([](rt::AsyncRwLock& l) -> Task<bool> {
+        auto g = co_await l.write();
+        co_return g.owns_lock();
+    }(lock));
+    runtime.block_on([]() -> Task<void> { co_return; }());  // the writer is queued now
+    EXPECT_FALSE(lock.try_read()) << "a writer waits";
+    held.reset();
+    EXPECT_TRUE(writer.get());
+    EXPECT_TRUE(lock.try_read()) << "free again";
+
+    rt::RwLocked<int> value(7);
+    auto ref = value.try_read();
+    ASSERT_TRUE(ref);
+    EXPECT_EQ(**ref, 7);
+}
+
 TEST(RwLocked, GivesAccessUnderTheLock) {
     rt::Runtime runtime(2);
     rt::RwLocked<std::vector<int>> values(std::vector<int>{1});

@@ -91,12 +91,38 @@ function stopPolling() {
 }
 
 // The content's new markup. Markup equal to what the element already shows is not written again, so an unchanged
-// poll costs the web view no layout and no paint.
+// poll costs the web view no layout and no paint; otherwise only what changed is written: an element whose tag and
+// attributes stay is kept (so its animation runs on) and only its changed texts are set, any other node is replaced.
 let shownMarkup = null;
+const incoming = document.createElement('template');
 function setContent(html) {
   if (html === shownMarkup) return;
-  contentEl.innerHTML = html;
+  incoming.innerHTML = html;
+  patchChildren(contentEl, incoming.content);
   shownMarkup = html;
+}
+
+function sameElementOrText(have, want) {
+  if (have.nodeType !== want.nodeType) return false;
+  if (have.nodeType !== Node.ELEMENT_NODE) return have.nodeType === Node.TEXT_NODE;
+  if (have.nodeName !== want.nodeName || have.attributes.length !== want.attributes.length) return false;
+  for (const attr of want.attributes) {
+    if (have.getAttribute(attr.name) !== attr.value) return false;
+  }
+  return true;
+}
+
+function patchChildren(into, from) {
+  const wanted = [...from.childNodes];
+  wanted.forEach((want, i) => {
+    const have = into.childNodes[i];
+    if (!have) into.appendChild(want);
+    else if (!sameElementOrText(have, want)) into.replaceChild(want, have);
+    else if (want.nodeType === Node.TEXT_NODE) {
+      if (have.nodeValue !== want.nodeValue) have.nodeValue = want.nodeValue;
+    } else patchChildren(have, want);
+  });
+  while (into.childNodes.length > wanted.length) into.removeChild(into.lastChild);
 }
 
 function showIdle(text) {

@@ -22,20 +22,30 @@ async function loadChampionNames() {
   }
 }
 
+// What the page reads of the game client's document, so that the document itself is not kept while the
+// recommendation is asked for: the active player's level and, until the champion is known, the local player's
+// champion name (null when there is none).
+function clientFields(data) {
+  if (!data || !data.activePlayer || !data.allPlayers) return null;
+  let championName = null;
+  if (cachedChampionId === null) {
+    const player = findLocalPlayer(data.activePlayer, data.allPlayers, (p) => !!p.championName);
+    if (player) championName = player.championName;
+  }
+  return { level: data.activePlayer.level || 1, championName };
+}
+
 async function pollSkillOrder() {
   if (champNameToId === null) await loadChampionNames();
 
-  const data = await invokeWithTimeout('get_game_client_data', {}, CALL_TIMEOUT_MS);
-  if (!data || !data.activePlayer || !data.allPlayers) {
+  const seen = clientFields(await invokeWithTimeout('get_game_client_data', {}, CALL_TIMEOUT_MS));
+  if (!seen) {
     showIdle('Detecting champion...');
     return;
   }
-  if (cachedChampionId === null) {
-    const player = findLocalPlayer(data.activePlayer, data.allPlayers, (p) => !!p.championName);
-    if (player) {
-      cachedChampionName = player.championName;
-      if (champNameToId !== null) cachedChampionId = lookupChampionId(champNameToId, player.championName);
-    }
+  if (cachedChampionId === null && seen.championName !== null) {
+    cachedChampionName = seen.championName;
+    if (champNameToId !== null) cachedChampionId = lookupChampionId(champNameToId, seen.championName);
   }
   if (cachedChampionId === null) {
     showIdle('Detecting champion...');
@@ -43,7 +53,7 @@ async function pollSkillOrder() {
   }
 
   // The level counts the points spent: the order is taken as followed, so the next cell is the level after it.
-  const level = data.activePlayer.level || 1;
+  const level = seen.level;
   const rec = await invokeWithTimeout('get_skill_recommendation', { championId: cachedChampionId, role: null }, CALL_TIMEOUT_MS);
   if (rec) {
     rec.currentLevel = level;
