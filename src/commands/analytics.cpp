@@ -1,15 +1,12 @@
 #include "commands/analytics.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "analytics/notes.hpp"
 #include "base/atomic_file.hpp"
+#include "base/file_read.hpp"
 #include "base/utf8.hpp"
 #include "logging/log.hpp"
 
@@ -167,8 +164,6 @@ namespace {
 constexpr std::string_view kAnalyticsTarget = "tavrix::commands::analytics";
 constexpr std::string_view kNotesFile = "game_notes.json";
 
-riot::ApiError os_error(int err) { return riot::ApiError::internal(std::system_category().message(err)); }
-
 std::int64_t now_unix_ms() {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::system_clock::now().time_since_epoch())
@@ -177,23 +172,13 @@ std::int64_t now_unix_ms() {
 }
 
 // The file's text: none when there is no file; an error for any other failure to look at or read it (a file that
-// is not UTF-8 included).
+// is not UTF-8, not a regular file or larger than the bound included). Never waits on a pipe or a device.
 riot::ApiResult<std::optional<std::string>> read_notes_file(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        const int err = errno;
-        if (err == ENOENT) return std::optional<std::string>();
-        return Err{os_error(err)};
-    }
-    // a directory would open, then read nothing
-    if (S_ISDIR(st.st_mode)) return Err{os_error(EISDIR)};
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Err{os_error(errno ? errno : EIO)};
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Err{os_error(errno ? errno : EIO)};
-    if (!base::is_valid_utf8(text)) return Err{riot::ApiError::internal("stream did not contain valid UTF-8")};
-    return std::optional<std::string>(std::move(text));
+    base::FileRead read = base::read_regular_file(path, base::kMaxDataFileBytes);
+    if (read.status == base::FileRead::Status::Missing) return std::optional<std::string>();
+    if (!read.ok()) return Err{riot::ApiError::internal(read.error_text())};
+    if (!base::is_valid_utf8(read.bytes)) return Err{riot::ApiError::internal("stream did not contain valid UTF-8")};
+    return std::optional<std::string>(std::move(read.bytes));
 }
 
 riot::ApiResult<std::vector<analytics::GameNote>> load_notes(const std::filesystem::path& dir) {

@@ -2,13 +2,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/atomic_file.hpp"
+#include "base/file_read.hpp"
 #include "base/utf8.hpp"
 #include "logging/log.hpp"
 #include "riot_api/client.hpp"
@@ -32,27 +30,6 @@ TAVRIX_JSON_DEFINE(LpHistory, "LpHistory",
 namespace {
 
 std::string os_text(int err) { return std::system_category().message(err); }
-
-// The whole file, or the errno of the failure.
-Result<std::string, int> read_whole(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Err{errno};
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return Err{err};
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return out;
-}
 
 riot::ApiError invalid_puuid() { return riot::ApiError::internal("Invalid puuid"); }
 
@@ -78,17 +55,13 @@ std::filesystem::path lp_history_path(const std::filesystem::path& dir, std::str
 Result<LoadedHistory, std::string> load_lp_history(const std::filesystem::path& dir, const std::string& puuid) {
     LoadedHistory out;
     out.history.puuid = puuid;
-    const auto path = lp_history_path(dir, puuid);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return out;
-        return Err{os_text(errno)};
-    }
+    base::FileRead read = base::read_regular_file(lp_history_path(dir, puuid), base::kMaxDataFileBytes);
+    if (read.status == base::FileRead::Status::Missing) return out;
+    if (!read.ok()) return Err{read.error_text()};
     out.exists = true;
-    auto text = read_whole(path);
-    if (!text) return Err{os_text(text.error())};
-    if (!base::is_valid_utf8(*text)) return Err{std::string("stream did not contain valid UTF-8")};
-    auto parsed = json::from_text<LpHistory>(*text);
+    const std::string& text = read.bytes;
+    if (!base::is_valid_utf8(text)) return Err{std::string("stream did not contain valid UTF-8")};
+    auto parsed = json::from_text<LpHistory>(text);
     if (!parsed) {
         out.unparsable = true;
         out.parse_error = parsed.error().to_string();

@@ -1,11 +1,10 @@
 #include "state/config.hpp"
 
 #include "base/atomic_file.hpp"
+#include "base/file_read.hpp"
 #include "base/utf8.hpp"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace tavrix::state {
@@ -64,16 +63,12 @@ riot::ApiError internal(std::string_view what, std::string_view detail) {
 AppConfig default_app_config() { return AppConfig{}; }
 
 AppConfig load_config(const std::filesystem::path& app_data_dir) {
-    const auto path = app_data_dir / kConfigFileName;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return default_app_config();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return default_app_config();
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !base::is_valid_utf8(text)) return default_app_config();
-    auto read = json::from_text<AppConfig>(text);
-    if (!read) return default_app_config();
-    return std::move(*read);
+    // A pipe, a device or a file past the bound is unreadable: never waited on, never read whole.
+    base::FileRead read = base::read_regular_file(app_data_dir / kConfigFileName, base::kMaxDataFileBytes);
+    if (!read.ok() || !base::is_valid_utf8(read.bytes)) return default_app_config();
+    auto record = json::from_text<AppConfig>(read.bytes);
+    if (!record) return default_app_config();
+    return std::move(*record);
 }
 
 riot::ApiResult<Unit> save_config(const AppConfig& config, const std::filesystem::path& app_data_dir) {

@@ -62,7 +62,8 @@ AppConfig default_app_config();
 
 inline constexpr const char* kConfigFileName = "config.json";
 
-// The record in app_data_dir/config.json, or the defaults when it is absent, unreadable or not a valid record.
+// The record in app_data_dir/config.json, or the defaults when it is absent, unreadable (a pipe, a device or more
+// than 64 MiB included) or not a valid record.
 // Never fails, logs nothing, leaves the file as it is.
 AppConfig load_config(const std::filesystem::path& app_data_dir);
 

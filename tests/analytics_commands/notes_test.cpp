@@ -13,6 +13,7 @@
 #include "commands/analytics.hpp"
 #include "fixture.hpp"
 #include "json/document.hpp"
+#include "support/time_scale.hpp"
 
 namespace tavrix::test {
 namespace {
@@ -218,6 +219,25 @@ TEST_F(NotesCommands, ManyConcurrentSavesThroughTheRunner) {
     EXPECT_EQ(call("get_game_notes", "{}").value, "[]");
     EXPECT_EQ(call("save_game_note", R"({"matchId":"y","note":"z"})").value, "null");
     EXPECT_NE(cli->log().find("Game notes file does not parse; moved aside"), std::string::npos) << cli->log();
+}
+
+TEST_F(NotesCommands, PipesDevicesAndHugeFilesAreReadErrorsAtOnce) {
+    ASSERT_TRUE(call("get_game_notes", "{}").ok);  // the runner is up
+    const fs::path path = data.path() / "game_notes.json";
+    for (const auto& kind : kUnreadableKinds) {
+        SCOPED_TRACE(kind.name);
+        fs::remove(path);
+        ASSERT_TRUE(kind.make(path));
+        const auto listed = names_in(data.path());
+        const std::string before = file_identity(path);
+        const std::string error = std::string("Internal error: ") + kind.read_error;
+        EXPECT_EQ(call("get_game_notes", "{}", scaled(std::chrono::seconds(1))).error, error);
+        EXPECT_EQ(call("save_game_note", R"({"matchId":"A","note":"a"})", scaled(std::chrono::seconds(1))).error,
+                  error);
+        EXPECT_EQ(file_identity(path), before) << "nothing read into it, nothing written";
+        EXPECT_EQ(names_in(data.path()), listed) << "nothing moved aside or written beside it";
+        ASSERT_TRUE(cli->running());
+    }
 }
 
 TEST_F(NotesCommands, AKilledWriterNeverLeavesATornFile) {

@@ -67,12 +67,14 @@ CommandAnswer RiotCommandsTest::parse_answer(const std::string& id, const std::s
     return a;
 }
 
-CommandAnswer RiotCommandsTest::call(const std::string& command, const std::string& args_json) {
+CommandAnswer RiotCommandsTest::call(const std::string& command, const std::string& args_json,
+                                     std::chrono::milliseconds timeout) {
     const std::string id = std::to_string(next_id_++);
     const std::string line = request_line(id, command, args_json);
-    auto answer = cli->call(line);
+    auto answer = cli->call(line, timeout);
     if (!answer) {
         ADD_FAILURE() << "no answer to " << line << "\nlog:\n" << cli->log();
+        cli->kill();  // a runner stuck on the call would keep at it, and its file, until the fixture ends
         return {};
     }
     return parse_answer(id, *answer);

@@ -2,6 +2,7 @@
 // The Riot commands driven through tavrix-cli, whose Riot hosts all reach a fake Riot server on loopback.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -30,8 +31,9 @@ protected:
     // The runner's application data directory (it need not exist yet).
     std::filesystem::path data_dir() const { return data_.path() / "data"; }
 
-    // Runs one command and waits for its answer.
-    CommandAnswer call(const std::string& command, const std::string& args_json);
+    // Runs one command and waits for its answer (a failure when none came within the timeout).
+    CommandAnswer call(const std::string& command, const std::string& args_json,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Sends every call at once (the runner runs them concurrently) and gives the answers in call order.
     std::vector<CommandAnswer> call_all(const std::vector<std::pair<std::string, std::string>>& calls);
     // The requested host + target of every request the fake server saw, in arrival order.

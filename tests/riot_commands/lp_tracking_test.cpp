@@ -16,6 +16,7 @@
 #include "json/document.hpp"
 #include "support/files.hpp"
 #include "support/riot_hosts.hpp"
+#include "support/time_scale.hpp"
 
 namespace tavrix::test {
 namespace {
@@ -227,6 +228,25 @@ TEST_F(LpTrackingTest, UnreadableFilesAndFailedRequestsChangeNothing) {
     EXPECT_EQ(call("get_lp_history", R"({"puuid":"N1"})").error, "Internal error: Not a directory");
     EXPECT_EQ(call("record_lp_snapshot", R"({"puuid":"N1","platform":"euw"})").error, "Internal error: Not a directory");
     EXPECT_EQ(read_file(data_dir()), "not a directory");
+}
+
+TEST_F(LpTrackingTest, PipesDevicesAndHugeFilesAreReadErrorsAtOnce) {
+    route_entries("O1");
+    ASSERT_TRUE(call("get_lp_history", R"({"puuid":"O1"})").ok);  // the runner is up
+    fs::create_directories(data_dir());
+    for (const auto& kind : kUnreadableKinds) {
+        SCOPED_TRACE(kind.name);
+        fs::remove(file("O1"));
+        ASSERT_TRUE(kind.make(file("O1")));
+        const auto listed = names_in(data_dir());
+        const std::string before = file_identity(file("O1"));
+        const std::string error = std::string("Internal error: ") + kind.read_error;
+        EXPECT_EQ(call("get_lp_history", R"({"puuid":"O1"})", scaled(1s)).error, error);
+        EXPECT_EQ(call("record_lp_snapshot", R"({"puuid":"O1","platform":"euw"})", scaled(1s)).error, error);
+        EXPECT_EQ(file_identity(file("O1")), before) << "nothing read into it, nothing written";
+        EXPECT_EQ(names_in(data_dir()), listed) << "nothing moved aside or written beside it";
+        ASSERT_TRUE(cli->running());
+    }
 }
 
 TEST_F(LpTrackingTest, PuuidsThatAreNoFileNamesAreRefused) {

@@ -3,10 +3,16 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <limits>
-
-#include <sys/resource.h>
+#include <set>
 #include <sstream>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +183,36 @@ TEST(LoadConfig, MissingOrUnreadablePlaces) {
     EXPECT_EQ(load_config(dir.path() / "file"), AppConfig{});
     EXPECT_FALSE(fs::exists(dir.path() / "does"));
     EXPECT_EQ(cap.text(), "");
+}
+
+// What is no regular file of at most 64 MiB reads as the defaults, at once, and stays as it was.
+TEST(LoadConfig, PipesDevicesAndHugeFilesGiveTheDefaults) {
+    std::vector<tavrix::test::UnreadableKind> cases(std::begin(tavrix::test::kUnreadableKinds),
+                                                    std::end(tavrix::test::kUnreadableKinds));
+    // a record that would read, padded with spaces past the bound
+    cases.push_back({"valid record past 64 MiB", [](const fs::path& p) {
+                         std::ofstream out(p, std::ios::binary);
+                         out << R"({"theme":"padded"})";
+                         const std::string spaces(1 << 20, ' ');
+                         for (int i = 0; i < 64; ++i) out << spaces;
+                         return static_cast<bool>(out);
+                     }});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir{"tavrix-config"};
+        const fs::path path = dir.path() / "config.json";
+        ASSERT_TRUE(c.make(path));
+        const std::string before = tavrix::test::file_identity(path);
+        // a writer held open: a read that waited on the pipe would never end
+        const int writer = fs::is_fifo(path) ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
+        auto pending = std::async(std::launch::async, [&] { return load_config(dir.path()); });
+        const bool answered = pending.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (writer >= 0) ::close(writer);
+        ASSERT_TRUE(answered) << "no answer within 5 s";
+        EXPECT_EQ(pending.get(), AppConfig{});
+        EXPECT_EQ(tavrix::test::file_identity(path), before);
+        EXPECT_EQ(tavrix::test::names_in(dir.path()), std::set<std::string>{"config.json"});
+    }
 }
 
 TEST(SaveConfig, DefaultRecordExactText) {

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -63,6 +64,39 @@ inline bool make_older(const std::filesystem::path& p, std::chrono::seconds age)
     const timespec then{now.tv_sec - static_cast<time_t>(age.count()), now.tv_nsec};
     const timespec times[2] = {then, then};
     return ::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// What a data file may be instead of a regular file of sensible size: a pipe, a link to /dev/zero and a 200 MB
+// sparse file. `make` puts it at a path (its directory existing) and says whether that worked; `read_error` is the
+// text a command answers for it as a data file.
+struct UnreadableKind {
+    const char* name;
+    bool (*make)(const std::filesystem::path& path);
+    const char* read_error = "";
+};
+inline const UnreadableKind kUnreadableKinds[] = {
+    {"fifo", [](const std::filesystem::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+     "Not a regular file"},
+    {"link to /dev/zero", [](const std::filesystem::path& p) { return ::symlink("/dev/zero", p.c_str()) == 0; },
+     "Not a regular file"},
+    {"200 MB sparse file",
+     [](const std::filesystem::path& p) {
+         const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+         if (fd < 0) return false;
+         const bool ok = ::ftruncate(fd, 200'000'000) == 0;
+         ::close(fd);
+         return ok;
+     },
+     "File too large"},
+};
+
+// The type, size and (for a link) target of what is at a path, to show that nothing was read into it or grew.
+inline std::string file_identity(const std::filesystem::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return "missing";
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink(p, ec);
+    return std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " + target.string();
 }
 
 }  // namespace tavrix::test
