@@ -6,6 +6,7 @@
 
 #include "analytics/notes.hpp"
 #include "base/atomic_file.hpp"
+#include "base/dir_lock.hpp"
 #include "base/file_read.hpp"
 #include "base/utf8.hpp"
 #include "logging/log.hpp"
@@ -189,9 +190,12 @@ riot::ApiResult<std::vector<analytics::GameNote>> load_notes(const std::filesyst
     return notes ? std::move(*notes) : std::vector<analytics::GameNote>();
 }
 
-// One load-modify-write of the file; blocking, run under the notes lock.
+// One load-modify-write of the file; blocking, run under the notes lock. The directory's lock keeps the saves of
+// other processes on the same directory out of the pass.
 riot::ApiResult<Unit> save_note_blocking(const std::filesystem::path& dir, const std::string& match_id,
                                          const std::string& note, std::int64_t now_ms) {
+    base::DirLock lock;
+    if (const std::error_code err = lock.lock(dir)) return Err{riot::ApiError::internal(err.message())};
     const auto path = dir / kNotesFile;
     auto text = read_notes_file(path);
     if (!text) return Err{std::move(text.error())};

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/atomic_file.hpp"
+#include "base/dir_lock.hpp"
 #include "base/file_read.hpp"
 #include "base/utf8.hpp"
 #include "logging/log.hpp"
@@ -74,6 +75,9 @@ Result<LoadedHistory, std::string> load_lp_history(const std::filesystem::path& 
 Result<LpHistory, std::string> append_lp_snapshots(const std::filesystem::path& dir, const std::string& puuid,
                                                    const std::vector<riot::LeagueEntryDto>& entries,
                                                    std::int64_t now_ms) {
+    // keeps the recordings of other processes on the same directory out of this pass
+    base::DirLock lock;
+    if (const std::error_code err = lock.lock(dir)) return Err{err.message()};
     auto loaded = load_lp_history(dir, puuid);
     if (!loaded) return Err{std::move(loaded.error())};
     const auto path = lp_history_path(dir, puuid);

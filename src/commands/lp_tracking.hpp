@@ -53,7 +53,8 @@ struct LoadedHistory {
 // file (permission, not UTF-8) is an error with the system's text, and the file is left alone.
 Result<LoadedHistory, std::string> load_lp_history(const std::filesystem::path& dir, const std::string& puuid);
 
-// Appends one reading per entry (all stamped now_ms), keeps the newest 100 and writes the file atomically. A file
+// Appends one reading per entry (all stamped now_ms), keeps the newest 100 and writes the file atomically, all
+// under the data directory's lock (base::DirLock), so other processes lose no reading either. Blocking. A file
 // that does not parse is first moved aside to "lp_history_{puuid}.json.corrupt-{now_ms}". Errors are the
 // system's text; nothing is written after one.
 Result<LpHistory, std::string> append_lp_snapshots(const std::filesystem::path& dir, const std::string& puuid,

@@ -75,12 +75,19 @@ Task<riot::ApiResult<PlayerLookupResponse>> lookup_player(state::AppState& state
 
     {
         auto cfg = co_await state.config.write();
-        cfg->lastGameName = gameName;
-        cfg->lastTagLine = tagLine;
-        cfg->platform = platform;
-        remember_search(cfg->searchHistory, gameName, tagLine, platform);
-        auto saved = co_await state::save_config(runtime, *cfg, state.app_data_dir);
-        if (!saved)
+        const auto remember = [&](state::AppConfig& c) {
+            c.lastGameName = gameName;
+            c.lastTagLine = tagLine;
+            c.platform = platform;
+            remember_search(c.searchHistory, gameName, tagLine, platform);
+        };
+        // Made on what config.json holds now, so the lookups of other processes on this directory stay in the
+        // history.
+        auto saved = co_await state::update_config(runtime, *cfg, state.app_data_dir, remember);
+        remember(*cfg);
+        if (saved)
+            cfg->searchHistory = std::move(saved->searchHistory);
+        else
             log::warn(kPlayerLogTarget, "Failed to save last player to config",
                       {{"error", saved.error().to_string()}});
     }

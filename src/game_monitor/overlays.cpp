@@ -131,13 +131,13 @@ Task<void> save_overlay_geometry(host::AppHandle& app, state::AppState& state, r
 
     // The write lock stays held through the file write, so overlapping saves run one after the other.
     auto cfg = co_await state.config.write();
-    bool changed = false;
+    bool moved = false, resized = false;
     if (position) {
         const std::int32_t x = to_logical(position->x, scale), y = to_logical(position->y, scale);
         if (x != cfg->overlayX || y != cfg->overlayY) {
             cfg->overlayX = x;
             cfg->overlayY = y;
-            changed = true;
+            moved = true;
         }
     }
     if (size) {
@@ -145,14 +145,25 @@ Task<void> save_overlay_geometry(host::AppHandle& app, state::AppState& state, r
         if (w != cfg->overlayWidth || h != cfg->overlayHeight) {
             cfg->overlayWidth = w;
             cfg->overlayHeight = h;
-            changed = true;
+            resized = true;
         }
     }
-    if (!changed) co_return;
+    if (!moved && !resized) co_return;
     log::info(kTarget, "Saving overlay geometry: x=" + std::to_string(cfg->overlayX) + ", y=" +
                            std::to_string(cfg->overlayY) + ", w=" + std::to_string(cfg->overlayWidth) +
                            ", h=" + std::to_string(cfg->overlayHeight));
-    (void)co_await state::save_config(runtime, *cfg, state.app_data_dir);
+    // Only the geometry is written over what config.json holds, so no other process's save is undone.
+    const state::AppConfig& now = *cfg;
+    (void)co_await state::update_config(runtime, now, state.app_data_dir, [&](state::AppConfig& c) {
+        if (moved) {
+            c.overlayX = now.overlayX;
+            c.overlayY = now.overlayY;
+        }
+        if (resized) {
+            c.overlayWidth = now.overlayWidth;
+            c.overlayHeight = now.overlayHeight;
+        }
+    });
 }
 
 }  // namespace tavrix::game_monitor

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,10 +70,18 @@ AppConfig load_config(const std::filesystem::path& app_data_dir);
 
 // Writes the record, indented, to app_data_dir/config.json (creating the directory): into a temporary file in
 // the same directory, flushed to disk, then renamed over the old file and the directory flushed, so a failed
-// write leaves the old file and a saved one survives a power cut.
+// write leaves the old file and a saved one survives a power cut. Holds the directory's lock (base::DirLock)
+// while it writes; blocking.
 // Errors (ApiError::Internal): "Failed to create config directory: {}", "Failed to serialize config: {}",
 // "Failed to write config file: {}".
 riot::ApiResult<Unit> save_config(const AppConfig& config, const std::filesystem::path& app_data_dir);
+
+// One change of config.json made for several processes of the program on one directory: under the directory's
+// lock, reads the file (the `live` record when it is absent or does not read), applies `change`, and writes the
+// result as save_config does, with its errors. Returns the record written, so that the caller can take over
+// what other processes saved meanwhile. Blocking.
+riot::ApiResult<AppConfig> update_config(const AppConfig& live, const std::filesystem::path& app_data_dir,
+                                         const std::function<void(AppConfig&)>& change);
 
 // The longest duration any setting can give: one year.
 inline constexpr double kMaxSettingSeconds = 86400.0 * 365;

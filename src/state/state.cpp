@@ -67,6 +67,12 @@ Task<riot::ApiResult<Unit>> save_config(rt::Runtime& runtime, const AppConfig& c
     co_return co_await runtime.run_blocking([&] { return save_config(config, app_data_dir); });
 }
 
+Task<riot::ApiResult<AppConfig>> update_config(rt::Runtime& runtime, const AppConfig& live,
+                                               const std::filesystem::path& app_data_dir,
+                                               std::function<void(AppConfig&)> change) {
+    co_return co_await runtime.run_blocking([&] { return update_config(live, app_data_dir, change); });
+}
+
 bool Managed::manage(std::shared_ptr<AppState> state) {
     std::shared_ptr<AppState> expected;
     return state_.compare_exchange_strong(expected, std::move(state));

@@ -92,6 +92,10 @@ riot::ApiResult<std::shared_ptr<AppState>> build_app_state(const std::filesystem
 // save_config on the runtime's blocking pool, so that no worker waits for the disk.
 Task<riot::ApiResult<Unit>> save_config(rt::Runtime& runtime, const AppConfig& config,
                                         const std::filesystem::path& app_data_dir);
+// update_config on the blocking pool, where the wait for another process's lock blocks no worker.
+Task<riot::ApiResult<AppConfig>> update_config(rt::Runtime& runtime, const AppConfig& live,
+                                               const std::filesystem::path& app_data_dir,
+                                               std::function<void(AppConfig&)> change);
 
 // The managed-state slot of the host: empty until the setup hook registers the state; a second registration is
 // ignored and the first state stays.

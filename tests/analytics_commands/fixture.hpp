@@ -18,7 +18,7 @@ protected:
     // Starts a new runner on the same data directory (the previous one finishes what it has and exits).
     void restart();
     // The runner's command line.
-    std::vector<std::string> runner_args() const;
+    std::vector<std::string> runner_args() const override;
 
     // The compact match body as the service would answer it.
     static std::string body(const riot::MatchDto& match);

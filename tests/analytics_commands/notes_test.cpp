@@ -240,6 +240,29 @@ TEST_F(NotesCommands, PipesDevicesAndHugeFilesAreReadErrorsAtOnce) {
     }
 }
 
+TEST_F(NotesCommands, SavesOfFourProcessesOnOneDirectoryAreAllKept) {
+    constexpr int kRunners = 4, kSaves = 20;
+    std::vector<std::vector<std::pair<std::string, std::string>>> calls(kRunners);
+    std::set<std::string> expected;
+    for (int r = 0; r < kRunners; ++r)
+        for (int i = 0; i < kSaves; ++i) {
+            const std::string id = "EUW1_" + std::to_string(r) + "_" + std::to_string(i);
+            expected.insert(id);
+            calls[r].push_back({"save_game_note", R"({"matchId":")" + id + R"(","note":"from )" + std::to_string(r) + "\"}"});
+        }
+    const auto answers = call_in_runners(calls);
+    for (const auto& runner : answers)
+        for (const auto& a : runner) EXPECT_TRUE(a.ok && a.value == "null") << a.error;
+    auto all = call("get_game_notes", "{}");
+    ASSERT_TRUE(all.ok) << all.error;
+    auto doc = json::parse(all.value);
+    ASSERT_TRUE(doc && doc->is_array());
+    std::set<std::string> kept;
+    for (const auto& n : *doc) kept.insert(n["matchId"].get<std::string>());
+    EXPECT_EQ(kept, expected) << kept.size() << " of " << expected.size() << " kept";
+    EXPECT_EQ(names_in(data.path()), std::set<std::string>{"game_notes.json"});
+}
+
 TEST_F(NotesCommands, AKilledWriterNeverLeavesATornFile) {
     const std::string big(50000, 'x');  // large notes make every write take a while
     for (int round = 0; round < 8; ++round) {

@@ -283,6 +283,27 @@ TEST(OverlayGeometry, AFailedWriteKeepsTheValuesInMemory) {
     EXPECT_EQ(cap.lines().size(), 1u);  // the save line only
 }
 
+// What another program on the same directory saved meanwhile stays in config.json: only the moved position is
+// written over it.
+TEST(OverlayGeometry, OnlyTheGeometryIsWrittenOverWhatTheFileHolds) {
+    Fixture f;
+    state::AppConfig other;
+    other.theme = "light";
+    other.overlayWidth = 300;
+    other.searchHistory = {{"Elsewhere", "E1", "euw"}};
+    ASSERT_TRUE(state::save_config(other, f.state.app_data_dir));
+    f.open_flash();
+    f.host.app->set_geometry("overlay", 1.0, host::Position{5, 6}, host::Size{260, 160});
+    f.save();
+    state::AppConfig expected = other;
+    expected.overlayX = 5;
+    expected.overlayY = 6;
+    EXPECT_EQ(state::load_config(f.state.app_data_dir), expected);
+    const state::AppConfig live = f.config();
+    EXPECT_EQ((std::array{live.overlayX, live.overlayY, live.overlayWidth}), (std::array{5, 6, 260}));
+    EXPECT_EQ(live.theme, "dark-cyber") << "the live record keeps its own settings";
+}
+
 // The tests read the host's lines while its tasks write them: every line written is read back whole, in order.
 TEST(HeadlessHostLines, LinesWrittenWhileTheyAreReadAreAllKept) {
     HeadlessHost host;

@@ -21,9 +21,7 @@ void RiotCommandsTest::SetUp() {
 #endif
 }
 
-void RiotCommandsTest::restart() {
-#ifdef TAVRIX_CLI_PATH
-    cli.reset();
+std::vector<std::string> RiotCommandsTest::runner_args() const {
     const auto hooks = server.test_hooks();
     std::vector<std::string> args{"--riot-key", "RGAPI-00000000-0000-0000-0000-000000000000", "--ca-file",
                                   hooks.extra_ca_file, "--data-dir", data_dir().string()};
@@ -36,9 +34,52 @@ void RiotCommandsTest::restart() {
         args.push_back(c);
     }
     args.insert(args.end(), extra_args.begin(), extra_args.end());
-    cli = std::make_unique<CliProcess>(TAVRIX_CLI_PATH, args);
+    return args;
+}
+
+void RiotCommandsTest::restart() {
+#ifdef TAVRIX_CLI_PATH
+    cli.reset();
+    cli = std::make_unique<CliProcess>(TAVRIX_CLI_PATH, runner_args());
     ASSERT_TRUE(cli->running());
 #endif
+}
+
+std::vector<std::vector<CommandAnswer>> RiotCommandsTest::call_in_runners(
+    const std::vector<std::vector<std::pair<std::string, std::string>>>& calls) {
+    std::vector<std::vector<CommandAnswer>> out(calls.size());
+#ifdef TAVRIX_CLI_PATH
+    std::vector<std::unique_ptr<CliProcess>> runners;
+    for (std::size_t r = 0; r < calls.size(); ++r) {
+        runners.push_back(std::make_unique<CliProcess>(TAVRIX_CLI_PATH, runner_args()));
+        if (!runners.back()->call(request_line("0", "get_settings", "{}"))) {
+            ADD_FAILURE() << "runner " << r << " did not start\nlog:\n" << runners.back()->log();
+            return out;
+        }
+    }
+    std::vector<std::vector<std::string>> ids(calls.size());
+    for (std::size_t r = 0; r < calls.size(); ++r) {
+        std::string lines;
+        for (const auto& [command, args] : calls[r]) {
+            ids[r].push_back(std::to_string(next_id_++));
+            lines += (lines.empty() ? "" : "\n") + request_line(ids[r].back(), command, args);
+        }
+        if (!runners[r]->send(lines)) ADD_FAILURE() << "runner " << r << " refused its calls";
+    }
+    for (std::size_t r = 0; r < calls.size(); ++r) {
+        out[r].resize(calls[r].size());
+        for (std::size_t got = 0; got < calls[r].size(); ++got) {
+            auto answer = runners[r]->read_line();
+            if (!answer) {
+                ADD_FAILURE() << "runner " << r << " is missing answers\nlog:\n" << runners[r]->log();
+                break;
+            }
+            for (std::size_t i = 0; i < ids[r].size(); ++i)
+                if (answer->rfind(R"({"id":)" + ids[r][i] + ",", 0) == 0) out[r][i] = parse_answer(ids[r][i], *answer);
+        }
+    }
+#endif
+    return out;
 }
 
 std::string RiotCommandsTest::request_line(const std::string& id, const std::string& command,

@@ -31,6 +31,13 @@ protected:
     // The runner's application data directory (it need not exist yet).
     std::filesystem::path data_dir() const { return data_.path() / "data"; }
 
+    // The runner's command line, without its mode (restart() starts a runner with it).
+    virtual std::vector<std::string> runner_args() const;
+    // Starts one more runner per list of calls, all on this data directory and fake server; once each has
+    // answered a first call, sends every runner all its calls at once and gives each runner's answers in call
+    // order.
+    std::vector<std::vector<CommandAnswer>> call_in_runners(
+        const std::vector<std::vector<std::pair<std::string, std::string>>>& calls);
     // Runs one command and waits for its answer (a failure when none came within the timeout).
     CommandAnswer call(const std::string& command, const std::string& args_json,
                        std::chrono::milliseconds timeout = std::chrono::seconds(20));

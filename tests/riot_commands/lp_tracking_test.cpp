@@ -275,6 +275,43 @@ TEST_F(LpTrackingTest, ConcurrentRecordingsOfOnePlayerAllLand) {
     EXPECT_EQ((*doc)["snapshots"].size(), 24u);  // no call's readings lost to another's write
 }
 
+TEST_F(LpTrackingTest, RecordingsOfFourProcessesOnOnePlayerAllLand) {
+    // 30 older readings and 80 new ones: the newest 100 are the last 20 old ones and every new one
+    std::vector<Reading> old;
+    for (int i = 1; i <= 30; ++i) old.push_back({i, "IRON", "IV", i, i, 0, "RANKED_SOLO_5x5"});
+    write_file(file("F1"), file_text("F1", old));
+    route_entries("F1", R"([{"queueType":"RANKED_SOLO_5x5","tier":"GOLD","rank":"II","leaguePoints":42,"wins":10,"losses":8}])");
+    constexpr int kRunners = 4, kRecordings = 20;
+    const std::vector<std::vector<std::pair<std::string, std::string>>> calls(
+        kRunners, std::vector<std::pair<std::string, std::string>>(
+                      kRecordings, {"record_lp_snapshot", R"({"puuid":"F1","platform":"euw"})"}));
+    const long long start = now_ms();
+    const auto answers = call_in_runners(calls);
+    for (const auto& runner : answers)
+        for (const auto& a : runner) EXPECT_TRUE(a.ok) << a.error;
+    auto got = call("get_lp_history", R"({"puuid":"F1"})");
+    ASSERT_TRUE(got.ok) << got.error;
+    auto doc = json::parse(got.value);
+    ASSERT_TRUE(doc);
+    const auto& snapshots = (*doc)["snapshots"];
+    ASSERT_EQ(snapshots.size(), 100u);
+    std::size_t old_kept = 0, new_kept = 0;
+    for (std::size_t i = 0; i < snapshots.size(); ++i) {
+        const long long ts = snapshots[i]["timestamp"].get<long long>();
+        if (ts >= start) {
+            ++new_kept;
+            EXPECT_EQ(snapshots[i]["leaguePoints"].get<int>(), 42);
+        } else {
+            EXPECT_EQ(ts, static_cast<long long>(11 + old_kept)) << "the oldest ten dropped, in order";
+            EXPECT_EQ(new_kept, 0u) << "old readings stay before the new ones";
+            ++old_kept;
+        }
+    }
+    EXPECT_EQ(old_kept, 20u);
+    EXPECT_EQ(new_kept, static_cast<std::size_t>(kRunners * kRecordings));
+    EXPECT_EQ(names_in(data_dir()), std::set<std::string>{"lp_history_F1.json"});
+}
+
 TEST_F(LpTrackingTest, AKilledWriterLeavesTheOldOrTheNewHistory) {
     // Long tier texts make each write a few megabytes, so kills land while a file is being written.
     const std::string tier(20000, 'T');

@@ -326,5 +326,26 @@ TEST_F(PlayerTest, ConcurrentLookupsBothReachTheHistory) {
     EXPECT_EQ(saved->lastGameName, saved->searchHistory.front().gameName);  // the later writer is at the front
 }
 
+TEST_F(PlayerTest, LookupsOfFourProcessesOnOneDirectoryAllReachTheHistory) {
+    std::vector<std::vector<std::pair<std::string, std::string>>> calls;
+    std::vector<std::string> expected;
+    for (int k = 1; k <= 4; ++k) {
+        const std::string n = std::to_string(k);
+        route_player("Player" + n, "T" + n, "P" + n, {},
+                     R"({"puuid":"P)" + n + R"(","gameName":"Player)" + n + R"(","tagLine":"T)" + n + "\"}");
+        calls.push_back({{"lookup_player", R"({"gameName":"Player)" + n + R"(","tagLine":"T)" + n + R"(","platform":"euw"})"}});
+        expected.push_back("Player" + n + "#T" + n + "@euw");
+    }
+    const auto answers = call_in_runners(calls);
+    for (const auto& runner : answers)
+        for (const auto& a : runner) EXPECT_TRUE(a.ok) << a.error;
+    auto saved = saved_config();
+    ASSERT_TRUE(saved);
+    auto h = history_of(saved->searchHistory);
+    std::sort(h.begin(), h.end());
+    EXPECT_EQ(h, expected);
+    EXPECT_EQ(saved->lastGameName, saved->searchHistory.front().gameName);  // the last writer is at the front
+}
+
 }  // namespace
 }  // namespace tavrix::test
