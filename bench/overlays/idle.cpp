@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -109,12 +110,18 @@ std::unique_ptr<PlainWindow> cover_with_game() {
     return screen;
 }
 
-// Settles, then measures the process tree below `session` for the set seconds and reports it (an error when an
-// overlay closed meanwhile).
-void measure(benchmark::State& state, pid_t session) {
-    const int seconds = env_seconds("TAVRIX_IDLE_SECONDS", 30);
+struct Figure {
+    double percent = 0;   // of one core
+    double switches = 0;  // a second
+    double wall = 0;
+    double processes = 0;
+};
+
+// Settles for `settle` seconds, then measures the process tree below `session` for `seconds` and prints it by
+// process and by busiest thread.
+Figure sample(pid_t session, int settle, int seconds) {
     const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    std::this_thread::sleep_for(std::chrono::seconds(env_seconds("TAVRIX_IDLE_SETTLE", 15)));
+    std::this_thread::sleep_for(std::chrono::seconds(settle));
 
     const std::map<pid_t, ProcessTimes> before = program_times(session);
     const auto t0 = std::chrono::steady_clock::now();
@@ -139,20 +146,26 @@ void measure(benchmark::State& state, pid_t session) {
             threads.emplace_back(n - was, t.name + ": " + thread.substr(thread.find(' ') + 1));
         }
     }
-    if (!overlays_open()) state.SkipWithError("an overlay closed meanwhile");
-    state.SetIterationTime(wall);
-    const double percent = 100.0 * (static_cast<double>(total) / tick) / wall;
-    state.counters["cpu_percent_of_one_core"] = percent;
-    state.counters["wakeups_per_second"] = static_cast<double>(total_switches) / wall;
-    state.counters["processes"] = static_cast<double>(after.size());
     for (const auto& [name, ticks] : by_name)
         std::fprintf(stderr, "  %-20s %6.2f %% of one core, %7.1f switches a second\n", name.c_str(),
                      100.0 * (static_cast<double>(ticks) / tick) / wall, static_cast<double>(switches_by_name[name]) / wall);
     std::sort(threads.rbegin(), threads.rend());
     for (std::size_t i = 0; i < threads.size() && i < 12 && threads[i].first > 0; ++i)
         std::fprintf(stderr, "    %-40s %7.1f a second\n", threads[i].second.c_str(), static_cast<double>(threads[i].first) / wall);
-    std::fprintf(stderr, "program tree: %.2f %% of one core, %.0f switches a second, over %.0f s (goal < 2 %%)\n", percent,
-                 static_cast<double>(total_switches) / wall, wall);
+    return {100.0 * (static_cast<double>(total) / tick) / wall, static_cast<double>(total_switches) / wall, wall,
+            static_cast<double>(after.size())};
+}
+
+// The overlay cases: settles, measures and reports (an error when an overlay closed meanwhile).
+void measure(benchmark::State& state, pid_t session) {
+    const Figure f = sample(session, env_seconds("TAVRIX_IDLE_SETTLE", 15), env_seconds("TAVRIX_IDLE_SECONDS", 30));
+    if (!overlays_open()) state.SkipWithError("an overlay closed meanwhile");
+    state.SetIterationTime(f.wall);
+    state.counters["cpu_percent_of_one_core"] = f.percent;
+    state.counters["wakeups_per_second"] = f.switches;
+    state.counters["processes"] = f.processes;
+    std::fprintf(stderr, "program tree: %.2f %% of one core, %.0f switches a second, over %.0f s (goal < 2 %%)\n",
+                 f.percent, f.switches, f.wall);
 }
 
 void BM_OverlaysIdle(benchmark::State& state) {
@@ -217,6 +230,145 @@ void BM_EngineFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EngineFloor)->DenseRange(4, 6)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+#endif
+
+
+#ifdef TAVRIX_ENGINE_FLOOR
+// At the desk: the main window alone, uncovered, at rest on a page (no game, no overlay), against the engine's floor
+// (bench/pages/engine_floor.cpp: a bare view of the same size showing that page's endless animations in their
+// cheapest form, or a still page), the two measured in turns, TAVRIX_DESK_ROUNDS rounds (default 3), and their
+// medians compared. /0 the search page (the logo glow), /1 the profile with its monitor dot blinking, /2 the live
+// page (its dot), all with the window focused (goal: at most 1.25 times the floor); /3 the search page with the
+// focus on another window for longer than 10 s, against a still page (goal: at most 3 times). The profile and live
+// cases show their page as the page script makes it current, without a player's data: what is measured is the
+// page at rest, its animation and its frame.
+struct DeskCase {
+    const char* name;
+    const char* script;  // the main page's state
+    bool focused;
+    const char* floor;   // the floor's page
+    double goal;
+};
+
+const DeskCase kDeskCases[] = {
+    {"search, focused", "", true, "glow", 1.25},
+    {"profile with its monitor dot, focused", R"js(
+if (label === 'main') window.addEventListener('load', () => setTimeout(() => {
+  for (const p of document.querySelectorAll('.page')) p.classList.remove('active');
+  document.getElementById('page-profile').classList.add('active');
+  const status = document.getElementById('monitor-status');
+  status.className = 'monitor-status monitoring';
+  document.getElementById('monitor-status-text').textContent = 'MONITORING';
+}, 2000));
+)js", true, "dot", 1.25},
+    {"live, focused", R"js(
+if (label === 'main') window.addEventListener('load', () => setTimeout(() => {
+  for (const p of document.querySelectorAll('.page')) p.classList.remove('active');
+  document.getElementById('page-live').classList.add('active');
+}, 2000));
+)js", true, "dot", 1.25},
+    {"search, away from the focus for more than 10 s", "", false, "still", 3.0},
+};
+
+// Gives the window of that title the input focus.
+bool give_focus(const std::string& title) {
+    return std::system(("xdotool windowfocus --sync " + HostProcess::window(title) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Gives the window of that title the input focus, or (empty title) a small window of its own away from the
+// program's, kept until the figure is taken.
+std::unique_ptr<PlainWindow> focus(const std::string& title) {
+    if (!title.empty()) {
+        if (!give_focus(title)) std::fprintf(stderr, "  (the focus could not be given to %s)\n", title.c_str());
+        return nullptr;
+    }
+    const auto [width, height] = PlainWindow::screen_size();
+    auto away = std::make_unique<PlainWindow>(static_cast<int>(width) - 10, static_cast<int>(height) - 10, 10, 10,
+                                              0x101018, "away");
+    wait_until([] { return !HostProcess::window("away").empty(); }, std::chrono::seconds(10));
+    if (!give_focus("away")) std::fprintf(stderr, "  (the focus could not be given to the other window)\n");
+    return away;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::optional<Figure> desk_program(const DeskCase& c, int settle, int seconds) {
+    TempDir home("tavrix-desk-idle");
+    FakeServer server;
+    write_file(home.path() / "page.js", c.script);
+    // TAVRIX_BENCH_HOST: another build of the test host, to read a change against the build before it.
+    const char* program = std::getenv("TAVRIX_BENCH_HOST") ? std::getenv("TAVRIX_BENCH_HOST") : TAVRIX_TEST_HOST;
+    HostProcess host(program, home.path(), home.path() / "program.log", server,
+                     {"--page-script", (home.path() / "page.js").string()}, "tavrix=info,warn");
+    if (!host.started() || !wait_until([] { return !HostProcess::window("Tavrix").empty(); }, std::chrono::seconds(60)))
+        return std::nullopt;
+    auto away = focus(c.focused ? "Tavrix" : "");
+    return sample(host.pid(), settle, seconds);
+}
+
+std::optional<Figure> desk_floor(const DeskCase& c, int settle, int seconds) {
+    TempDir home("tavrix-desk-floor");
+    namespace fs = std::filesystem;
+    for (const char* dir : {"data", "config", "state", "cache", "runtime"}) fs::create_directories(home.path() / dir);
+    fs::permissions(home.path() / "runtime", fs::perms::owner_all);
+    pid_t pid = 0;
+    if (spawn_in_session(pid, home.path() / "floor.log", {TAVRIX_ENGINE_FLOOR, c.floor}, session_env(home.path(), "")) != 0)
+        return std::nullopt;
+    std::optional<Figure> f;
+    if (wait_until([] { return !HostProcess::window("Tavrix").empty(); }, std::chrono::seconds(60))) {
+        auto away = focus(c.focused ? "Tavrix" : "");
+        f = sample(pid, settle, seconds);
+    }
+    kill(-pid, SIGTERM);
+    int status = 0;
+    if (!wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(10))) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    return f;
+}
+
+void BM_DeskIdle(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs an X display (run under xvfb-run)");
+        return;
+    }
+    const DeskCase& c = kDeskCases[state.range(0)];
+    const int rounds = env_seconds("TAVRIX_DESK_ROUNDS", 3);
+    const int seconds = env_seconds("TAVRIX_IDLE_SECONDS", 20);
+    // Past the page's 10 s without the focus.
+    const int settle = std::max(env_seconds("TAVRIX_IDLE_SETTLE", 15), 12);
+    for (auto _ : state) {
+        std::vector<double> program, floor;
+        double wall = 0;
+        for (int r = 0; r < rounds; ++r) {
+            std::fprintf(stderr, "%s, round %d: the program\n", c.name, r + 1);
+            const auto p = desk_program(c, settle, seconds);
+            std::fprintf(stderr, "%s, round %d: the engine's floor (%s)\n", c.name, r + 1, c.floor);
+            const auto f = desk_floor(c, settle, seconds);
+            if (!p || !f) {
+                state.SkipWithError("the program or the floor did not start");
+                return;
+            }
+            program.push_back(p->percent);
+            floor.push_back(f->percent);
+            wall += p->wall + f->wall;
+            std::fprintf(stderr, "  round %d: program %.2f %%, floor %.2f %%\n", r + 1, p->percent, f->percent);
+        }
+        const double pm = median(program), fm = median(floor);
+        const double ratio = fm > 0 ? pm / fm : 0;
+        state.SetIterationTime(wall);
+        state.counters["program_percent_of_one_core"] = pm;
+        state.counters["floor_percent_of_one_core"] = fm;
+        state.counters["ratio"] = ratio;
+        std::fprintf(stderr, "%s: program %.2f %% of one core, floor (%s) %.2f %%, ratio %.2f (goal at most %.2f), "
+                     "medians of %d rounds\n", c.name, pm, c.floor, fm, ratio, c.goal, rounds);
+    }
+}
+BENCHMARK(BM_DeskIdle)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 #endif
 
 }  // namespace

@@ -1,7 +1,14 @@
-// The engine's own start, for the page-speed benchmark: a bare WebKitGTK window of the main window's title
-// and size whose page is only the main page's background colour, painted where the program paints (on the CPU
-// without a GPU). page_speed.mjs starts it the way it starts the program, so the program's first paint can be
-// read against what the engine alone takes here.
+// The engine's own cost, for the page benchmarks: a bare WebKitGTK window of the main window's title and size,
+// painted where the program paints (on the CPU without a GPU). Without an argument its page is only the main page's
+// background colour: page_speed.mjs starts it the way it starts the program, so the program's first paint can be
+// read against what the engine alone takes here. With one, it shows the endless animations that a page of the main
+// window shows at rest, each in the cheapest form the engine has (an opacity pulse of a still picture), and
+// nothing else; the desk cases of bench_overlays_idle measure it beside the program:
+//   glow    the search page's logo glow: a 64 px emblem whose 20 px glow pulses every 3 s
+//   dot     the profile's monitor dot and the live page's dot: an 8 px dot blinking every 1.2 s
+//   still   a still page (the same dot, not animated)
+#include <cstring>
+
 #include "../engine_view.hpp"
 
 static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) {
@@ -9,12 +16,31 @@ static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) {
     return FALSE;
 }
 
+static const char* page_of(const char* mode) {
+    static const char kBackground[] = "<body style='background:#0d0d14'>hi";
+    static const char kGlow[] = R"(<body style='background:#0d0d14;margin:0;display:flex;align-items:center;justify-content:center;height:100vh'>
+<style>@keyframes p{0%,100%{opacity:.3}50%{opacity:1}}</style>
+<div style='width:64px;height:64px;border-radius:50%;box-shadow:0 0 20px rgba(59,226,226,.6);animation:p 3s ease-in-out infinite'></div>)";
+    static const char kDot[] = R"(<body style='background:#0d0d14;margin:40px'>
+<style>@keyframes b{0%,100%{opacity:1}50%{opacity:.2}}</style>
+<div style='width:8px;height:8px;border-radius:50%;background:#3be2e2;animation:b 1.2s ease-in-out infinite'></div>)";
+    static const char kStill[] = R"(<body style='background:#0d0d14;margin:40px'>
+<div style='width:8px;height:8px;border-radius:50%;background:#3be2e2'></div>)";
+    if (!mode) return kBackground;
+    if (std::strcmp(mode, "glow") == 0) return kGlow;
+    if (std::strcmp(mode, "dot") == 0) return kDot;
+    if (std::strcmp(mode, "still") == 0) return kStill;
+    return nullptr;
+}
+
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
+    const char* page = page_of(argc > 1 ? argv[1] : nullptr);
+    if (!page) return 2;
     GtkWidget* window = tavrix::bench::engine_window("Tavrix", 1400, 900);
     WebKitWebView* view = tavrix::bench::engine_view(nullptr, nullptr);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    webkit_web_view_load_html(view, "<body style='background:#0d0d14'>hi", nullptr);
+    webkit_web_view_load_html(view, page, nullptr);
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
     gtk_widget_show_all(window);
     gtk_main();
