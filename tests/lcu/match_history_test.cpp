@@ -45,6 +45,7 @@ TEST(LcuHistoryForms, GamesList) {
         {R"({"games":null})", "'games' is not an array. Type: null"},
         {R"({"games":true})", "'games' is not an array. Type: bool"},
         {R"({"games":2.5})", "'games' is not an array. Type: number"},
+        {R"({"games":99999999999999999999})", "'games' is not an array. Type: number"},
         {R"({"games":"x"})", "'games' is not an array. Type: string"},
         {R"({"message":"m","errorCode":"RPC_ERROR"})", R"(No 'games' field in response. Keys: Some(["errorCode", "message"]))"},
         {R"({})", "No 'games' field in response. Keys: Some([])"},
