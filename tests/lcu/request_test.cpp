@@ -124,7 +124,7 @@ TEST(LcuSummonerIdsRead, Table) {
         {R"({"puuid":"abc","accountId":null})", Ids{"abc", std::nullopt}},
         {R"({"accountId":0})", Ids{std::nullopt, "0"}},
         {R"({"accountId":18446744073709551615})", Ids{std::nullopt, "18446744073709551615"}},
-        {R"({"accountId":18446744073709551616})", Ids{}},  // beyond 64 bits: a float
+        {R"({"accountId":18446744073709551616})", Ids{}},  // beyond 64 bits: no id
         {R"({"puuid":5,"gameName":7})", Ids{}},
         {R"({"puuid":"a","puuid":"b"})", Ids{"b", std::nullopt}},  // a JSON value of any kind: the later key
         {R"([1,2])", Ids{}},
