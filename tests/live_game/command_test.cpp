@@ -234,10 +234,11 @@ TEST_F(LiveGameCommand, FriendWhileIPlay) {
     server.route(kEuw, kSpectator + "friend",
                  {Reply::json(R"({"gameId":5,"gameStartTime":1,"mapId":11,"gameLength":3,"participants":[)"
                               R"({"puuid":"friend","championId":1,"profileIconId":2,"bot":false,"teamId":100,)"
-                              R"("spell1Id":4,"spell2Id":7}]})")});
+                              R"("spell1Id":4,"spell2Id":7,"riotId":"Buddy#EUW"}]})")});
     const auto a = answer("friend", "euw");
     EXPECT_EQ(a.at("gameInfo").at("gameId"), 5);
     EXPECT_EQ(a.at("gameInfo").at("participants")[0].at("puuid"), "friend");
+    EXPECT_EQ(a.at("gameInfo").at("participants")[0].value("riotId", ""), "Buddy#EUW");  // the page names the player by it
 
     // the Riot ID cannot be had: not in the local game either
     server.clear_requests();
