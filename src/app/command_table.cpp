@@ -4,6 +4,10 @@
 // (see dispatch/command.hpp for the parameter kinds), with the body's family header included below:
 //
 //   bind<&commands::get_damage_breakdown>("get_damage_breakdown", "matchId", "platform"),
+//
+// A command that can answer from memory at once is a bind_fast() line instead, naming its try_ function too:
+//
+//   bind_fast<&commands::get_settings, &commands::try_get_settings>("get_settings"),
 #include "app/command_table.hpp"
 
 #include "commands/advanced_analytics.hpp"
