@@ -10,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/file_read.hpp"
 #include "base/utf8.hpp"
 #include "host/app_handle.hpp"
 #include "lcu/request.hpp"
@@ -104,7 +105,7 @@ std::optional<std::uint16_t> parse_port(std::string_view s) {
     return static_cast<std::uint16_t>(v);
 }
 
-// The whole file, or none. Small files of /proc and the lockfile.
+// The whole file, or none. Small files of /proc.
 std::optional<std::string> read_small_file(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -260,9 +261,10 @@ std::optional<Lockfile> parse_lockfile(std::string_view text) {
 }
 
 std::optional<Lockfile> read_lockfile(const std::filesystem::path& install_directory) {
-    auto text = read_small_file(install_directory / "lockfile");
-    if (!text || !base::is_valid_utf8(*text)) return std::nullopt;
-    return parse_lockfile(*text);
+    // Opened without waiting and checked on its descriptor: a FIFO, a device or a file over 4 KiB is no lockfile.
+    auto read = base::read_regular_file(install_directory / "lockfile", kMaxLockfileBytes);
+    if (!read.ok() || !base::is_valid_utf8(read.bytes)) return std::nullopt;
+    return parse_lockfile(read.bytes);
 }
 
 std::optional<std::filesystem::path> resolve_install_directory(std::string_view dir,

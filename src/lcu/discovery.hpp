@@ -10,6 +10,7 @@
 // command line; "--install-directory=", "--region="). The install directory is a POSIX path or, for a client under
 // Wine, a Windows path ("C:\Riot Games\League of Legends") resolved through the process's WINEPREFIX (default
 // ~/.wine) and its dosdevices links; anything that is not an existing absolute directory is no client.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -65,7 +66,11 @@ bool is_client_program(std::string_view argv0);
 // The lockfile's text (already UTF-8): trimmed, split at every ':', at least five parts; the third is the port
 // (an optional '+', decimal digits, 0 to 65535), the fourth the password (empty allowed).
 std::optional<Lockfile> parse_lockfile(std::string_view text);
-// Reads "lockfile" in the directory: none when unreadable, not UTF-8 or not a lockfile.
+// The largest lockfile read.
+inline constexpr std::size_t kMaxLockfileBytes = 4096;
+// Reads "lockfile" in the directory (a link is followed): none when it is not a regular file of at most
+// kMaxLockfileBytes (a FIFO, a device, a larger file), unreadable, not UTF-8 or not a lockfile. Never waits on a
+// pipe or a device.
 std::optional<Lockfile> read_lockfile(const std::filesystem::path& install_directory);
 
 // Unicode white space (the White_Space property) at the front and back removed.

@@ -2,11 +2,14 @@
 // once per client start, the event relay's frames and events, and the champ-select commands.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "json/document.hpp"
+#include "odd_lockfile.hpp"
 #include "riot_commands/cli_process.hpp"
 #include "support/fake_league_client.hpp"
 #include "support/files.hpp"
@@ -138,6 +141,28 @@ TEST_F(LcuCliTest, NoClientRunning) {
             "itemSet");
     EXPECT_TRUE(log_lines("event ").empty()) << cli->log();
     EXPECT_EQ(lcu.request_count(), 0u);
+}
+
+TEST_F(LcuCliTest, OddLockfilesNeitherStopDiscoveryNorTheExit) {
+    lcu.route("GET", "/lol-summoner/v1/current-summoner", {Reply::json(R"({"gameName":"Faker","tagLine":"KR1"})")});
+    auto client = start_client();
+    for (test::OddLockfile kind : test::odd_lockfiles()) {
+        const std::string name = test::odd_lockfile_name(kind);
+        test::place_odd_lockfile(install, kind, lcu.port(), lcu.password());
+        start_cli();
+        std::this_thread::sleep_for(1s);  // the first pass, at once, has met the lockfile
+        EXPECT_EQ(call("get_lcu_summoner"), R"({"id":1,"ok":null})") << name;
+        if (kind == test::OddLockfile::Fifo) {
+            // The next pass finds a good lockfile put there meanwhile.
+            test::place_good_lockfile(install, lcu.port(), lcu.password());
+            EXPECT_TRUE(wait_lines("event lcu-summoner-detected", 1, 15s)) << cli->log();
+        }
+        const auto status = cli->finish(5s);
+        if (!status) test::release_fifo_reader(install);
+        ASSERT_TRUE(status) << name << ": no exit\n" << cli->log();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << name << ": " << *status;
+        cli.reset();
+    }
 }
 
 TEST_F(LcuCliTest, DiscoveryRelayAndCommands) {

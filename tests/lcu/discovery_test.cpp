@@ -2,11 +2,14 @@
 // processes, and the detection pass against the fake League client.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "commands/monitor.hpp"
 #include "lcu/discovery.hpp"
 #include "lcu/request.hpp"
 #include "lcu_websocket/relay.hpp"
 #include "lcu/summoner.hpp"
+#include "odd_lockfile.hpp"
 #include "support/lcu_fixture.hpp"
 #include "support/league_process.hpp"
 #include "support/recording_app.hpp"
@@ -161,6 +164,32 @@ TEST(LcuLockfile, Parse) {
     EXPECT_EQ(lcu::read_lockfile(dir.path()), std::nullopt);  // not UTF-8
     test::write_file(dir.path() / "lockfile", "LeagueClient:1:50123:p\xC3\xA9w:https");
     EXPECT_EQ(lcu::read_lockfile(dir.path()), std::optional<L>(L{50123, "p\xC3\xA9w"}));
+}
+
+TEST(LcuLockfile, OnlyASmallRegularFileIsRead) {
+    using L = lcu::Lockfile;
+    test::ClientInstall install;
+    for (test::OddLockfile kind : test::odd_lockfiles()) {
+        test::place_odd_lockfile(install, kind, 50123, "pw");
+        auto read = std::async(std::launch::async, [&] { return lcu::read_lockfile(install.directory()); });
+        const bool answered = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (!answered) test::release_fifo_reader(install);
+        ASSERT_TRUE(answered) << test::odd_lockfile_name(kind);
+        EXPECT_EQ(read.get(), std::nullopt) << test::odd_lockfile_name(kind);
+    }
+    // 4 KiB is read, a byte more is no lockfile.
+    const std::string line = "LeagueClient:1:50123:pw:https";
+    test::place_good_lockfile(install, 1, "x");
+    install.write_lockfile_text(line + std::string(4096 - line.size(), ' '));
+    EXPECT_EQ(lcu::read_lockfile(install.directory()), std::optional<L>(L{50123, "pw"}));
+    install.write_lockfile_text(line + std::string(4097 - line.size(), ' '));
+    EXPECT_EQ(lcu::read_lockfile(install.directory()), std::nullopt);
+    // A link to a good lockfile is followed.
+    const test::TempDir elsewhere;
+    test::write_file(elsewhere.path() / "real", line);
+    install.remove_lockfile();
+    fs::create_symlink(elsewhere.path() / "real", install.directory() / "lockfile");
+    EXPECT_EQ(lcu::read_lockfile(install.directory()), std::optional<L>(L{50123, "pw"}));
 }
 
 TEST(LcuInstallDirectory, PosixAndWinePaths) {
@@ -372,6 +401,32 @@ TEST_F(LcuDetectionTest, UnusableLockfileKeepsTheRecord) {
     pass();
     EXPECT_EQ(connection(), announced);
     EXPECT_TRUE(app.take().size() == 1u);
+}
+
+TEST_F(LcuDetectionTest, AnOddLockfileIsNoLockfileAndDiscoveryGoesOn) {
+    auto client = start();
+    for (test::OddLockfile kind : test::odd_lockfiles()) {
+        const std::string name = test::odd_lockfile_name(kind);
+        // A client on a port of its own for each case: the good lockfile then announces it anew.
+        test::FakeLeagueClient fake("odd-" + std::to_string(static_cast<int>(kind)));
+        fake.route("GET", std::string(lcu::kCurrentSummonerPath), {Reply::json(R"({"gameName":"Faker","tagLine":"KR1"})")});
+        test::place_odd_lockfile(install, kind, fake.port(), fake.password());
+        const lcu::LcuConnection before = connection();
+        auto done = runtime.spawn_future(lcu::run_detection_pass(runtime, *state, app, options));
+        const bool ended = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (!ended) test::release_fifo_reader(install);
+        ASSERT_TRUE(ended) << name;
+        done.get();
+        EXPECT_EQ(connection(), before) << name;  // no lockfile: the record keeps what it held
+        EXPECT_TRUE(app.take().empty()) << name;
+        EXPECT_EQ(fake.request_count(), 0u) << name;
+
+        test::place_good_lockfile(install, fake.port(), fake.password());
+        pass();
+        EXPECT_EQ(app.take(), (std::vector<std::string>{kDetected})) << name;
+        EXPECT_EQ(connection().port, std::optional<std::uint16_t>(fake.port())) << name;
+        EXPECT_TRUE(connection().connected) << name;
+    }
 }
 
 TEST_F(LcuDetectionTest, IncompleteRiotIdIsAskedForAgain) {

@@ -91,6 +91,24 @@ void CliProcess::kill() {
     pid_ = -1;
 }
 
+std::optional<int> CliProcess::finish(std::chrono::milliseconds timeout) {
+    if (in_ >= 0) {
+        ::close(in_);
+        in_ = -1;
+    }
+    if (pid_ <= 0) return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return status;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        ::usleep(20'000);
+    }
+}
+
 std::optional<std::string> CliProcess::read_line(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {

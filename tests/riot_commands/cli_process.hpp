@@ -27,6 +27,9 @@ public:
     std::optional<std::string> read_line(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Ends the process at once (SIGKILL) and reaps it.
     void kill();
+    // Closes its input (the runner's end) and waits for it to exit: its wait status, or none when it still runs
+    // after the timeout (the destructor then kills it).
+    std::optional<int> finish(std::chrono::milliseconds timeout);
     // What the process wrote to stderr so far.
     std::string log() const;
 
