@@ -1,6 +1,7 @@
 // The relay's connection: the only translation unit with Beast's WebSocket and Asio's TLS.
 #include "lcu_websocket/relay.hpp"
 
+#include <boost/asio/compose.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
@@ -32,6 +33,32 @@ constexpr auto kAfterSession = std::chrono::seconds(5);
 
 Err<std::string> failure(const boost::system::error_code& ec) { return Err{ec.message()}; }
 
+// The TLS layer under the relay's WebSocket: Beast's own, under a name of ours, so that the closing below is the
+// one Beast finds for it.
+class TlsStream : public beast::ssl_stream<beast::tcp_stream> {
+public:
+    using beast::ssl_stream<beast::tcp_stream>::ssl_stream;
+};
+
+// Ends a connection whose end the WebSocket layer has decided already: a close frame answered, or a connection Beast
+// failed over a frame it refused. TLS's close_notify goes out and the socket is shut as Beast does it, but how that
+// goes changes nothing: a peer that drops TCP without its own close_notify ends the session as one that sends it,
+// and the read reports the close frame or the refused frame, not the missing close_notify.
+template <class Handler>
+auto async_teardown(beast::role_type role, TlsStream& stream, Handler&& handler) {
+    return asio::async_compose<Handler, void(boost::system::error_code)>(
+        [&stream, role, started = false](auto& self, boost::system::error_code = {}) mutable {
+            if (!started) {
+                started = true;
+                beast::async_teardown(role, static_cast<beast::ssl_stream<beast::tcp_stream>&>(stream),
+                                      std::move(self));
+                return;
+            }
+            self.complete(boost::system::error_code{});
+        },
+        handler, stream);
+}
+
 }  // namespace
 
 Task<Result<Unit, std::string>> run_lcu_websocket_session(std::uint16_t port, std::string password,
@@ -47,7 +74,7 @@ Task<Result<Unit, std::string>> run_lcu_websocket_session(std::uint16_t port, st
     if (ec) co_return failure(ec);
 
     auto executor = co_await asio::this_coro::executor;
-    websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(asio::make_strand(executor), tls);
+    websocket::stream<TlsStream> ws(asio::make_strand(executor), tls);
     auto& socket = beast::get_lowest_layer(ws);
     socket.expires_after(options.setup_timeout);
     co_await socket.async_connect(tcp::endpoint(asio::ip::address_v4::loopback(), port),
@@ -74,6 +101,12 @@ Task<Result<Unit, std::string>> run_lcu_websocket_session(std::uint16_t port, st
     log::info(kLogTarget, "LCU WebSocket connected, subscribing to events");
 
     ws.text(true);
+    ws.read_message_max(kMaxEventBytes);
+    // A close frame that arrived decides the session's end, whatever its closing then meets.
+    bool close_received = false;
+    ws.control_callback([&close_received](websocket::frame_type kind, beast::string_view) {
+        if (kind == websocket::frame_type::close) close_received = true;
+    });
     for (std::string_view topic : kTopics) {
         const std::string message = subscribe_message(topic);
         co_await ws.async_write(asio::buffer(message), asio::redirect_error(asio::use_awaitable, ec));
@@ -85,7 +118,7 @@ Task<Result<Unit, std::string>> run_lcu_websocket_session(std::uint16_t port, st
     for (;;) {
         buffer.clear();
         co_await ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec == websocket::error::closed) {
+        if (ec == websocket::error::closed || (ec && close_received)) {
             log::info(kLogTarget, "LCU WebSocket received close frame");
             co_return Unit{};
         }

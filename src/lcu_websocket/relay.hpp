@@ -7,9 +7,12 @@
 // The connection is "wss://127.0.0.1:{port}" with Basic authorization ("riot" and the lockfile's password), over
 // Boost.Beast and OpenSSL; the client's self-signed certificate is accepted, as only 127.0.0.1 is ever reached.
 // Connecting, TLS and the opening handshake are bounded together (10 seconds); waiting for the next message is not.
+// A message is at most 4 MiB. A session ends as its WebSocket layer says (close frame, refused frame) also when the
+// peer then drops TCP without TLS's close_notify.
 // Beast and Asio's TLS live in relay.cpp alone.
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +37,9 @@ inline constexpr std::string_view kEndOfGameTopic = "OnJsonApiEvent_lol-end-of-g
 inline constexpr std::array<std::string_view, 3> kTopics = {kChampSelectTopic, kGameflowTopic, kEndOfGameTopic};
 
 inline constexpr std::string_view kLogTarget = "tavrix::lcu_websocket";
+
+// The largest message a session reads; a larger one is a read error that ends the session.
+inline constexpr std::size_t kMaxEventBytes = std::size_t{4} << 20;
 
 // [5,"topic"], compact.
 std::string subscribe_message(std::string_view topic);

@@ -201,6 +201,80 @@ TEST_F(LcuRelaySessionTest, AReadErrorIsLoggedAndEndsTheSessionAsSuccess) {
     EXPECT_GT(lines[1].size(), std::string("WARN tavrix::lcu_websocket: LCU WebSocket read error error=").size());
 }
 
+TEST_F(LcuRelaySessionTest, TheEndIsLoggedAlsoWhenThePeerDropsTcpWithoutCloseNotify) {
+    const std::string lobby = R"([8,")" + std::string(ws::kGameflowTopic) + R"(",{"data":"Lobby"}])";
+    const std::string close_frame("\x88\x02\x03\xE8", 4);   // normal closure, unmasked as a server sends it
+    const std::string not_utf8("\x81\x02\xC3\x28", 4);     // a text frame whose bytes are not UTF-8
+    const std::string closed = "INFO tavrix::lcu_websocket: LCU WebSocket received close frame";
+    const std::string read_error = "WARN tavrix::lcu_websocket: LCU WebSocket read error error=";
+    struct Case {
+        const char* name;
+        std::vector<WsFrame> script;
+        std::string line;  // the session's last line (a prefix)
+    };
+    const Case cases[] = {
+        {"close frame, then TCP closed", {WsFrame::text(lobby), WsFrame::raw(close_frame), WsFrame::drop()}, closed},
+        {"close frame with close_notify", {WsFrame::text(lobby), WsFrame::close()}, closed},
+        {"text not UTF-8, then TCP closed", {WsFrame::text(lobby), WsFrame::raw(not_utf8), WsFrame::drop()}, read_error},
+        {"text not UTF-8, the peer closing properly", {WsFrame::text(lobby), WsFrame::raw(not_utf8)}, read_error},
+    };
+    for (const Case& c : cases) {
+        lcu.ws_script(c.script);
+        log::Capture cap(*log::Filter::parse("tavrix=info"), false);
+        auto r = session(lcu.password());
+        ASSERT_TRUE(r.ok()) << c.name << ": " << r.error();
+        EXPECT_EQ(app.take(), (std::vector<std::string>{R"(lcu-gameflow-phase "Lobby")"})) << c.name;
+        const auto lines = log_lines(cap);
+        ASSERT_EQ(lines.size(), 2u) << c.name << "\n" << cap.text();
+        EXPECT_EQ(lines[0], "INFO tavrix::lcu_websocket: LCU WebSocket connected, subscribing to events");
+        EXPECT_EQ(lines[1].rfind(c.line, 0), 0u) << c.name << ": " << lines[1];
+        if (c.line == read_error) {
+            EXPECT_GT(lines[1].size(), read_error.size()) << c.name;
+        }
+    }
+}
+
+// An end-of-game event of about `size` bytes: compact, keys in byte order, so that its payload is written back as
+// it came.
+std::string end_of_game_block(std::size_t size) {
+    std::string players;
+    for (int i = 0; players.size() + 64 < size; ++i) {
+        if (!players.empty()) players += ',';
+        players += R"({"championId":)" + std::to_string(i % 170) + R"(,"items":[3006,3031,3046,3072,3094,3139],)" +
+                   R"("name":"Player )" + std::to_string(i) + R"(","stats":{"ASSISTS":)" + std::to_string(i % 31) +
+                   R"(,"KILLS":)" + std::to_string(i % 17) + "}}";
+    }
+    return R"({"gameId":7001,"players":[)" + players + "]}";
+}
+
+TEST_F(LcuRelaySessionTest, AMessageAbove4MiBIsAReadError) {
+    constexpr std::size_t kBound = std::size_t{4} << 20;
+    const std::string eog = R"([8,")" + std::string(ws::kEndOfGameTopic) + R"(",)";
+    const std::string big = end_of_game_block(1'300'000);
+    // A message of exactly `total` bytes: an event whose text member fills it up.
+    const auto padded = [&](std::size_t total) {
+        const std::string head = eog + R"({"pad":")";
+        const std::string tail = R"("}])";
+        return head + std::string(total - head.size() - tail.size(), 'x') + tail;
+    };
+    const std::string at_bound = padded(kBound);
+    lcu.ws_script({WsFrame::text(eog + big + "]"), WsFrame::text(at_bound), WsFrame::text(padded(kBound + 1)),
+                   WsFrame::text(R"([8,")" + std::string(ws::kGameflowTopic) + R"(",{"data":"Lobby"}])"),
+                   WsFrame::close()});
+    log::Capture cap(*log::Filter::parse("tavrix=info"), false);
+    auto r = session(lcu.password());
+    ASSERT_TRUE(r.ok()) << r.error();
+    const auto events = app.take();
+    ASSERT_EQ(events.size(), 2u);  // the message past the bound ends the session: the last event never comes
+    EXPECT_GE(big.size(), 1'300'000u);
+    EXPECT_EQ(events[0], "lcu-end-of-game " + big);
+    EXPECT_EQ(events[1], "lcu-end-of-game " + at_bound.substr(eog.size(), at_bound.size() - eog.size() - 1));
+    const auto lines = log_lines(cap);
+    ASSERT_EQ(lines.size(), 2u) << cap.text();
+    EXPECT_EQ(lines[1].rfind("WARN tavrix::lcu_websocket: LCU WebSocket read error error=", 0), 0u) << lines[1];
+    EXPECT_EQ(ws::kMaxEventBytes, kBound);
+}
+
 TEST_F(LcuRelaySessionTest, SetupFailuresAreErrors) {
     auto wrong = session("not-the-password");
     ASSERT_FALSE(wrong.ok());
