@@ -438,7 +438,10 @@ Task<Result<Response, std::string>> HttpClient::send(Request request) {
     if (options_.timeout.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count()));
     if (engine_->connect_to) curl_easy_setopt(e, CURLOPT_CONNECT_TO, engine_->connect_to);
     if (!options_.extra_ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options_.extra_ca_file.c_str());
-    if (options_.certificates == CertPolicy::AcceptSelfSignedLoopback && is_loopback_host(host_of(request.url))) {
+    const bool loopback = is_loopback_host(host_of(request.url));
+    // A peer on this machine is reached directly, never through a proxy that the environment names.
+    if (loopback) curl_easy_setopt(e, CURLOPT_PROXY, "");
+    if (options_.certificates == CertPolicy::AcceptSelfSignedLoopback && loopback) {
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "json/document.hpp"
 #include "lcu/request.hpp"
 #include "lcu/summoner.hpp"
+#include "support/fake_server.hpp"
 #include "support/lcu_fixture.hpp"
 
 namespace tavrix::lcu_sent_once {
@@ -230,6 +232,27 @@ TEST_F(LcuSentOnceTest, RequestsCarryOnlyTheRuleHeaders) {
             EXPECT_EQ(r.headers.get("Content-Type"), "application/json");
         }
     }
+}
+
+// A proxy named in the environment never sees the League client's requests (nor, through them, its password).
+TEST_F(LcuSentOnceTest, RequestsGoStraightToTheClientWhateverProxyTheEnvironmentNames) {
+    test::FakeServer::Options plain;
+    plain.tls = false;
+    test::FakeServer proxy(plain);
+    const std::string proxy_url = proxy.base_url();
+    const char* names[] = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+    for (const char* name : names) ::setenv(name, proxy_url.c_str(), 1);
+    ::unsetenv("no_proxy");
+    ::unsetenv("NO_PROXY");
+    fresh_client();
+    const std::string pages = rune_pages();
+    const bool summoner = run(lcu::fetch_current_summoner(*state->local_client, endpoint())).has_value();
+    for (const char* name : names) ::unsetenv(name);
+    EXPECT_EQ(proxy.request_count(), 0u);
+    EXPECT_EQ(proxy.connections(), 0u);
+    EXPECT_NE(pages.find(R"("name":"seven")"), std::string::npos) << pages;
+    EXPECT_TRUE(summoner);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"GET /lol-perks/v1/pages", "GET /lol-summoner/v1/current-summoner"}));
 }
 
 // A JSON text of exactly n bytes.
