@@ -528,6 +528,9 @@ TEST_F(HttpClientTest, AClientWithoutCurlHeadersSendsOnlyTheRequestsAndItsOwn) {
          Names{"host", "authorization", "x-own", "content-type", "content-length"}},
         {"PUT json", plain.get(), http::Method::Put, R"({"a":1})",
          Names{"host", "authorization", "x-own", "content-type", "content-length"}},
+        // past curl's threshold for asking "Expect: 100-continue"
+        {"PUT json of 2 MiB", plain.get(), http::Method::Put, "\"" + std::string(2u << 20, 'a') + "\"",
+         Names{"host", "authorization", "x-own", "content-type", "content-length"}},
         {"POST without a body", plain.get(), http::Method::Post, std::nullopt,
          Names{"host", "authorization", "x-own", "content-length"}},
         {"DELETE", plain.get(), http::Method::Delete, std::nullopt, Names{"host", "authorization", "x-own"}},
