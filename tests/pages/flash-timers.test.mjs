@@ -46,7 +46,7 @@ pageTest('every timer is one row in the order received: name, Cosmic Insight mar
   // The status colours: ready, running, no Flash.
   const colors = await page.evaluate(() => Object.fromEntries(['ready', 'running', 'no-flash'].map((c) => [c,
     getComputedStyle(document.querySelector(`.timer-status.${c}`)).color])));
-  assert.deepEqual(colors, { ready: 'rgb(76, 175, 80)', running: 'rgb(232, 232, 240)', 'no-flash': 'rgb(96, 96, 128)' });
+  assert.deepEqual(colors, { ready: 'rgb(76, 175, 80)', running: 'rgb(232, 232, 240)', 'no-flash': 'rgb(140, 140, 168)' });
 }, smallPage('overlay', { answers: { get_settings: {}, get_flash_timers: ROW_CASES.map(([t]) => timer(t)) } }));
 
 pageTest('an empty list or null shows "No active game"', async ({ page, bridge }) => {

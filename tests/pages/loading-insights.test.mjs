@@ -54,7 +54,7 @@ pageTest('ten participants: five cards a side in the answer\'s order; another te
     gold: getComputedStyle(document.querySelector('.player-card.tier-gold')).borderLeftColor,
     unranked: getComputedStyle(document.querySelector('.player-card.tier-unranked')).borderLeftColor,
   }));
-  assert.deepEqual(colors, { blue: 'rgb(74, 158, 255)', red: 'rgb(255, 107, 107)', gold: 'rgb(255, 215, 0)', unranked: 'rgb(96, 96, 128)' });
+  assert.deepEqual(colors, { blue: 'rgb(74, 158, 255)', red: 'rgb(255, 107, 107)', gold: 'rgb(255, 215, 0)', unranked: 'rgb(140, 140, 168)' });
   // Loaded: nothing more is fetched but the game client's state.
   await pollOnce(page, bridge, 3000, 'get_game_client_data');
   await pollOnce(page, bridge, 3000, 'get_game_client_data');

@@ -155,7 +155,7 @@ for (const name of OVERLAYS) {
     assert.deepEqual(shown.panel, ['flex', 'column', 'hidden', '1px', 'solid', tokenOf('--cp-border-glow'), '4px', true]);
     assert.deepEqual(shown.bar, ['rgb(16, 65, 65)', 'grab', '0']);
     assert.deepEqual(shown.close, PAGE_TEXT[name].close
-      ? ['absolute', 2, 2, 20, 20, 'rgb(96, 96, 128)', '16px', '10', 'rgba(0, 0, 0, 0)', 'none'] : null);
+      ? ['absolute', 2, 2, 20, 20, 'rgb(140, 140, 168)', '16px', '10', 'rgba(0, 0, 0, 0)', 'none'] : null);
     assert.deepEqual(shown.idle, ['rgb(59, 226, 226)', '0.6', IDLE_SIZE[name], '1px', 'center', 'center', '1']);
   }, smallPage(name, { answers: QUIET[name] }));
 }

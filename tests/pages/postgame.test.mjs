@@ -297,7 +297,7 @@ pageTest('the layout: the header on the 40 px grid, rows with their side borders
   });
   assert.deepEqual(shown.title, { fontSize: '18px', fontWeight: '700', letterSpacing: '3px', color: 'rgb(59, 226, 226)' });
   assert.equal(shown.timer.fontSize, '13px');
-  assert.equal(shown.timer.color, 'rgb(96, 96, 128)');
+  assert.equal(shown.timer.color, 'rgb(129, 129, 160)');
   assert.match(shown.timer.fontFamily, /^"Share Tech Mono"/);
   assert.deepEqual(shown.win, { columnGap: '10px', paddingTop: '8px', paddingLeft: '12px', borderLeftWidth: '3px', borderLeftColor: 'rgb(59, 226, 226)' });
   assert.deepEqual(shown.lose, { borderLeftColor: 'rgb(255, 107, 107)' });

@@ -132,7 +132,7 @@ pageTest('switching the theme recolours at once and keeps the choice; an empty c
   assert.equal(await page.getAttribute('html', 'data-theme'), 'light-green');
   assert.equal(await page.evaluate(() => localStorage.getItem('tavrix-theme')), 'light-green');
   assert.equal(await page.$eval('body', (b) => getComputedStyle(b).backgroundColor), 'rgb(240, 250, 242)');
-  assert.equal(await page.$eval('.app-title .accent', (b) => getComputedStyle(b).color), 'rgb(46, 125, 50)');
+  assert.equal(await page.$eval('.app-title .accent', (b) => getComputedStyle(b).color), 'rgb(39, 105, 42)');
   await page.evaluate(() => window.__unit.applyTheme(''));
   assert.equal(await page.getAttribute('html', 'data-theme'), 'dark-cyber');
   assert.equal(await page.evaluate(() => localStorage.getItem('tavrix-theme')), 'dark-cyber');

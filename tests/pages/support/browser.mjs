@@ -1,6 +1,8 @@
 // Headless Chromium (Debian's package) driven by playwright-core, and the page fixture every page test opens: a
 // fresh browser context on the test server, the stub bridge, the outside picture and font hosts answered by routes,
 // and a record of page errors and policy violations.
+import fs from 'node:fs';
+import path from 'node:path';
 import { createRequire } from 'node:module';
 import { StubBridge } from './bridge.mjs';
 
@@ -60,6 +62,14 @@ export class OutsideHosts {
     return (css = '') => release(css);
   }
 
+  // The web fonts as the font service gives them: its style sheet with the faces of both families, their files
+  // from the npm packages of the same faces.
+  serveWebFonts() {
+    this.fontSheet = Promise.resolve(WEB_FONTS.sheet);
+    this.fontFiles = WEB_FONTS.files;
+    return this;
+  }
+
   imageRequests(fragment = '') {
     return this.requests.filter((u) => /\.(png|jpg|webp)(\?|$)/.test(u) && u.includes(fragment));
   }
@@ -81,12 +91,33 @@ export class OutsideHosts {
         const body = this.fontSheet ? await this.fontSheet : '';
         return route.fulfill({ status: 200, contentType: 'text/css', body });
       }
-      if (host === 'fonts.gstatic.com') return route.fulfill({ status: 404, body: '' });
+      if (host === 'fonts.gstatic.com') {
+        const file = this.fontFiles && this.fontFiles.get(new URL(url).pathname);
+        if (file) return route.fulfill({ status: 200, contentType: 'font/woff2', body: fs.readFileSync(file) });
+        return route.fulfill({ status: 404, body: '' });
+      }
       this.blocked.push(url);
       return route.abort('blockedbyclient');
     });
   }
 }
+
+// The faces the pages ask the font service for: Rajdhani 400 to 700 and Share Tech Mono, Latin.
+const MODULES = path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'node_modules');
+const WEB_FONTS = (() => {
+  const files = new Map();
+  const faces = [];
+  const face = (family, pkg, name, weight) => {
+    const file = path.join(MODULES, pkg, 'files', `${name}-latin-${weight}-normal.woff2`);
+    const address = `/s/${name}/${weight}.woff2`;
+    files.set(address, file);
+    faces.push(`@font-face { font-family: '${family}'; font-style: normal; font-weight: ${weight}; font-display: swap; `
+      + `src: url(https://fonts.gstatic.com${address}) format('woff2'); }`);
+  };
+  for (const weight of [400, 500, 600, 700]) face('Rajdhani', '@fontsource/rajdhani', 'rajdhani', weight);
+  face('Share Tech Mono', '@fontsource/share-tech-mono', 'share-tech-mono', 400);
+  return { sheet: faces.join('\n'), files };
+})();
 
 // Runs in the page before its scripts: records policy violations; optionally seeds or breaks local storage.
 function pageProbe(options) {
@@ -105,11 +136,13 @@ function pageProbe(options) {
 
 // Opens a page of the front end. Options: path ('/index.html'), label ('main'), bridge (a StubBridge; a fresh one
 // by default), clock (true, or the options of Playwright's clock.install: timers then run only when the test says),
-// storage ({ key: value } put into local storage before the first load), storageFails, viewport, beforeLoad
+// storage ({ key: value } put into local storage before the first load), storageFails, viewport, webFonts (the font
+// service answers with the real faces), beforeLoad
 // (async (ctx) => … after set-up, before navigation), wait (false: do not wait for the load event).
 export async function openPage(env, options = {}) {
   const bridge = options.bridge || new StubBridge({ label: options.label || 'main' });
   const outside = new OutsideHosts();
+  if (options.webFonts) outside.serveWebFonts();
   const context = await env.browser.newContext({ viewport: options.viewport || { width: 1400, height: 900 } });
   await outside.attach(context, env.server.origin);
   await bridge.attach(context);

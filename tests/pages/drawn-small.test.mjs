@@ -1,0 +1,78 @@
+// The in-game overlays and the post-game page as drawn at their own window sizes (the Flash overlay at font sizes
+// 14 and 20), in every theme, with the web fonts and with the fallback faces: no text below its contrast bound
+// (an overlay's text against its panel at full opacity, as over the game), no two texts over each other, the
+// post-game rows one line each, nothing cut off without a scroll bar. A screenshot of every state, theme and size
+// goes to the artifacts folder (pages-audit/).
+import assert from 'node:assert/strict';
+import { pageSuite } from './support/harness.mjs';
+import { SMALL_PAGES, calls, liveDoc, NAMES_MAP } from './overlays/support.mjs';
+import { auditStates } from './support/audit.mjs';
+
+const { pageTest } = pageSuite();
+
+const timer = (over) => ({ enemyIndex: 0, championName: 'Ahri', riotId: 'Enemy#EUW', rankTier: 'GOLD', rankDivision: 'II', hasFlash: true,
+  hasCosmicInsight: false, state: 'ready', remainingSeconds: 0, ...over });
+const TIMERS = [
+  timer({ championName: 'Ahri' }),
+  timer({ enemyIndex: 1, championName: 'MissFortune', state: 'running', remainingSeconds: 212, hasCosmicInsight: true }),
+  timer({ enemyIndex: 2, championName: 'Jax', hasFlash: false, state: 'no-flash' }),
+  timer({ enemyIndex: 3, championName: 'LeeSin', state: 'running', remainingSeconds: 9 }),
+  timer({ enemyIndex: 4, championName: 'Thresh' }),
+];
+
+const CHAMPIONS = { 103: 'Ahri', 24: 'Jax', 64: 'LeeSin', 1: 'Annie', 143: 'Zyra', 21: 'MissFortune' };
+const cardOf = (i, teamId) => ({
+  puuid: `puuid-${i}`, teamId, championId: [103, 24, 64, 1, 143, 21][i % 6], profileIconId: 1, bot: false, spell1Id: 4, spell2Id: 14,
+  perks: { perkIds: [], perkStyle: 0, perkSubStyle: 0 }, gameCustomizationObjects: [{ category: 'player-name-display', content: `Player${i}#EUW` }],
+});
+// Six a side, as a custom game allows: the sixth card of each side must be reachable.
+const LOADING = {
+  get_monitor_status: { active: true, inGame: true, puuid: 'puuid-0', platform: 'EUW1' },
+  get_game_client_data: { activePlayer: { level: 0 }, allPlayers: [], gameData: { gameTime: 0 } },
+  get_live_game: {
+    gameInfo: { gameQueueConfigId: 0, gameMode: 'CLASSIC', gameStartTime: 0, gameLength: 0, bannedChampions: [],
+      participants: Array.from({ length: 12 }, (_, i) => cardOf(i, i < 6 ? 100 : 200)) },
+    participantRanks: { 'puuid-0': [{ queueType: 'RANKED_SOLO_5x5', tier: 'DIAMOND', rank: 'II', leaguePoints: 45, wins: 60, losses: 40 }] },
+    championNames: CHAMPIONS, spellNames: { 4: 'Flash', 14: 'Ignite' }, ddragonVersion: '15.4.1',
+  },
+};
+
+const score = (i) => ({ puuid: `puuid-${i}`, championName: ['Ahri', 'MissFortune', 'LeeSin', 'Jinx', 'Thresh', 'Akali', 'Caitlyn', 'Morgana',
+  'Garen', 'Khazix'][i], summonerName: `Averylongname${i}`, teamId: i < 5 ? 100 : 200, kills: 12, deaths: 10, assists: 14,
+  totalDamage: 123400, cs: 287, visionScore: 131, goldEarned: 18345, win: i < 5, performanceScore: 90 - i * 4, isMvp: i === 0, isSvp: i === 5 });
+
+const skillDoc = liveDoc({ active: { summonerName: 'Me', level: 5 }, players: [{ summonerName: 'Me', championName: 'Ahri' }] });
+const benchDoc = liveDoc({ active: { summonerName: 'Me', currentGold: 4000 },
+  players: [{ summonerName: 'Me', championName: 'Ahri', scores: { creepScore: 93, kills: 3, deaths: 2, assists: 4 } }], gameTime: 750 });
+
+// Each state: the page, its answers, the font size of the settings, what shows that it has drawn.
+const STATES = [
+  ['flash-14', 'overlay', { get_settings: { overlayOpacity: 0.85, overlayFontSize: 14 }, get_flash_timers: TIMERS }, '.timer-row'],
+  ['flash-20', 'overlay', { get_settings: { overlayOpacity: 0.85, overlayFontSize: 20 }, get_flash_timers: TIMERS }, '.timer-row'],
+  ['skill', 'skill', { get_settings: { overlayOpacity: 0.85 }, get_champion_names_map: NAMES_MAP, get_game_client_data: skillDoc,
+    get_skill_recommendation: { championId: 103, skillOrder: ['Q', 'E', 'W', 'Q', 'Q', 'R', 'Q', 'E', 'Q', 'E', 'R', 'E', 'E', 'W', 'W', 'R', 'W', 'W'],
+      maxOrder: 'Q>E>W', currentLevel: 5, nextSkill: 'R' } }, '.skill-cell'],
+  ['objective', 'objective', { get_settings: { overlayOpacity: 0.85 }, get_live_objectives: { gameTime: 870, events: [
+    { EventID: 1, EventName: 'GameStart', EventTime: 0 }, { EventID: 2, EventName: 'DragonKill', EventTime: 600, DragonType: 'Fire' },
+    { EventID: 3, EventName: 'BaronKill', EventTime: 700 }] } }, '.obj-row'],
+  ['benchmark', 'benchmark', { get_settings: { overlayOpacity: 0.85 }, get_champion_names_map: NAMES_MAP, get_game_client_data: benchDoc,
+    get_benchmark_data: { csPerMin: 7.4, goldPerMin: 320, kda: 3.5, avgCsPerMin: 6.2, avgGoldPerMin: 400, avgKda: 3.5 } }, '.bench-row'],
+  ['loading', 'loading', { get_settings: { overlayOpacity: 0.85 }, ...LOADING }, '.player-card'],
+  ['postgame', 'postgame', { get_postgame_scores: { ddragonVersion: '15.4.1', scores: Array.from({ length: 10 }, (_, i) => score(i)) } }, '.pg-player'],
+];
+
+for (const fonts of ['fallback', 'web']) {
+  for (const [name, small, answers, drawn] of STATES) {
+    const overlay = small !== 'postgame';
+    pageTest(`${name} with the ${fonts} fonts: readable, nothing over or cut off, in every theme`, async ({ page, bridge }) => {
+      await page.waitForSelector(drawn);
+      if (overlay) await calls(page, bridge, 'get_settings', 1);
+      await page.waitForFunction(() => !document.querySelector('.overlay') || document.querySelector('.overlay').style.background !== '');
+      const { width, height } = SMALL_PAGES[small].viewport;
+      const faults = await auditStates(page, { name, sizes: [[width, height]], fonts, checks: ['contrast'],
+        options: { panel: overlay ? '.overlay' : undefined, rows: '.pg-player' } });
+      assert.deepEqual(faults, [], faults.join('\n'));
+    }, { path: SMALL_PAGES[small].path, label: SMALL_PAGES[small].label, viewport: SMALL_PAGES[small].viewport, answers,
+      webFonts: fonts === 'web', timeout: 120000 });
+  }
+}
