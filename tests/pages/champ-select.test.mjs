@@ -314,6 +314,32 @@ pageTest('a failing queue id: the not-available message in my column, everything
   assert.equal(bridge.callsOf('get_champion_detail').length, 1);
 }, { answers: answers({ get_champ_select_session: session({ their: [member(6, 238)] }) }) });
 
+// The items row: a list of empty slots only is left out, label and all; an arrow stands only between two lists.
+const ITEM_ROW_CASES = [
+  ['start, core and boots', { startingItems: [1056], coreItems: [6655], boots: [3020] },
+    [['Start', '1056.png', '\u2192', 'Core', '6655.png', '\u2192', 'Boots', '3020.png']]],
+  ['no boots: nothing after the core', { startingItems: [1056], coreItems: [6655, 3089], boots: [] },
+    [['Start', '1056.png', '\u2192', 'Core', '6655.png', '3089.png']]],
+  ['a start of empty slots only: no start', { startingItems: [0, 0], coreItems: [6655], boots: [3020] },
+    [['Core', '6655.png', '\u2192', 'Boots', '3020.png']]],
+  ['core and boots of empty slots: the start alone', { startingItems: [1056], coreItems: [0], boots: [0, 0] }, [['Start', '1056.png']]],
+  ['situational of empty slots only: no second row', { startingItems: [1056], coreItems: [], boots: [], situationalItems: [0] },
+    [['Start', '1056.png']]],
+];
+for (const [label, build, rows] of ITEM_ROW_CASES) {
+  pageTest(`the items row: ${label}`, async ({ page }) => {
+    await setup(page);
+    await load(page);
+    await page.waitForSelector('#cs-build-panel .cs-build-section');
+    const shown = await page.evaluate(() => {
+      const items = [...document.querySelectorAll('#cs-build-panel .cs-build-section')].find((s) => s.querySelector('.cs-build-section-title').textContent === 'ITEMS');
+      return [...items.querySelectorAll('.cs-build-section-row')].map((r) => [...r.querySelectorAll('.cs-build-item-label, .cs-build-item-icon, .cs-build-item-arrow')]
+        .map((c) => (c.tagName === 'IMG' ? c.getAttribute('src').replace(/.*\//, '') : c.textContent)));
+    });
+    assert.deepEqual(shown, rows);
+  }, { answers: answers({ get_champion_detail: detail({ builds: [{ situationalItems: [], winRate: 0.55, games: 2100, ...build }] }) }) });
+}
+
 pageTest('the panel: header, runes with the keystone, spells, items, skill order and hard counters', async ({ page }) => {
   await setup(page);
   await load(page);
@@ -357,7 +383,7 @@ pageTest('the panel: header, runes with the keystone, spells, items, skill order
     ],
     spells: ['cs-build-spell-icon|SummonerBoost.png|Cleanse|', 'cs-build-spell-icon|SummonerSnowball.png|Mark|'],
     spellMeta: '\u00b7 7 games',
-    itemRows: [['Start', '1056.png', '\u2192', 'Core', '6655.png', '3020.png', '\u2192'], ['Situational', '3089.png']],
+    itemRows: [['Start', '1056.png', '\u2192', 'Core', '6655.png', '3020.png'], ['Situational', '3089.png']],
     buttons: ['cs-import-runes:IMPORT RUNES:false', 'cs-import-items:IMPORT ITEMS:false'],
     max: [':Max:', 'so-key q-key:Q', ':>', 'so-key e-key:E', ':>', 'so-key w-key:W'],
     header: Array.from({ length: 18 }, (_, i) => i + 1).join(','),

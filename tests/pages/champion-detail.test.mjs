@@ -27,6 +27,8 @@ function fullDetail() {
     builds: [
       { buildName: 'Burst', winRate: 0.55, games: 2100, startingItems: [1056, 0, 2003], coreItems: [6655, 3020], boots: [], situationalItems: [3089] },
       { winRate: null, games: 10, startingItems: [], coreItems: [3165], boots: [3020], situationalItems: [] },
+      // Lists of empty slots only are left out with their labels.
+      { winRate: null, games: 4, startingItems: [0, 0], coreItems: [], boots: [0], situationalItems: [3089] },
     ],
     runes: [
       { keystoneId: 8112, primaryTree: 8100, primaryRunes: [8112, 8143], secondaryTree: 8200, secondaryRunes: [8237, 9999],
@@ -76,7 +78,7 @@ pageTest('a full answer: header, performance, spells, builds, rune pages, matchu
     ['SummonerFlash.png|Flash', 'SummonerDot.png|Ignite', '1.5k games', '52.3% WR'],
     ['SummonerSnowball.png|Snowball', 'SummonerFlash.png|', '12 games', ''],
   ]);
-  // Builds: no Boots row for an empty list, item 0 skipped, "Build 2" without a name.
+  // Builds: no row for an empty list or one of empty slots only, item 0 skipped, "Build 2" without a name.
   assert.deepEqual(await page.$$eval('.cd-build-card', (els) => els.map((c) => ({
     label: c.querySelector('.cd-build-label').textContent, stats: c.querySelector('.cd-build-stats').textContent,
     rows: [...c.querySelectorAll('.cd-build-section')].map((r) => [r.querySelector('.cd-build-section-label').textContent,
@@ -84,6 +86,7 @@ pageTest('a full answer: header, performance, spells, builds, rune pages, matchu
   }))), [
     { label: 'Burst', stats: '55.0% WR \u00b7 2.1k games', rows: [['Starting', '1056.png', '2003.png'], ['Core', '6655.png', '3020.png'], ['Situational', '3089.png']] },
     { label: 'Build 2', stats: ' \u00b7 10 games', rows: [['Core', '3165.png'], ['Boots', '3020.png']] },
+    { label: 'Build 3', stats: ' \u00b7 4 games', rows: [['Situational', '3089.png']] },
   ]);
   // Rune pages: the keystone's name, names and icons from the rune map (a later id overwrites), unknown ids as text.
   const pages = await page.$$eval('.cd-rune-page', (els) => els.map((p) => ({

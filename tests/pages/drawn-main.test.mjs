@@ -4,7 +4,7 @@
 // state, theme and size goes to the artifacts folder (pages-audit/).
 import assert from 'node:assert/strict';
 import { pageSuite } from './support/harness.mjs';
-import { leagueEntry, lookupAnswer, match, matches, participant } from './support/fixtures.mjs';
+import { leagueEntry, lookupAnswer, matches } from './support/fixtures.mjs';
 import { mainPageAnswers, search, searchAnswers } from './support/main-page.mjs';
 import { detailAnswer, timelineAnswer } from './support/match-detail.mjs';
 import { liveAnswer } from './support/live.mjs';
@@ -13,16 +13,19 @@ import { auditStates } from './support/audit.mjs';
 const { pageTest } = pageSuite();
 
 const SIZES = [[1024, 700], [1400, 900]];
+// Labels of tabs and navigation, each on one line.
+const TAB_LABELS = '.md-tab, .tl-sub-tab, .nav-link, .cd-tab';
+const CONTROLS = 'button, a, input, select';
 const idle = (page) => page.waitForFunction(() => document.getElementById('loading-overlay').classList.contains('hidden'));
 
-// A profile worth looking at: ranked cards, won and lost games with full item rows, a long name, the back link and
-// the banner back to the game.
+// A profile worth looking at: ranked cards, won and lost games with full item rows, a name as long as a Riot id
+// allows (16 characters), the back link, the banner back to the game and the update badge.
 const history = [
   ...matches(3, { player: { win: true, riotIdGameName: 'Player', item2: 6655, item3: 3157, item4: 3135, item5: 3089 } }),
   ...matches(3, { from: 4, player: { win: false, championName: 'MissFortune', kills: 12, deaths: 10, assists: 14 } }),
 ];
 const lookup = lookupAnswer({
-  account: { gameName: 'Averyveryverylongname', tagLine: 'EUW1' },
+  account: { gameName: 'Widenameswidenam', tagLine: 'EUW1' },
   rankedEntries: [leagueEntry(), leagueEntry({ queueType: 'RANKED_FLEX_SR', tier: 'PLATINUM', rank: 'IV', hotStreak: true })],
 });
 const detail = detailAnswer();
@@ -59,11 +62,12 @@ async function banners(page) {
     banner.textContent = 'Return to Live Game';
     banner.classList.remove('hidden');
     document.getElementById('btn-back-to-current').classList.remove('hidden');
+    document.getElementById('btn-update-badge').classList.remove('hidden');
   });
 }
 
 async function profile(page) {
-  await search(page, 'Averyveryverylongname', 'EUW1');
+  await search(page, 'Widenameswidenam', 'EUW1');
   await page.waitForSelector('.match-card');
   await idle(page);
 }
@@ -102,10 +106,8 @@ for (const fonts of ['fallback', 'web']) {
   for (const [name, open] of STATES) {
     pageTest(`${name} with the ${fonts} fonts: readable, nothing over or cut off, at both sizes in every theme`, async ({ page }) => {
       await open(page);
-      const faults = await auditStates(page, { name, sizes: SIZES, fonts, checks: ['contrast'], options: { oneLine: '.md-tab, .nav-btn' } });
+      const faults = await auditStates(page, { name, sizes: SIZES, fonts, options: { oneLine: TAB_LABELS, controls: CONTROLS } });
       assert.deepEqual(faults, [], faults.join('\n'));
     }, { answers, viewport: { width: 1024, height: 700 }, webFonts: fonts === 'web', timeout: 180000, allowUnknown: ['get_champion_names_map'] });
   }
 }
-void match;
-void participant;

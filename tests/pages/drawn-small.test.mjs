@@ -69,9 +69,14 @@ for (const fonts of ['fallback', 'web']) {
       if (overlay) await calls(page, bridge, 'get_settings', 1);
       await page.waitForFunction(() => !document.querySelector('.overlay') || document.querySelector('.overlay').style.background !== '');
       const { width, height } = SMALL_PAGES[small].viewport;
-      const faults = await auditStates(page, { name, sizes: [[width, height]], fonts, checks: ['contrast'],
-        options: { panel: overlay ? '.overlay' : undefined, rows: '.pg-player' } });
+      const faults = await auditStates(page, { name, sizes: [[width, height]], fonts,
+        options: { panel: overlay ? '.overlay' : undefined, rows: '.pg-player-stats', controls: 'button, a, input, select' } });
       assert.deepEqual(faults, [], faults.join('\n'));
+      if (small === 'postgame') {
+        // All ten rows in the window, none below the fold.
+        const list = await page.$eval('#player-list', (l) => [l.children.length, l.scrollHeight - l.clientHeight]);
+        assert.deepEqual(list, [10, 0], 'ten rows, nothing to scroll');
+      }
     }, { path: SMALL_PAGES[small].path, label: SMALL_PAGES[small].label, viewport: SMALL_PAGES[small].viewport, answers,
       webFonts: fonts === 'web', timeout: 120000 });
   }

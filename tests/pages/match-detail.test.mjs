@@ -415,8 +415,9 @@ pageTest('a missing name and champion: the summoner name, else nothing; Unknown 
   const blue = await rows(page, 'blue');
   assert.deepEqual(blue.map((r) => [r.name, r.level]), [['Summoner1', 'Lv 0 Unknown'], ['', 'Lv 17 Aatrox']]);
   await page.waitForFunction(() => document.querySelector('#match-detail-blue-table .md-champ-icon').getAttribute('src') === '');
-  // A failed item picture is hidden.
-  await page.waitForFunction(() => [...document.querySelectorAll('.md-item-icon')].filter((i) => i.tagName === 'IMG' && i.src.endsWith('/3020.png')).every((i) => i.classList.contains('hidden')));
+  // A failed item picture is hidden in its slot.
+  await page.waitForFunction(() => [...document.querySelectorAll('.md-item-icon')].filter((i) => i.tagName === 'IMG' && i.src.endsWith('/3020.png'))
+    .every((i) => i.classList.contains('picture-failed') && getComputedStyle(i).visibility === 'hidden' && i.getBoundingClientRect().width === 22));
 }, {
   answers: withCard({
     get_match_detail: detailAnswer({ participants: [

@@ -276,7 +276,8 @@ pageTest('Overview sections: skill order keys and build paths (six items at most
     ['Jinx', '3031.png', '6672.png', '3094.png', '3036.png', '3072.png'],
     ['Ahri', '1001.png', '1002.png', '1003.png', '1004.png', '1005.png', '1006.png'],
   ]);
-  await page.waitForFunction(() => document.querySelector('.build-item-icon[src$="/6672.png"]').classList.contains('hidden'));
+  await page.waitForFunction(() => document.querySelector('.build-item-icon[src$="/6672.png"]').classList.contains('picture-failed'));
+  assert.equal(await page.$eval('.build-item-icon[src$="/6672.png"]', (i) => `${getComputedStyle(i).visibility} ${i.getBoundingClientRect().width}`), 'hidden 28');
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
 }, {
   answers: withDetail({ get_build_path_analysis: [

@@ -299,7 +299,7 @@ pageTest('the layout: the header on the 40 px grid, rows with their side borders
   assert.equal(shown.timer.fontSize, '13px');
   assert.equal(shown.timer.color, 'rgb(129, 129, 160)');
   assert.match(shown.timer.fontFamily, /^"Share Tech Mono"/);
-  assert.deepEqual(shown.win, { columnGap: '10px', paddingTop: '8px', paddingLeft: '12px', borderLeftWidth: '3px', borderLeftColor: 'rgb(59, 226, 226)' });
+  assert.deepEqual(shown.win, { columnGap: '10px', paddingTop: '6px', paddingLeft: '12px', borderLeftWidth: '3px', borderLeftColor: 'rgb(59, 226, 226)' });
   assert.deepEqual(shown.lose, { borderLeftColor: 'rgb(255, 107, 107)' });
   assert.deepEqual(shown.fills, ['rgb(59, 226, 226)', 'rgb(255, 107, 107)']);
   assert.deepEqual(shown.bar, [80, 4]);

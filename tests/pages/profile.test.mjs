@@ -140,14 +140,16 @@ pageTest('a match card shows the player\'s game: result, champion, queue, KDA, C
   }),
 });
 
-pageTest('failed pictures: a champion picture is emptied, an item picture hidden; a missing damage reads 0', async ({ page, outside }) => {
+pageTest('failed pictures: a champion picture is emptied, an item picture hidden in its slot; a missing damage reads 0', async ({ page, outside }) => {
   outside.missing(/\/champion\/Ahri\.png$/).missing(/\/item\/3089\.png$/);
   await search(page, 'Player', 'EUW');
   await listLoaded(page);
   await page.waitForFunction(() => document.querySelector('.match-champion-icon').getAttribute('src') === '');
-  await page.waitForFunction(() => document.querySelector('img.match-item-icon').classList.contains('hidden'));
-  const other = await page.$$eval('img.match-item-icon', (els) => els.slice(1).map((e) => e.classList.contains('hidden')));
-  assert.deepEqual(other, [false, false, false]);
+  await page.waitForFunction(() => document.querySelector('img.match-item-icon').classList.contains('picture-failed'));
+  const slots = await page.$$eval('.match-items > .match-item-icon', (els) => els.map((e) => [e.tagName === 'IMG' && e.classList.contains('picture-failed'),
+    getComputedStyle(e).visibility, Math.round(e.getBoundingClientRect().width), Math.round(e.getBoundingClientRect().left - els[0].getBoundingClientRect().left)]));
+  // The failed first picture keeps its 24 px slot: the others stay 26 px apart from it.
+  assert.deepEqual(slots, [[true, 'hidden', 24, 0], ...Array.from({ length: 6 }, (_, i) => [false, 'visible', 24, 26 * (i + 1)])]);
   assert.equal(await page.textContent('.match-damage'), '0 dmg');
 }, { answers: searchAnswers(lookupAnswer(), { get_match_history: [match({ player: { totalDamageDealtToChampions: undefined } })] }) });
 

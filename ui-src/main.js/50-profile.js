@@ -258,7 +258,7 @@ function createMatchCard(match, puuid) {
     if (icon.getAttribute('src')) icon.setAttribute('src', '');
   });
   for (const img of card.querySelectorAll('img.match-item-icon')) {
-    img.addEventListener('error', () => img.classList.add('hidden'));
+    img.addEventListener('error', () => img.classList.add('picture-failed'));
   }
   const matchId = match && match.metadata ? match.metadata.matchId : undefined;
   card.addEventListener('click', () => openMatchDetail(matchId));

@@ -2,8 +2,10 @@
 
 // Pictures of the match detail, live and insight views that fail to load: item and ban pictures are hidden,
 // champion pictures lose their address. One listener in the capture phase sees every picture of the document; the
-// tier list and the champion detail, whose pictures share class names with the timeline's, hide their own.
-const HIDDEN_ON_FAILURE = ['md-item-icon', 'build-item-icon', 'ban-icon'];
+// tier list and the champion detail, whose pictures share class names with the timeline's, hide their own. Item
+// pictures keep their slot in the row.
+const KEPT_ON_FAILURE = ['md-item-icon', 'build-item-icon'];
+const HIDDEN_ON_FAILURE = ['ban-icon'];
 const EMPTIED_ON_FAILURE = ['live-champ-icon', 'md-champ-icon', 'ops-highlight-icon', 'ops-card-icon', 'ta-bar-icon',
   'tl-champ-icon', 'dmg-icon', 'eg-icon', 'vis-icon', 'so-icon', 'cp-champ-icon'];
 
@@ -11,7 +13,8 @@ function watchPictureFailures() {
   document.addEventListener('error', (e) => {
     const img = e.target;
     if (!(img instanceof HTMLImageElement) || img.closest('#page-tier-list, #page-champion-detail')) return;
-    if (HIDDEN_ON_FAILURE.some((c) => img.classList.contains(c))) img.classList.add('hidden');
+    if (KEPT_ON_FAILURE.some((c) => img.classList.contains(c))) img.classList.add('picture-failed');
+    else if (HIDDEN_ON_FAILURE.some((c) => img.classList.contains(c))) img.classList.add('hidden');
     else if (EMPTIED_ON_FAILURE.some((c) => img.classList.contains(c)) && img.getAttribute('src')) img.setAttribute('src', '');
   }, true);
 }

@@ -224,21 +224,26 @@ function csRunesSection(rune) {
     </div>`;
 }
 
+// The item ids of a list that name an item (0 is an empty slot).
+function csItemIds(items) {
+  return listOf(items).filter((id) => id !== 0);
+}
+
 function csItemGroup(items) {
-  return `<span class="cs-build-item-group">${listOf(items).filter((id) => id !== 0)
+  return `<span class="cs-build-item-group">${csItemIds(items)
     .map((id) => csImg('cs-build-item-icon', ddragonImg('item', id), '')).join('')}</span>`;
 }
 
+// Start, Core and Boots in one row, each only when it names an item, with an arrow between two of them.
 function csItemsSection(build) {
-  const parts = [];
-  if (listOf(build.startingItems).length) parts.push(`<span class="cs-build-item-label">Start</span>${csItemGroup(build.startingItems)}<span class="cs-build-item-arrow">\u2192</span>`);
-  if (listOf(build.coreItems).length) parts.push(`<span class="cs-build-item-label">Core</span>${csItemGroup(build.coreItems)}<span class="cs-build-item-arrow">\u2192</span>`);
-  if (listOf(build.boots).length) parts.push(`<span class="cs-build-item-label">Boots</span>${csItemGroup(build.boots)}`);
-  const situational = listOf(build.situationalItems).length
+  const parts = [['Start', build.startingItems], ['Core', build.coreItems], ['Boots', build.boots]]
+    .filter(([, items]) => csItemIds(items).length)
+    .map(([label, items]) => `<span class="cs-build-item-label">${label}</span>${csItemGroup(items)}`);
+  const situational = csItemIds(build.situationalItems).length
     ? `<div class="cs-build-section-row"><span class="cs-build-item-label">Situational</span>${csItemGroup(build.situationalItems)}</div>` : '';
   return `<div class="cs-build-section">
       <span class="cs-build-section-title">ITEMS</span>${csStatsRow(build)}
-      <div class="cs-build-section-row">${parts.join('')}</div>${situational}
+      <div class="cs-build-section-row">${parts.join('<span class="cs-build-item-arrow">\u2192</span>')}</div>${situational}
       <div class="cs-build-actions"><button id="cs-import-items" class="cs-build-import-btn">IMPORT ITEMS</button></div>
     </div>`;
 }

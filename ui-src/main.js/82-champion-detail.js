@@ -163,7 +163,7 @@ function renderChampDetailBuilds() {
   }
   const row = (label, items) => {
     const ids = listOf(items).filter((id) => id !== 0);
-    if (listOf(items).length === 0) return '';
+    if (ids.length === 0) return '';
     const icons = ids.map((id) => `<img class="cd-item-icon" src="${escapeHTML(ddragonImg('item', id))}" alt="">`).join('');
     return `<div class="cd-build-section"><span class="cd-build-section-label">${label}</span><div class="cd-build-items">${icons}</div></div>`;
   };

@@ -4,7 +4,7 @@
 // with one entry for each fault found:
 // - contrast: a text whose rendered colour against the composited backgrounds of its ancestors is below 4.5:1
 //   (3:1 for text of 24 px, or 18.66 px bold, and larger);
-// - overlaps: two text boxes of the page's own flow that cover each other;
+// - overlaps: two text boxes of the page's own flow that cover each other, or two of `options.controls`;
 // - wraps: a text of `options.oneLine` (tab labels) broken onto more than one line;
 // - multiline: an element of `options.rows` whose texts do not lie on one line;
 // - clipped: an element that cuts off its content without a scroll bar (a text ending in an ellipsis excepted).
@@ -13,6 +13,11 @@
 // the game).
 (() => {
   const parse = (text) => {
+    const srgb = /color\(srgb ([^)]+)\)/.exec(text || '');
+    if (srgb) {
+      const p = srgb[1].split(/[\s/]+/).filter(Boolean).map(Number);
+      return [p[0] * 255, p[1] * 255, p[2] * 255, p.length > 3 ? p[3] : 1];
+    }
     const m = /rgba?\(([^)]+)\)/.exec(text || '');
     if (!m) return null;
     const p = m[1].split(/[\s,/]+/).filter(Boolean).map(Number);
@@ -83,10 +88,10 @@
     return layers;
   }
 
-  // The box the text can be seen in: the viewport narrowed by every ancestor that clips its overflow.
+  // The box the text can be seen in: the viewport narrowed by its element and every ancestor that clips overflow.
   function clipOf(el) {
     let box = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
-    for (let e = el.parentElement; e && e !== document.documentElement; e = e.parentElement) {
+    for (let e = el; e && e !== document.documentElement; e = e.parentElement) {
       const cs = getComputedStyle(e);
       if (cs.overflowX !== 'visible' || cs.overflowY !== 'visible') {
         const r = e.getBoundingClientRect();
@@ -153,6 +158,7 @@
       const bound = size >= 24 || (size >= 18.66 && bold) ? 3 : 4.5;
       const colour = parse(el instanceof SVGElement ? cs.fill : cs.color);
       // An input's placeholder and a select's own text are drawn by the control; their colour is the element's.
+      if (!colour && !pictures) out.contrast.push({ text: text.slice(0, 40), element: describe(el), ratio: 0, bound, color: cs.color, background: '?', size });
       if (colour && !pictures) {
         let opacity = colour[3];
         for (let a = el; a; a = a.parentElement) opacity *= Number(getComputedStyle(a).opacity);
@@ -191,6 +197,31 @@
         if (w > 2 && h > 2) {
           out.overlaps.push({ a: a.text.slice(0, 30), aElement: describe(a.el), b: b.text.slice(0, 30), bElement: describe(b.el),
             width: Math.round(w), height: Math.round(h) });
+        }
+      }
+    }
+
+    // Controls (buttons, links, fields) must not lie over each other either: a control over another takes its
+    // clicks, whatever text either shows.
+    if (options.controls) {
+      const controls = [...document.querySelectorAll(options.controls)].filter((el) => visible(el) && !(exclude && el.closest(exclude)))
+        .map((el) => {
+          const r = el.getBoundingClientRect();
+          const c = clipOf(el.parentElement || el);
+          return { el, r: { left: Math.max(r.left, c.left), right: Math.min(r.right, c.right), top: Math.max(r.top, c.top), bottom: Math.min(r.bottom, c.bottom) } };
+        })
+        .filter((b) => b.r.right - b.r.left > 1 && b.r.bottom - b.r.top > 1);
+      for (let i = 0; i < controls.length; ++i) {
+        for (let j = i + 1; j < controls.length; ++j) {
+          const a = controls[i];
+          const b = controls[j];
+          if (a.el.contains(b.el) || b.el.contains(a.el)) continue;
+          const w = Math.min(a.r.right, b.r.right) - Math.max(a.r.left, b.r.left);
+          const h = Math.min(a.r.bottom, b.r.bottom) - Math.max(a.r.top, b.r.top);
+          if (w > 2 && h > 2) {
+            out.overlaps.push({ a: a.el.textContent.replace(/\s+/g, ' ').trim().slice(0, 30), aElement: describe(a.el),
+              b: b.el.textContent.replace(/\s+/g, ' ').trim().slice(0, 30), bElement: describe(b.el), width: Math.round(w), height: Math.round(h) });
+          }
         }
       }
     }
