@@ -5,6 +5,8 @@
 // match is then opened and walked through tab by tab (a screenshot of each), exported as JSON and CSV into a
 // download folder of the test's own, and given a note that a restart of the program shows again. A champ-select
 // session of a fake League client is shown with its build panel, whose rune page and item set reach that client.
+// The profile and the match detail are also drawn at 1024 by 700 and 1400 by 900 in every theme, with the fallback
+// and the web fonts, and measured by the page tests' audit script inside WebKitGTK.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -70,8 +72,10 @@ class HostRun {
 public:
     // `app_dir`: the program's data folder when it must outlive this run (else one inside the run's home);
     // `downloads`: the download folder that the run's user-dirs.dirs names; `extra`: further arguments.
+    // `font_dirs`: folders of font files that the run's fontconfig adds to the system's (the web fonts as local faces).
     HostRun(const std::string& name, const FakeServer& server, const std::string& theme, const tavrix::state::AppConfig* config,
-            const fs::path& app_dir = {}, const fs::path& downloads = {}, const std::vector<std::string>& extra = {})
+            const fs::path& app_dir = {}, const fs::path& downloads = {}, const std::vector<std::string>& extra = {},
+            const std::vector<fs::path>& font_dirs = {})
         : home_(fs::temp_directory_path() / ("tavrix-pages-e2e-" + name + "-" + std::to_string(getpid()))),
           log_(kArtifacts / ("pages-e2e-" + name + ".log")) {
         fs::remove_all(home_);
@@ -81,6 +85,13 @@ public:
         fs::create_directories(app);
         if (config) write_file(app / "config.json", tavrix::json::to_pretty(*config));
         if (!downloads.empty()) write_file(home_ / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + downloads.string() + "\"\n");
+        if (!font_dirs.empty()) {
+            std::string conf = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
+            for (const fs::path& dir : font_dirs) conf += "  <dir>" + dir.string() + "</dir>\n";
+            conf += "</fontconfig>\n";
+            fs::create_directories(home_ / "config" / "fontconfig");
+            write_file(home_ / "config" / "fontconfig" / "fonts.conf", conf);
+        }
 
         std::vector<std::string> env = tavrix::test::session_env(home_, "tavrix=debug,warn");
         // Without a GPU the composited frames never reach the X window, so a screenshot would keep showing the
@@ -538,6 +549,115 @@ TEST_F(PagesEndToEnd, ChampionAndLeaguePagesDrawnAndPictured) {
     EXPECT_TRUE(detail);
     std::error_code ec;
     fs::remove(steps, ec);
+}
+
+// The main window as drawn by WebKitGTK at its smallest size and at 1400 by 900, in every theme, with the fallback
+// faces and with the web fonts (their files as local faces of the run's fontconfig, as the program has no network
+// here): the page measures itself with the page tests' audit script (no text below its contrast bound, none over
+// another, no tab label on two lines, nothing cut off without a scroll bar) and reports what it found; the test
+// resizes the window when the page asks and saves a screenshot of each state, theme and size.
+TEST_F(PagesEndToEnd, DrawnReadableAtBothSizesInEveryTheme) {
+    tavrix::state::AppConfig config;
+    config.lastGameName = game_name;
+    config.lastTagLine = tag_line;
+    config.platform = "EUNE";
+    const std::string audit = read_file(TAVRIX_AUDIT_SCRIPT);
+    const std::string steps = audit + R"js(
+    const THEMES = ['dark-cyber', 'dark-blue', 'dark-green', 'dark-purple', 'dark-red', 'light', 'light-pink', 'light-yellow', 'light-blue', 'light-green'];
+    const SIZES = [[1024, 700], [1400, 900]];
+    const OPTIONS = { exclude: ['#toast-container', '#history-menu', '#loading-overlay'], oneLine: '.md-tab, .tl-sub-tab, .nav-link, .cd-tab',
+      controls: 'button, a, input, select' };
+    const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const idle = () => until(() => $('#loading-overlay').classList.contains('hidden'));
+    const sheet = new CSSStyleSheet();
+    sheet.replaceSync('*, *::before, *::after { transition: none !important; animation-play-state: paused !important; }');
+    document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+    await until(() => shown('page-profile') && document.querySelectorAll('.match-card').length > 0);
+    await idle();
+    const banners = () => {
+      const banner = $('#return-banner');
+      banner.textContent = 'Return to Live Game';
+      banner.classList.remove('hidden');
+      $('#btn-back-to-current').classList.remove('hidden');
+      $('#btn-update-badge').classList.remove('hidden');
+    };
+    const STATES = [
+      ['profile', async () => { if (!shown('page-profile')) { $('#btn-back').click(); await until(() => shown('page-profile')); } banners(); }],
+      ['match-overview', async () => { $('.match-card').click(); await until(() => shown('page-match-detail')); await idle(); }],
+      ['match-team-analysis', async () => { $('.md-tab[data-tab="team-analysis"]').click(); await until(() => $('#md-tab-team-analysis').textContent.trim() !== ''); }],
+      ['match-early-game', async () => { $('.md-tab[data-tab="early-game"]').click(); await until(() => $('.eg-row')); }],
+      ['match-timeline', async () => { $('.md-tab[data-tab="timeline"]').click(); await until(() => $('#md-tab-timeline svg')); }],
+    ];
+    for (const [w, h] of SIZES) {
+      await report('size=' + w + 'x' + h);
+      await until(() => window.innerWidth === w && window.innerHeight === h);
+      for (const [name, open] of STATES) {
+        await open();
+        await sleep(300);
+        for (const theme of THEMES) {
+          document.documentElement.setAttribute('data-theme', theme);
+          await frames();
+          const found = window.__tavrixAudit(OPTIONS);
+          const faults = [...found.contrast.map((c) => `contrast ${c.ratio} of "${c.text}" (${c.element} ${c.color} on ${c.background})`),
+            ...found.overlaps.map((o) => `"${o.a}" (${o.aElement}) over "${o.b}" (${o.bElement})`),
+            ...found.wraps.map((x) => `"${x.text}" on ${x.lines} lines`), ...found.clipped.map((c) => `${c.element} cuts off "${c.text}"`)];
+          if (!found.texts) faults.push('no text');
+          await report('audit=' + name + '_' + theme + '_' + w + 'x' + h + ':' + faults.length + ':' + encodeURIComponent(faults.slice(0, 3).join(' | ')));
+          if (SHOTS) await shot(name + '-' + theme + '-' + w + 'x' + h);
+        }
+      }
+    }
+    await report('drawn=done');
+)js";
+    const fs::path fonts = TAVRIX_WEB_FONTS_DIR;
+    for (const bool web : {false, true}) {
+        const std::string set = web ? "web" : "fallback";
+        SCOPED_TRACE(set);
+        if (web && !fs::exists(fonts / "rajdhani")) GTEST_SKIP() << "the web-font packages are not installed (scripts/install-deps)";
+        const fs::path drive = write_drive("drawn-" + set, std::string("    const SHOTS = ") + (web ? "false" : "true") + ";\n" + steps);
+        std::vector<fs::path> dirs;
+        if (web) dirs = {fonts / "rajdhani" / "files", fonts / "share-tech-mono" / "files"};
+        HostRun run("drawn-" + set, server, "dark-cyber", &config, {}, {}, {"--drive", drive.string()}, dirs);
+        ASSERT_TRUE(run.started());
+        // The page's reports in order: a size to set, a screenshot to take, what the audit found.
+        std::size_t seen = 0;
+        int shots = 0;
+        std::uintmax_t last = 0;
+        std::vector<std::string> faults;
+        int audits = 0;
+        bool done = false;
+        const std::string key = "command=e2e-report:";
+        while (!done) {
+            std::string log;
+            std::size_t at = std::string::npos;
+            ASSERT_TRUE(wait_for([&] {
+                log = run.log();
+                at = log.find(key, seen);
+                return run.exited() || run.logged("drive-failed") || at != std::string::npos;
+            }, std::chrono::seconds(180))) << "the page stopped reporting; " << run.log();
+            ASSERT_FALSE(run.exited() || run.logged("drive-failed")) << run.log();
+            const std::size_t from = at + key.size();
+            const std::string report = log.substr(from, log.find_first_of(" \n", from) - from);
+            seen = from;
+            if (report.starts_with("size=")) {
+                const std::string size = report.substr(5);
+                const std::string w = size.substr(0, size.find('x')), h = size.substr(size.find('x') + 1);
+                shell_output("xdotool windowsize " + run.window() + " " + w + " " + h + " 2>&1");
+            } else if (report.starts_with("shot=")) {
+                last = picture(run, ++shots, "pages-drawn-" + report.substr(5) + ".png", last);
+                EXPECT_GT(last, 20000u) << report;
+            } else if (report.starts_with("audit=")) {
+                ++audits;
+                const std::size_t colon = report.find(':');
+                if (report.substr(colon + 1, report.find(':', colon + 1) - colon - 1) != "0") faults.push_back(report.substr(6));
+            } else if (report == "drawn=done") {
+                done = true;
+            }
+        }
+        EXPECT_EQ(audits, 100);
+        EXPECT_TRUE(faults.empty()) << faults.size() << " drawn states with faults, e.g.:\n"
+                                    << (faults.empty() ? "" : faults.front()) << "\n" << (faults.size() > 1 ? faults[1] : "");
+    }
 }
 
 // A real champ-select session of the fake League client on the champ-select page (opened from the profile's
