@@ -347,5 +347,24 @@ TEST_F(PlayerTest, LookupsOfFourProcessesOnOneDirectoryAllReachTheHistory) {
     EXPECT_EQ(saved->lastGameName, saved->searchHistory.front().gameName);  // the last writer is at the front
 }
 
+TEST_F(PlayerTest, SettingsSavedByAnotherProcessSurviveItsLookups) {
+    // Every runner has read config.json before the settings are saved; the lookups write over the saved settings.
+    std::vector<std::vector<std::pair<std::string, std::string>>> calls{
+        {{"save_settings", R"({"config":{"theme":"light","overlayX":-50}})"}}};
+    for (int k = 1; k <= 3; ++k) {
+        const std::string n = std::to_string(k);
+        route_player("Player" + n, "T" + n, "P" + n, {},
+                     R"({"puuid":"P)" + n + R"(","gameName":"Player)" + n + R"(","tagLine":"T)" + n + "\"}");
+        calls.push_back({{"lookup_player", R"({"gameName":"Player)" + n + R"(","tagLine":"T)" + n + R"(","platform":"euw"})"}});
+    }
+    const auto answers = call_in_runners(calls);
+    for (const auto& runner : answers)
+        for (const auto& a : runner) EXPECT_TRUE(a.ok) << a.error;
+    auto saved = saved_config();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->theme, "light");
+    EXPECT_EQ(saved->overlayX, -50);
+}
+
 }  // namespace
 }  // namespace tavrix::test
