@@ -4,6 +4,7 @@
 #include "analytics/single_match.hpp"
 #include "commands/recent_matches.hpp"
 #include "http/client.hpp"
+#include "json/redact.hpp"
 #include "lcu/request.hpp"
 #include "riot_api/client.hpp"
 #include "riot_api/match_v5.hpp"
@@ -57,6 +58,7 @@ Task<riot::ApiResult<json::Document>> get_end_of_game_stats(state::AppState& sta
     if (res->body_error) co_return Err{riot::ApiError::json(*res->body_error)};
     auto value = json::parse(res->body);
     if (!value) co_return Err{riot::ApiError::json(std::string(lcu::kBodyDecodeError))};
+    json::redact_strings(*value, lcu::password_secrets(endpoint->password));  // handed on as it came
     co_return std::move(*value);
 }
 

@@ -26,11 +26,6 @@ ApiResult<std::string> body_of(const http::Response& res) {
     return std::move(*text);
 }
 
-// The body of a refused answer for the error text: the empty text when it cannot be read.
-std::string refused_body(const http::Response& res) {
-    auto text = res.text();
-    return text ? std::move(*text) : std::string();
-}
 
 }  // namespace
 
@@ -106,7 +101,7 @@ Task<ApiResult<Unit>> import_rune_page(state::AppState& state, dispatch::UniqueK
         log::info(kChampSelectTarget, "Rune page imported successfully", {{"name", page.name}});
         co_return Unit{};
     } else {
-        const std::string body = refused_body(*posted);
+        const std::string body = lcu::quoted_body(*posted, *endpoint);
         log::warn(kChampSelectTarget, "Failed to import rune page", {{"body", body}});
         failure = ApiError::internal("Failed to import rune page: " + body);
     }
@@ -176,7 +171,7 @@ Task<ApiResult<Unit>> import_item_set(state::AppState& state, dispatch::UniqueKe
         log::info(kChampSelectTarget, "Item set imported successfully", {{"title", item_set.title}});
         co_return Unit{};
     }
-    const std::string body = refused_body(*put);
+    const std::string body = lcu::quoted_body(*put, *endpoint);
     log::warn(kChampSelectTarget, "Failed to import item set", {{"body", body}});
     co_return Err{ApiError::internal("Failed to import item set: " + body)};
 }

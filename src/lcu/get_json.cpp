@@ -6,14 +6,11 @@ Task<Result<json::Document, std::string>> get_json(http::HttpClient& client, con
                                                    std::string path) {
     auto res = co_await send(client, endpoint, http::Method::Get, path);
     if (!res) co_return Err{"HTTP error: " + res.error()};
-    if (!is_success(res->status)) {
-        auto body = res->text();
-        co_return Err{"Status " + res->status_line() + ": " + (body ? *body : std::string())};
-    }
+    if (!is_success(res->status)) co_return Err{"Status " + res->status_line() + ": " + quoted_body(*res, endpoint)};
     auto text = res->text();
-    if (!text) co_return Err{"Read body error: " + text.error()};
+    if (!text) co_return Err{"Read body error: " + redact(text.error(), endpoint)};
     auto doc = json::parse(*text);
-    if (!doc) co_return Err{"JSON parse error: " + doc.error().to_string()};
+    if (!doc) co_return Err{"JSON parse error: " + redact(doc.error().to_string(), endpoint)};
     co_return std::move(*doc);
 }
 

@@ -8,7 +8,7 @@
 namespace tavrix::lcu {
 
 // Errors: "HTTP error: …" (not sent), "Status {line}: {body}" (outside 2xx), "Read body error: …",
-// "JSON parse error: …".
+// "JSON parse error: …"; the password masked in each (`redact`).
 Task<Result<json::Document, std::string>> get_json(http::HttpClient& client, const Endpoint& endpoint,
                                                    std::string path);
 

@@ -34,7 +34,7 @@ Task<Result<std::vector<riot::MatchDto>, std::string>> try_candidate(http::HttpC
     auto doc = co_await get_json(client, endpoint, path);
     if (!doc) co_return Err{std::move(doc.error())};
     auto games = find_games(*doc);
-    if (!games) co_return Err{std::move(games.error())};
+    if (!games) co_return Err{redact(games.error(), endpoint)};  // it names the answer's keys
     std::vector<riot::MatchDto> out;
     out.reserve((*games)->size());
     for (const auto& game : **games)

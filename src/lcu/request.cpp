@@ -26,12 +26,29 @@ std::string lcu_url(std::uint16_t port, std::string_view path) {
 
 void lcu_basic_auth(http::Request& request, std::string_view password) { request.basic_auth("riot", password); }
 
+base::Secrets password_secrets(std::string_view password) {
+    base::Secrets secrets;
+    secrets.add_basic_credential("riot", password);
+    return secrets;
+}
+
+std::string redact(std::string_view text, const Endpoint& endpoint) {
+    return password_secrets(endpoint.password).redact(text);
+}
+
+std::string quoted_body(const http::Response& response, const Endpoint& endpoint) {
+    auto text = response.text();
+    return text ? redact(*text, endpoint) : std::string();
+}
+
 Task<Result<http::Response, std::string>> send(http::HttpClient& client, const Endpoint& endpoint, http::Method method,
                                                std::string_view path, std::optional<std::string> json_body) {
     http::Request request = http::Request::make(method, lcu_url(endpoint.port, path));
     lcu_basic_auth(request, endpoint.password);
     if (json_body) request.json(std::move(*json_body));
-    co_return co_await client.send(std::move(request));
+    auto sent = co_await client.send(std::move(request));
+    if (!sent) co_return Err{redact(sent.error(), endpoint)};
+    co_return sent;
 }
 
 }  // namespace tavrix::lcu

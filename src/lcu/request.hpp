@@ -8,12 +8,14 @@
 // Requests go to "https://127.0.0.1:{port}{path}" through `local_client` (5-second timeout, the loopback
 // certificate policy) with Basic authorization for "riot" and the lockfile's password. The lock is never held
 // across a request. The password goes into the Authorization header only: it is never logged, and the local client
-// never turns on curl's verbose output.
+// never turns on curl's verbose output. A client may still quote the password or the credential in an answer, so
+// every text of an answer that goes into an error, an answer, an event or a log line is first masked (`redact`).
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/redact.hpp"
 #include "http/client.hpp"
 #include "json/result.hpp"
 #include "runtime/runtime.hpp"
@@ -43,8 +45,16 @@ std::string lcu_url(std::uint16_t port, std::string_view path);
 // Sets "Authorization: Basic base64("riot:" + password)"; an empty password still gives "riot:".
 void lcu_basic_auth(http::Request& request, std::string_view password);
 
+// The password and the Basic credential made of it (Base64 of "riot:" + password, with and without padding).
+base::Secrets password_secrets(std::string_view password);
+// `text` with each of those masked as "[redacted]", written out or JSON-escaped.
+std::string redact(std::string_view text, const Endpoint& endpoint);
+// The body of a refused answer for an error text or a log field: decoded, masked, the empty text when it cannot be
+// read.
+std::string quoted_body(const http::Response& response, const Endpoint& endpoint);
+
 // Builds and sends one request by the rule; a body, when given, is JSON. An error means the request could not be
-// sent (no listener, TLS, timeout); its text is the HTTP client's.
+// sent (no listener, TLS, timeout); its text is the HTTP client's, masked.
 Task<Result<http::Response, std::string>> send(http::HttpClient& client, const Endpoint& endpoint, http::Method method,
                                                std::string_view path,
                                                std::optional<std::string> json_body = std::nullopt);

@@ -1,5 +1,7 @@
 // The relay's message rules, without any network code.
+#include "base/redact.hpp"
 #include "json/document.hpp"
+#include "json/redact.hpp"
 #include "host/app_handle.hpp"
 #include "lcu_websocket/relay.hpp"
 #include "logging/log.hpp"
@@ -13,9 +15,12 @@ std::string subscribe_message(std::string_view topic) {
     return out;
 }
 
-void handle_text_message(std::string_view text, host::AppHandle& app) {
+void handle_text_message(std::string_view text, host::AppHandle& app, std::string_view password) {
     auto doc = json::parse(text);
     if (!doc || !doc->is_array() || doc->size() < 3) return;
+    base::Secrets secrets;
+    secrets.add_basic_credential("riot", password);
+    json::redact_strings(*doc, secrets);
     const json::Document& kind = (*doc)[0];
     const bool eight = (kind.is_number_unsigned() && kind.get<std::uint64_t>() == 8) ||
                        (kind.is_number_integer() && !kind.is_number_unsigned() && kind.get<std::int64_t>() == 8);

@@ -127,7 +127,7 @@ Task<Result<Unit, std::string>> run_lcu_websocket_session(std::uint16_t port, st
             log::warn(kLogTarget, "LCU WebSocket read error", {{"error", ec.message()}});
             co_return Unit{};
         }
-        if (ws.got_text()) handle_text_message(beast::buffers_to_string(buffer.data()), app);
+        if (ws.got_text()) handle_text_message(beast::buffers_to_string(buffer.data()), app, password);
     }
 }
 

@@ -45,8 +45,9 @@ inline constexpr std::size_t kMaxEventBytes = std::size_t{4} << 20;
 std::string subscribe_message(std::string_view topic);
 
 // One text message of the connection: an event message ([8, topic, event, ...]) of a subscribed topic is logged and
-// emitted to the pages; anything else is ignored (an unknown topic with a TRACE event).
-void handle_text_message(std::string_view text, host::AppHandle& app);
+// emitted to the pages; anything else is ignored (an unknown topic with a TRACE event). The connection's password
+// and credential are masked in every text of the event ("[redacted]").
+void handle_text_message(std::string_view text, host::AppHandle& app, std::string_view password = {});
 
 struct SessionOptions {
     // For connecting, TLS and the opening handshake together.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/redact.hpp"
 #include "json/record.hpp"
 #include "logging/log.hpp"
 
@@ -12,61 +13,8 @@ namespace tavrix::riot {
 
 namespace {
 constexpr std::string_view kClientTarget = "tavrix::riot_api::client";
-constexpr std::string_view kKeyMask = "[redacted]";
 
 bool ascii_iequals(std::string_view a, std::string_view b) { return http::iequals(a, b); }
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The lengths of the forms of `want` at `at`: the character itself (1) and its JSON escape (2 or 6), if there.
-// A backslash can be both: itself, or the start of "\\".
-void char_forms_at(std::string_view text, std::size_t at, char want, std::size_t out[2], int& count) {
-    count = 0;
-    if (text[at] == want) out[count++] = 1;
-    if (text[at] != '\\' || at + 1 >= text.size()) return;
-    const char e = text[at + 1];
-    if ((e == '/' || e == '\\' || e == '"') && e == want) {
-        out[count++] = 2;
-        return;
-    }
-    if (e == 't' && want == '\t') {
-        out[count++] = 2;
-        return;
-    }
-    if (e != 'u' || at + 6 > text.size()) return;
-    int code = 0;
-    for (std::size_t i = at + 2; i < at + 6; ++i) {
-        const int d = hex_value(text[i]);
-        if (d < 0) return;
-        code = code * 16 + d;
-    }
-    if (code == static_cast<unsigned char>(want)) out[count++] = 6;
-}
-
-// The length of the longest text at `at` that spells the key, or 0 when none starts there. Every place the
-// spelling may have reached so far is followed, so a backslash taken for itself cannot hide an escape.
-std::size_t key_at(std::string_view text, std::size_t at, std::string_view key) {
-    std::vector<std::size_t> ends{at}, next;
-    for (const char want : key) {
-        next.clear();
-        for (const std::size_t p : ends) {
-            if (p >= text.size()) continue;
-            std::size_t forms[2];
-            int count = 0;
-            char_forms_at(text, p, want, forms, count);
-            for (int f = 0; f < count; ++f)
-                if (std::find(next.begin(), next.end(), p + forms[f]) == next.end()) next.push_back(p + forms[f]);
-        }
-        if (next.empty()) return 0;
-        ends.swap(next);
-    }
-    return *std::max_element(ends.begin(), ends.end()) - at;
-}
 
 // The body as decoded text (empty when it cannot be read), with every copy of the key masked: an answer that
 // echoes the key must not carry it into a log line or an error message.
@@ -85,24 +33,7 @@ std::string_view https_host(std::string_view url) {
 }
 }  // namespace
 
-std::string redact_key(std::string_view text, std::string_view key) {
-    if (key.empty()) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // Only a backslash or the key's first character can begin a copy.
-        if (text[i] == key.front() || text[i] == '\\') {
-            if (const std::size_t n = key_at(text, i, key)) {
-                out += kKeyMask;
-                i += n;
-                continue;
-            }
-        }
-        out.push_back(text[i++]);
-    }
-    return out;
-}
+std::string redact_key(std::string_view text, std::string_view key) { return base::redact(text, key); }
 
 std::string encode_path_segment(std::string_view text) {
     if (text == ".") return "%2E";

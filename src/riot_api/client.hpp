@@ -86,6 +86,9 @@ public:
     template <class T, class Read>
     Task<ApiResult<T>> get_regional_cached_as(RegionalRoute route, std::string path, Read read);
 
+    // `text` with every copy of the API key masked (redact_key).
+    std::string redact(std::string_view text) const { return redact_key(text, api_key_); }
+
     ResponseCache& cache() { return cache_; }
     RateLimiter& rate_limiter() { return *rate_limiter_; }
     const std::shared_ptr<RateLimiter>& rate_limiter_handle() const { return rate_limiter_; }
@@ -100,7 +103,7 @@ private:
     RiotClient(std::string api_key, std::shared_ptr<http::HttpClient> http, std::shared_ptr<rt::Clock> clock);
 
     template <class T, class Read>
-    static ApiResult<T> read_body(const std::string& body, Read& read);
+    ApiResult<T> read_body(const std::string& body, Read& read) const;
     template <class T, class Read>
     Task<ApiResult<T>> get_cached_as(CacheKind kind, std::string key, std::string url, Read read);
     Task<ApiResult<std::string>> get_cached(CacheKind kind, std::string key, std::string url);
@@ -120,9 +123,13 @@ Task<ApiResult<std::vector<std::string>>> fetch_match_ids(RiotClient& client, Re
 // ---- templates ----
 
 template <class T, class Read>
-ApiResult<T> RiotClient::read_body(const std::string& body, Read& read) {
+ApiResult<T> RiotClient::read_body(const std::string& body, Read& read) const {
     auto r = read(std::string_view(body));
-    if (!r.ok()) return Err{json_error(std::move(r.error()))};
+    if (!r.ok()) {
+        // A reader message may quote the body.
+        r.error().message = redact(r.error().message);
+        return Err{json_error(std::move(r.error()))};
+    }
     return std::move(r.value());
 }
 

@@ -77,7 +77,10 @@ Task<ApiResult<CurrentGameInfo>> fetch_active_game(RiotClient& client, Platform 
         co_return Err{std::move(body.error())};
     }
     auto game = read_current_game(*body);
-    if (!game) co_return Err{json_error(std::move(game.error()))};
+    if (!game) {
+        game.error().message = client.redact(game.error().message);
+        co_return Err{json_error(std::move(game.error()))};
+    }
     log::info(kSpectatorTarget, "Active game found via Spectator API", {{"game_id", game->gameId}});
     co_return std::move(*game);
 }

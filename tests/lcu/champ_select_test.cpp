@@ -2,6 +2,7 @@
 // import.
 #include <gtest/gtest.h>
 
+#include "base/base64.hpp"
 #include "commands/champ_select.hpp"
 #include "json/document.hpp"
 #include "logging/log.hpp"
@@ -455,6 +456,20 @@ TEST_F(ItemSetTest, ARefusedPut) {
     auto r2 = run(commands::import_item_set(*state, item_set("T")));
     ASSERT_FALSE(r2.ok());
     EXPECT_EQ(r2.error().to_string(), "Internal error: Failed to import item set: ");
+}
+
+TEST_F(ItemSetTest, ARefusalThatQuotesThePasswordIsMasked) {
+    lcu.route("GET", "/lol-item-sets/v1/item-sets/42/sets", {Reply::json(R"({"itemSets":[]})")});
+    const std::string credential = base::base64_encode("riot:" + lcu.password());
+    lcu.route("PUT", "/lol-item-sets/v1/item-sets/42/sets",
+              {Reply::status(403, "no " + lcu.password() + " (Basic " + credential + ")")});
+    log::Capture cap;
+    auto r = run(commands::import_item_set(*state, item_set("T")));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().to_string(), "Internal error: Failed to import item set: no [redacted] (Basic [redacted])");
+    EXPECT_NE(cap.text().find("Failed to import item set body=no [redacted] (Basic [redacted])"), std::string::npos)
+        << cap.text();
+    EXPECT_EQ(cap.text().find(lcu.password()), std::string::npos);
 }
 
 TEST(ItemSetRecord, ReadingAndConversion) {

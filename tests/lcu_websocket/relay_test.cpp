@@ -90,6 +90,31 @@ TEST(LcuRelayMessages, EventRules) {
     }
 }
 
+TEST(LcuRelayMessages, TheConnectionsPasswordIsMaskedInEvents) {
+    const std::string password = "pw-1/x";
+    const std::string credential = base::base64_encode("riot:" + password);
+    const std::string gameflow = std::string(ws::kGameflowTopic);
+    const std::string champ = std::string(ws::kChampSelectTopic);
+    struct Case {
+        std::string text;
+        std::vector<std::string> events;
+        std::vector<std::string> logs;
+    } cases[] = {
+        {R"([8,")" + gameflow + R"(",{"data":"pw-1\/x"}])", {R"(lcu-gameflow-phase "[redacted]")"},
+         {"DEBUG tavrix::lcu_websocket: Gameflow phase change phase=[redacted]"}},
+        {R"([8,")" + champ + R"(",{"a":["Basic )" + credential + R"("],")" + password + R"(":{"b":"x pw-1/x"},"n":1}])",
+         {R"(lcu-champ-select {"[redacted]":{"b":"x [redacted]"},"a":["Basic [redacted]"],"n":1})"},
+         {"DEBUG tavrix::lcu_websocket: Champ select event received"}},
+    };
+    for (const auto& c : cases) {
+        RecordingApp app;
+        log::Capture cap(*log::Filter::parse("tavrix=trace"), false);
+        ws::handle_text_message(c.text, app, password);
+        EXPECT_EQ(app.take(), c.events) << c.text;
+        EXPECT_EQ(log_lines(cap), c.logs) << c.text;
+    }
+}
+
 TEST(LcuRelayMessages, AFailedEmissionIsIgnored) {
     test::FailingApp app;
     log::Capture cap(*log::Filter::parse("tavrix=trace"), false);

@@ -48,6 +48,7 @@ struct FakeLeagueClient::Impl : std::enable_shared_from_this<FakeLeagueClient::I
     std::size_t unauthorized = 0;
     bool hang = false;
     std::atomic<bool> drop_kept_alive{false};
+    std::atomic<bool> quote_secrets{false};
     std::atomic<std::uint64_t> connections{0};
 
     std::vector<WsFrame> script;
@@ -97,6 +98,36 @@ struct FakeLeagueClient::Impl : std::enable_shared_from_this<FakeLeagueClient::I
         return Reply::json(R"({"errorCode":"RPC_ERROR","httpStatus":404,"implementationDetails":{},"message":)"
                            R"("Invalid URI format"})",
                            404);
+    }
+
+    std::string secrets_quote(const std::string& authorization) const {
+        std::string pw;
+        {
+            std::lock_guard lk(m);
+            pw = password;
+        }
+        static constexpr char kHex[] = "0123456789abcdef";
+        std::string every, mixed, header;
+        for (char ch : pw) {
+            const auto c = static_cast<unsigned char>(ch);
+            every += "\\u00";
+            every += kHex[c >> 4];
+            every += kHex[c & 15];
+            mixed += ch == '-' ? std::string("\\u002D") : ch == '/' ? std::string("\\/") : std::string(1, ch);
+        }
+        for (char ch : authorization) header += ch == '/' ? std::string("\\/") : std::string(1, ch);
+        std::string credential = base::base64_encode("riot:" + pw);
+        while (!credential.empty() && credential.back() == '=') credential.pop_back();
+        return R"({"errorCode":"RPC_ERROR","message":"wrong password )" + pw + R"(","escaped":")" + every +
+               R"(","mixed":")" + mixed + R"(","authorization":")" + header + R"(","credential":")" + credential +
+               R"(","header":"Authorization: )" + authorization + R"("})";
+    }
+
+    Reply quoted(Reply reply, const RecordedRequest& req) const {
+        if (!quote_secrets || (reply.status_code >= 200 && reply.status_code <= 299) || reply.drop) return reply;
+        reply.body = secrets_quote(std::string(req.headers.get("Authorization").value_or("")));
+        reply.headers = {{"Content-Type", "application/json;charset=utf-8"}};
+        return reply;
     }
 
     static RecordedRequest record(const bhttp::request<bhttp::string_body>& req) {
@@ -161,7 +192,7 @@ struct FakeLeagueClient::Impl : std::enable_shared_from_this<FakeLeagueClient::I
                 co_return;
             }
             if (!authorized(rec)) {
-                if (!co_await reply_with(stream, req, Reply::status(401))) co_return;
+                if (!co_await reply_with(stream, req, quoted(Reply::status(401), rec))) co_return;
                 continue;
             }
             if (websocket::is_upgrade(req)) {
@@ -172,7 +203,7 @@ struct FakeLeagueClient::Impl : std::enable_shared_from_this<FakeLeagueClient::I
                 co_await websocket_session(stream, std::move(req), std::move(rec));
                 co_return;
             }
-            if (!co_await reply_with(stream, req, answer(rec))) co_return;
+            if (!co_await reply_with(stream, req, quoted(answer(rec), rec))) co_return;
         }
     }
 
@@ -407,6 +438,12 @@ void FakeLeagueClient::hang_after_accept(bool on) {
 }
 
 void FakeLeagueClient::drop_kept_alive(bool on) { impl_->drop_kept_alive = on; }
+
+void FakeLeagueClient::quote_secrets_in_errors(bool on) { impl_->quote_secrets = on; }
+
+std::string FakeLeagueClient::secrets_quote(const std::string& authorization) const {
+    return impl_->secrets_quote(authorization);
+}
 
 void FakeLeagueClient::ws_hold_upgrade(bool on) {
     std::lock_guard lk(impl_->m);

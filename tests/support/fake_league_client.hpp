@@ -108,6 +108,14 @@ public:
     void hang_after_accept(bool on);
     void drop_kept_alive(bool on);
 
+    // On: every answer outside 2xx (routed or not, the 401 of a wrong authorization included) gets the body
+    // secrets_quote() gives for the request's Authorization header, as a careless client might answer.
+    void quote_secrets_in_errors(bool on);
+    // A JSON error body that quotes the password, the Basic credential and the Authorization header value: written
+    // out, the password with each character as a six-character JSON escape, and with only its dashes so escaped (in
+    // upper-case hex) and its slashes as backslash-slash, the credential without its padding, and the header line.
+    std::string secrets_quote(const std::string& authorization) const;
+
     // Upgrades are read and recorded but never answered (the connection stays open until the server ends).
     void ws_hold_upgrade(bool on);
     // The script every later WebSocket session plays.
