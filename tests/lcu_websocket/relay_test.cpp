@@ -242,6 +242,10 @@ TEST_F(LcuRelaySessionTest, TheEndIsLoggedAlsoWhenThePeerDropsTcpWithoutCloseNot
         {"close frame with close_notify", {WsFrame::text(lobby), WsFrame::close()}, closed},
         {"text not UTF-8, then TCP closed", {WsFrame::text(lobby), WsFrame::raw(not_utf8), WsFrame::drop()}, read_error},
         {"text not UTF-8, the peer closing properly", {WsFrame::text(lobby), WsFrame::raw(not_utf8)}, read_error},
+        {"close frame, the answer read, then TCP closed",
+         {WsFrame::text(lobby), WsFrame::raw(close_frame), WsFrame::read_then_drop()}, closed},
+        {"text not UTF-8, the answer read, then TCP closed",
+         {WsFrame::text(lobby), WsFrame::raw(not_utf8), WsFrame::read_then_drop()}, read_error},
     };
     for (const Case& c : cases) {
         lcu.ws_script(c.script);

@@ -300,6 +300,13 @@ struct FakeLeagueClient::Impl : std::enable_shared_from_this<FakeLeagueClient::I
                 case WsFrame::Kind::Drop:
                     beast::get_lowest_layer(stream).close();
                     co_return;
+                case WsFrame::Kind::ReadThenDrop: {
+                    char bytes[512];
+                    co_await stream.async_read_some(asio::buffer(bytes),
+                                                    asio::redirect_error(asio::use_awaitable, ec));
+                    beast::get_lowest_layer(stream).close();
+                    co_return;
+                }
                 case WsFrame::Kind::Raw:
                     co_await asio::async_write(stream, asio::buffer(f.data),
                                                asio::redirect_error(asio::use_awaitable, ec));

@@ -31,7 +31,8 @@
 // The script starts once the session has received `ws_script_after` messages (default 3: the relay's
 // subscriptions) and runs in order; a frame may be delayed. After the script (unless it closed or dropped the
 // connection) the session keeps reading until the peer goes away. close() sends a close frame and waits for the
-// peer's; drop() closes the TCP connection without any close frame; hang() stops reading and sending (the
+// peer's; drop() closes the TCP connection without any close frame; read_then_drop() first waits for the peer's next
+// bytes (its close frame, say) and then closes TCP the same way, with nothing left unread; hang() stops reading and sending (the
 // connection stays open until the server ends); raw() writes its bytes as they are, outside any frame (for a peer
 // that breaks the protocol).
 //
@@ -52,7 +53,7 @@
 namespace tavrix::test {
 
 struct WsFrame {
-    enum class Kind { Text, Binary, Ping, Close, Drop, Hang, Raw };
+    enum class Kind { Text, Binary, Ping, Close, Drop, ReadThenDrop, Hang, Raw };
     Kind kind = Kind::Text;
     std::string data;
     std::chrono::milliseconds delay{0};
@@ -62,6 +63,7 @@ struct WsFrame {
     static WsFrame ping(std::string s = {}) { return {Kind::Ping, std::move(s), {}}; }
     static WsFrame close() { return {Kind::Close, {}, {}}; }
     static WsFrame drop() { return {Kind::Drop, {}, {}}; }
+    static WsFrame read_then_drop() { return {Kind::ReadThenDrop, {}, {}}; }
     static WsFrame hang() { return {Kind::Hang, {}, {}}; }
     static WsFrame raw(std::string bytes) { return {Kind::Raw, std::move(bytes), {}}; }
     WsFrame& after(std::chrono::milliseconds d) {
