@@ -57,13 +57,12 @@ Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_lcu_match_history(state::
 Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_stored_match_history(state::AppState& state,
                                                                             std::string puuid, std::uint32_t count,
                                                                             std::optional<std::uint32_t> start) {
-    auto stored = co_await state.workers_client->get_stored_matches(
+    auto stored = co_await state.workers_client->get_stored_match_records(
         std::move(puuid), std::min(count, kStoredMatchesLimit), start.value_or(0));
     if (!stored) co_return Err{std::move(stored.error())};
     std::vector<riot::MatchDto> out;
     out.reserve(stored->size());
-    for (const json::Document& element : *stored) {
-        auto match = riot::read_match(element);
+    for (auto& match : *stored) {
         if (!match) {
             log::warn(kMatchHistoryLogTarget, "Failed to parse stored match from D1",
                       {{"error", match.error().to_string()}});

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,24 @@ inline constexpr std::uint8_t kWideIntegerSubtype = 'w';
 bool is_wide_integer(const Document& d);
 // The value of a number, a wide integer as its nearest double; none for any other value.
 std::optional<double> number_value(const Document& d);
+
+// What parse_selected keeps of a value. An object keeps the members named in `members` (each by its own selection;
+// the later of a repeated key wins, as in parse) and, with `other_keys`, every other key with a null value; an
+// array keeps its elements, each by `elements[0]`, or none when `elements` is empty; with `keep_all` the value is
+// parsed whole. Scalars are kept as they are.
+struct Selection {
+    std::string key;  // the member this selection reads, inside its parent's `members`
+    std::vector<Selection> members;
+    std::vector<Selection> elements;  // none or one
+    bool other_keys = false;
+    bool keep_all = false;
+};
+// parse() keeping only what `selection` names: the same syntax checks and messages, a smaller document.
+Result<Document, Error> parse_selected(std::string_view text, const Selection& selection);
+
+// The elements of a JSON array as slices of the text (from their first byte to their last), syntax checked;
+// failures are from_text<std::vector<Document>>'s, with their positions.
+Result<std::vector<std::string_view>, Error> array_elements(std::string_view text);
 
 // Removes every object member whose value is null, at every depth; null array elements stay.
 void remove_null_members(Document& doc);

@@ -237,6 +237,8 @@ public:
     bool nulls_absent = false;    // null object members read as missing (the fast document road)
 
     std::size_t index() const { return static_cast<std::size_t>(p_ - begin_); }
+    // Moves to an offset of the text (one taken from index() before).
+    void seek(std::size_t idx) { p_ = begin_ + idx; }
 
     bool fail_at(std::size_t idx, std::string msg) {
         err_.message = std::move(msg);
@@ -1315,6 +1317,232 @@ bool read_doc_value(const Codec& c, const Document& d, void* dst, std::string& m
     return false;
 }
 
+// ---------------------------------------------------------------- document road over text
+
+// The document road's reading rules applied to a text whose syntax was checked already, without building its
+// document: an object's members are first indexed (the later of a repeated key wins, and with `remove_nulls` a
+// null member is gone) and then read in byte order of their keys, as from the parsed document. Scalars are read
+// into a one-value document and handed to the document road itself; a container given to a codec that takes
+// no container is described by an empty one of its kind. Memory: the indexes of the objects being read.
+class TextDocReader {
+public:
+    TextDocReader(std::string_view text, bool remove_nulls) : r_(text, ignored_), remove_nulls_(remove_nulls) {}
+
+    bool value(const Codec& c, void* dst, std::string& msg) {
+        const int ch = r_.peek_ws();
+        if (c.kind == Kind::Optional) {
+            const auto& ops = *static_cast<const OptOps*>(c.ops);
+            if (ch == 'n') {
+                skip();
+                ops.reset(dst);
+                return true;
+            }
+            return value(*ops.inner, ops.emplace(dst), msg);
+        }
+        if (c.kind == Kind::Document) {
+            auto& d = *static_cast<Document*>(dst);
+            r_.document(d);
+            if (remove_nulls_) remove_null_members(d);
+            return true;
+        }
+        if (ch != '[' && ch != '{') {
+            Document d;
+            r_.document(d);
+            return read_doc_value(c, d, dst, msg);
+        }
+        const bool array = ch == '[';
+        switch (c.kind) {
+            case Kind::Seq: {
+                if (!array) break;
+                const auto& ops = *static_cast<const SeqOps*>(c.ops);
+                ops.clear(dst);
+                r_.eat();
+                bool first = true, has = false;
+                for (;;) {
+                    r_.seq_next(first, has);
+                    if (!has) break;
+                    if (!value(*ops.elem, ops.push(dst), msg)) return false;
+                }
+                r_.end_seq();
+                return true;
+            }
+            case Kind::Map: {
+                if (array) break;
+                const auto& ops = *static_cast<const MapOps*>(c.ops);
+                const auto members = index_object(nullptr);
+                const std::size_t end = r_.index();
+                ops.clear(dst);
+                for (const auto& [k, at] : members) {
+                    if (ops.key_kind == KeyKind::I64) {
+                        bool ok = false;
+                        detail::parse_i64_key(k, ok);
+                        if (!ok) {
+                            msg = invalid_type(describe_string(k), "i64");
+                            return false;
+                        }
+                    }
+                    r_.seek(at);
+                    if (!value(*ops.elem, ops.slot(dst, k), msg)) return false;
+                }
+                r_.seek(end);
+                return true;
+            }
+            case Kind::Record: {
+                const auto& rec = *static_cast<const Record*>(c.ops);
+                if (array && !rec.objects_only) return record_from_array(rec, dst, msg);
+                if (array) break;
+                return record_from_object(rec, dst, msg);
+            }
+            case Kind::Tuple: {
+                if (!array) break;
+                const auto& ops = *static_cast<const TupleOps*>(c.ops);
+                r_.eat();
+                bool first = true, has = false;
+                for (std::size_t i = 0; i < ops.size; ++i) {
+                    r_.seq_next(first, has);
+                    if (!has) {
+                        msg = invalid_length(i, ops.expected);
+                        return false;
+                    }
+                    if (!value(*ops.elems[i], ops.at(dst, i), msg)) return false;
+                }
+                if (const std::size_t n = ops.size + count_rest(first); n > ops.size) {
+                    msg = invalid_length(n, "fewer elements in array");
+                    return false;
+                }
+                return true;
+            }
+            default: break;
+        }
+        // the container's kind is all the document road looks at here
+        const Document empty = array ? Document::array() : Document::object();
+        skip();
+        return read_doc_value(c, empty, dst, msg);
+    }
+
+private:
+    void skip() { r_.ignore(); }
+
+    // At '{': the members as the parsed document would hold them, in byte order of their keys, each with the
+    // offset of its value; only the keys `rec` declares when it is given. Leaves the reader after the object.
+    std::map<std::string, std::size_t> index_object(const Record* rec) {
+        std::map<std::string, std::size_t> members;
+        r_.eat();
+        bool first = true, has = false;
+        std::string_view key;
+        for (;;) {
+            r_.map_next_key(first, has, key);
+            if (!has) break;
+            r_.map_colon();
+            const bool wanted = rec == nullptr || rec->find(key) >= 0;
+            std::string k = wanted ? std::string(key) : std::string();
+            const bool null = r_.peek_ws() == 'n';
+            const std::size_t at = r_.index();
+            skip();
+            if (!wanted) continue;
+            if (null && remove_nulls_) members.erase(k);
+            else members.insert_or_assign(std::move(k), at);
+        }
+        r_.end_map();
+        return members;
+    }
+
+    // After `first`/seq_next of a list whose elements were read so far: skips the rest and counts it.
+    std::size_t count_rest(bool first) {
+        std::size_t n = 0;
+        bool has = false;
+        for (;;) {
+            r_.seq_next(first, has);
+            if (!has) break;
+            skip();
+            ++n;
+        }
+        r_.end_seq();
+        return n;
+    }
+
+    bool is_null_at(std::size_t at) {
+        r_.seek(at);
+        return r_.peek_ws() == 'n';
+    }
+
+    void if_string(const Member& m, void* record) {
+        const auto& ops = *static_cast<const OptOps*>(m.codec->ops);
+        void* slot = m.get(record);
+        if (r_.peek_ws() != '"') {
+            ops.reset(slot);
+            return;
+        }
+        r_.eat();
+        std::string_view s;
+        r_.string(s);
+        static_cast<std::string*>(ops.emplace(slot))->assign(s);
+    }
+
+    bool record_from_object(const Record& rec, void* dst, std::string& msg) {
+        const auto members = index_object(&rec);
+        const std::size_t end = r_.index();
+        std::vector<bool> set(rec.members.size(), false);
+        for (const auto& [k, at] : members) {
+            const auto idx = static_cast<std::size_t>(rec.find(k));
+            const Member& m = rec.members[idx];
+            set[idx] = true;
+            r_.seek(at);
+            if (m.text_if_string) {
+                if_string(m, dst);
+                continue;
+            }
+            if (m.null_is_absent && is_null_at(at)) continue;
+            if (!value(*m.codec, m.get(dst), msg)) return false;
+        }
+        for (std::size_t i = 0; i < rec.members.size(); ++i) {
+            if (!set[i] && rec.members[i].required) {
+                msg = "missing field `" + std::string(rec.members[i].key) + "`";
+                return false;
+            }
+        }
+        r_.seek(end);
+        return true;
+    }
+
+    bool record_from_array(const Record& rec, void* dst, std::string& msg) {
+        r_.eat();
+        bool first = true, has = false;
+        for (std::size_t i = 0; i < rec.members.size(); ++i) {
+            r_.seq_next(first, has);
+            if (!has) {
+                for (std::size_t j = i; j < rec.members.size(); ++j) {
+                    if (rec.members[j].required) {
+                        msg = invalid_length(j, rec.expected_len);
+                        return false;
+                    }
+                }
+                r_.end_seq();
+                return true;
+            }
+            const Member& m = rec.members[i];
+            if (m.text_if_string) {
+                if_string(m, dst);
+                continue;
+            }
+            if (m.null_is_absent && r_.peek_ws() == 'n') {
+                skip();
+                continue;
+            }
+            if (!value(*m.codec, m.get(dst), msg)) return false;
+        }
+        if (const std::size_t n = rec.members.size() + count_rest(first); n > rec.members.size()) {
+            msg = invalid_length(n, "fewer elements in array");
+            return false;
+        }
+        return true;
+    }
+
+    Error ignored_;
+    TextReader r_;
+    bool remove_nulls_;
+};
+
 // ---------------------------------------------------------------- writing
 
 void write_value(const Codec& c, Writer& w, const void* src) {
@@ -1485,6 +1713,96 @@ std::optional<double> number_value(const Document& d) {
     return std::nullopt;
 }
 
+namespace {
+
+bool read_selected(TextReader& r, const Selection& sel, Document& out) {
+    if (sel.keep_all) return r.document(out);
+    const int c = r.peek_ws();
+    if (c == '{') {
+        if (!r.enter()) return false;
+        r.eat();
+        out = Document::object();
+        auto& obj = out.get_ref<Document::object_t&>();
+        bool first = true, has = false;
+        std::string_view key;
+        for (;;) {
+            if (!r.map_next_key(first, has, key)) return false;
+            if (!has) break;
+            const Selection* member = nullptr;
+            for (const Selection& m : sel.members)
+                if (m.key == key) member = &m;
+            std::string k = member || sel.other_keys ? std::string(key) : std::string();
+            if (!r.map_colon()) return false;
+            if (member) {
+                auto& slot = obj[std::move(k)];
+                slot = nullptr;
+                if (!read_selected(r, *member, slot)) return false;
+                continue;
+            }
+            if (!r.ignore()) return false;
+            if (sel.other_keys) obj[std::move(k)] = nullptr;
+        }
+        r.leave();
+        return r.end_map();
+    }
+    if (c == '[') {
+        if (!r.enter()) return false;
+        r.eat();
+        out = Document::array();
+        auto& arr = out.get_ref<Document::array_t&>();
+        bool first = true, has = false;
+        for (;;) {
+            if (!r.seq_next(first, has)) return false;
+            if (!has) break;
+            if (sel.elements.empty()) {
+                if (!r.ignore()) return false;
+                continue;
+            }
+            arr.emplace_back();
+            if (!read_selected(r, sel.elements.front(), arr.back())) return false;
+        }
+        r.leave();
+        return r.end_seq();
+    }
+    return r.document(out);
+}
+
+}  // namespace
+
+Result<Document, Error> parse_selected(std::string_view text, const Selection& selection) {
+    Error err;
+    TextReader r(text, err);
+    Document d;
+    if (!read_selected(r, selection, d) || !r.end()) return Err{std::move(err)};
+    return d;
+}
+
+Result<std::vector<std::string_view>, Error> array_elements(std::string_view text) {
+    // The steps of the text road for a list of documents, with the validating skip in place of each parse.
+    Error err;
+    TextReader r(text, err);
+    std::vector<std::string_view> out;
+    const int ch = r.peek_ws();
+    if (ch != '[') {
+        if (ch == -1) r.fail_peek("EOF while parsing a value");
+        else r.invalid_type_here("a sequence");
+        return Err{std::move(err)};
+    }
+    if (!r.enter()) return Err{std::move(err)};
+    r.eat();
+    bool first = true, has = false;
+    for (;;) {
+        if (!r.seq_next(first, has)) return Err{std::move(err)};
+        if (!has) break;
+        const std::size_t start = r.index();
+        if (!r.ignore()) return Err{std::move(err)};
+        out.push_back(text.substr(start, r.index() - start));
+    }
+    r.leave();
+    if (!r.end_seq() || !r.end()) return Err{std::move(err)};
+    return out;
+}
+
 void remove_null_members(Document& doc) {
     if (doc.is_object()) {
         auto& obj = doc.get_ref<Document::object_t&>();
@@ -1531,13 +1849,17 @@ bool read_text_as_document(const Codec& c, std::string_view text, bool remove_nu
         if (read_text_value(c, r, out) && r.end()) return true;
         reset_value(c, out);
     }
-    auto doc = parse(text);
-    if (!doc) {
-        err = std::move(doc.error());
+    // The syntax first, with the parse's own messages; then the document road's rules over the text.
+    {
+        TextReader check(text, err);
+        if (!check.ignore() || !check.end()) return false;
+    }
+    std::string msg;
+    if (!TextDocReader(text, remove_nulls).value(c, out, msg)) {
+        err = Error{std::move(msg), 0, 0};
         return false;
     }
-    if (remove_nulls) remove_null_members(*doc);
-    return read_document(c, *doc, out, err);
+    return true;
 }
 
 void write(const Codec& c, Writer& w, const void* in) { write_value(c, w, in); }

@@ -121,7 +121,51 @@ riot::TeamDto convert_team(const Document& t) {
     return out;
 }
 
+json::Selection leaf(std::string key) {
+    json::Selection s;
+    s.key = std::move(key);
+    return s;
+}
+
+json::Selection object_of(std::string key, std::initializer_list<const char*> keys) {
+    json::Selection s = leaf(std::move(key));
+    for (const char* k : keys) s.members.push_back(leaf(k));
+    return s;
+}
+
+// A member holding a list of `element`s.
+json::Selection list_of(std::string key, json::Selection element) {
+    json::Selection s = leaf(std::move(key));
+    s.elements.push_back(std::move(element));
+    return s;
+}
+
 }  // namespace
+
+const json::Selection& lcu_game_selection() {
+    static const json::Selection game = [] {
+        json::Selection g = object_of("", {"gameId", "platformId", "gameCreation", "gameDuration", "gameMode",
+                                           "gameType", "gameVersion", "mapId", "queueId"});
+        json::Selection identity = object_of("", {"participantId"});
+        identity.members.push_back(object_of("player", {"puuid", "gameName", "tagLine", "summonerName"}));
+        g.members.push_back(list_of("participantIdentities", std::move(identity)));
+        json::Selection participant = object_of("", {"participantId", "teamId", "championId", "spell1Id", "spell2Id"});
+        participant.members.push_back(object_of(
+            "stats", {"champLevel", "kills", "deaths", "assists", "totalDamageDealtToChampions", "totalDamageTaken",
+                      "goldEarned", "totalMinionsKilled", "neutralMinionsKilled", "visionScore", "wardsPlaced",
+                      "item0", "item1", "item2", "item3", "item4", "item5", "item6", "win",
+                      "physicalDamageDealtToChampions", "magicDamageDealtToChampions", "trueDamageDealtToChampions",
+                      "physicalDamageTaken", "magicDamageTaken", "trueDamageTaken", "firstBloodKill",
+                      "firstBloodAssist", "wardsKilled", "sightWardsBoughtInGame", "visionWardsBoughtInGame",
+                      "spell1Casts", "spell2Casts", "spell3Casts", "spell4Casts"}));
+        g.members.push_back(list_of("participants", std::move(participant)));
+        json::Selection team = object_of("", {"teamId", "win"});
+        team.members.push_back(list_of("bans", object_of("", {"championId", "pickTurn"})));
+        g.members.push_back(list_of("teams", std::move(team)));
+        return g;
+    }();
+    return game;
+}
 
 std::optional<riot::MatchDto> convert_lcu_game(const json::Document& game) {
     const auto game_id = exact_i64(find(game, "gameId"));
@@ -195,7 +239,7 @@ Task<Result<riot::MatchDto, std::string>> fetch_lcu_game(state::AppState& state,
     if (!access) co_return Err{std::string("LCU not connected")};
     const Endpoint* endpoint = &access->endpoint;
     auto doc = co_await get_json(*state.local_client, *endpoint,
-                                 "/lol-match-history/v1/games/" + std::to_string(game_id));
+                                 "/lol-match-history/v1/games/" + std::to_string(game_id), &lcu_game_selection());
     if (!doc) co_return Err{std::move(doc.error())};
     auto match = convert_lcu_game(*doc);
     if (!match) co_return Err{std::string("Failed to convert LCU game data")};

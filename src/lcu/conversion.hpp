@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/document.hpp"
 #include "json/result.hpp"
 #include "json/writer.hpp"
 #include "riot_api/match_v5.hpp"
@@ -27,6 +28,8 @@ namespace tavrix::lcu {
 // not a JSON integer in the signed 64-bit range. matchId is "{platformId}_{gameId}", platform "NA1" when the game
 // has no text "platformId".
 std::optional<riot::MatchDto> convert_lcu_game(const json::Document& game);
+// The members of a game document convert_lcu_game reads: a game parsed with it converts as the whole document.
+const json::Selection& lcu_game_selection();
 
 // The own-player substitution: every participant puuid and metadata entry equal to `own_puuid` (the League
 // client's puuid of the logged-in player) becomes `requested_puuid`, so the caller finds the player under the puuid

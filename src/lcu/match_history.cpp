@@ -27,11 +27,30 @@ std::string range_query(std::uint32_t begin, std::uint32_t end) {
     return "?begIndex=" + std::to_string(begin) + "&endIndex=" + std::to_string(end);
 }
 
+}  // namespace
+
+const json::Selection& lcu_history_selection() {
+    static const json::Selection history = [] {
+        json::Selection games;
+        games.key = "games";
+        games.elements.push_back(lcu_game_selection());
+        json::Selection inner = games;
+        games.members.push_back(std::move(inner));
+        json::Selection top;
+        top.other_keys = true;
+        top.members.push_back(std::move(games));
+        return top;
+    }();
+    return history;
+}
+
+namespace {
+
 // One candidate: the list of games it answered, or its failure text.
 Task<Result<std::vector<riot::MatchDto>, std::string>> try_candidate(http::HttpClient& client,
                                                                       const Endpoint& endpoint,
                                                                       const std::string& path) {
-    auto doc = co_await get_json(client, endpoint, path);
+    auto doc = co_await get_json(client, endpoint, path, &lcu_history_selection());
     if (!doc) co_return Err{std::move(doc.error())};
     auto games = find_games(*doc);
     if (!games) co_return Err{redact(games.error(), endpoint)};  // it names the answer's keys

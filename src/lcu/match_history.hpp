@@ -33,6 +33,9 @@ std::uint32_t history_end_index(std::uint32_t begin, std::uint32_t count);
 // "No 'games' field in response. Keys: {}" (Some([...]) with the member names of an object in byte order, None
 // for any other value) or "'games' is not an array. Type: {}".
 Result<const json::Document*, std::string> find_games(const json::Document& body);
+// What find_games and the conversion read of a history answer: every key of the answer (for the failure text) and
+// its "games" as a list of games or as an object whose "games" is one, each game by lcu_game_selection.
+const json::Selection& lcu_history_selection();
 // A text as written between quotes for the key list: \" \\ \n \r \t \0 and \u{..} for other control characters.
 std::string debug_quoted(std::string_view text);
 

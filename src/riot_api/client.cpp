@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/redact.hpp"
+#include "base/utf8.hpp"
 #include "json/record.hpp"
 #include "logging/log.hpp"
 
@@ -15,6 +16,16 @@ namespace {
 constexpr std::string_view kClientTarget = "tavrix::riot_api::client";
 
 bool ascii_iequals(std::string_view a, std::string_view b) { return http::iequals(a, b); }
+
+// The text of a body that arrived. UTF-8 bytes under a charset that decodes as UTF-8 (a two- and a four-byte
+// character come through unchanged) are taken as they are, since decoding would only copy them.
+Result<std::string, std::string> take_text(http::Response& res) {
+    static constexpr std::string_view kProbe = "\xC3\xA9\xF0\x9F\x98\x80";
+    if (!res.body_error && base::is_valid_utf8(res.body) &&
+        http::decode_text(kProbe, res.headers.get("Content-Type").value_or("")) == kProbe)
+        return std::move(res.body);
+    return res.text();
+}
 
 // The body as decoded text (empty when it cannot be read), with every copy of the key masked: an answer that
 // echoes the key must not carry it into a log line or an error message.
@@ -121,12 +132,12 @@ Task<ApiResult<std::string>> RiotClient::request(std::string url) {
             }
             co_return Err{ApiError::http(std::move(sent.error()))};
         }
-        const http::Response& res = *sent;
+        http::Response& res = *sent;
         const std::string status = res.status_line();
         log::debug(kClientTarget, "Riot API response", {{"status", status}});
         switch (res.status) {
             case 200: {
-                auto text = res.text();
+                auto text = take_text(res);
                 if (!text.ok()) co_return Err{ApiError::http("Failed to read response body: " + text.error())};
                 co_return std::move(*text);
             }

@@ -20,6 +20,7 @@
 #include "cache/response_cache.hpp"
 #include "http/client.hpp"
 #include "json/error.hpp"
+#include "json/record.hpp"
 #include "rate_limiter/rate_limiter.hpp"
 #include "riot_api/errors.hpp"
 #include "riot_api/platform.hpp"
@@ -80,7 +81,8 @@ public:
     Task<ApiResult<T>> get_platform_as(Platform platform, std::string path, Read read);
     template <class T, class Read>
     Task<ApiResult<T>> get_regional_as(RegionalRoute route, std::string path, Read read);
-    // The cached forms: a hit is read from the cache; a fetched body is stored only after it read.
+    // The cached forms: a hit is read from the cache; a fetched body is stored only after it read (in the matches
+    // cache as the record written compact, which `read` must read back to the same record).
     template <class T, class Read>
     Task<ApiResult<T>> get_platform_cached_as(Platform platform, std::string path, Read read);
     template <class T, class Read>
@@ -153,7 +155,17 @@ Task<ApiResult<T>> RiotClient::get_cached_as(CacheKind kind, std::string key, st
     auto body = co_await request(std::move(url));
     if (!body.ok()) co_return Err{std::move(body.error())};
     auto value = read_body<T>(*body, read);
-    if (value.ok()) cache_store(kind, std::move(key), std::move(*body));
+    if (value.ok()) {
+        // A match or timeline is kept as its record written compact, which reads back to the same record and
+        // holds only what the record kept of the body.
+        if (kind == CacheKind::Matches) {
+            body->clear();
+            body->shrink_to_fit();
+            cache_store(kind, std::move(key), json::to_compact(*value));
+        } else {
+            cache_store(kind, std::move(key), std::move(*body));
+        }
+    }
     co_return value;
 }
 

@@ -161,6 +161,12 @@ std::string failure_body(const http::Response& res) {
 
 bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 
+// The body as text: UTF-8 bytes are taken as they are (the lossy decoding would copy them unchanged).
+std::string take_text(std::string& bytes) {
+    if (base::is_valid_utf8(bytes)) return std::move(bytes);
+    return base::decode_utf8_lossy(bytes);
+}
+
 }  // namespace
 
 Task<ApiResult<Body>> WorkersClient::fetch(const std::string& url) {
@@ -180,7 +186,7 @@ Task<ApiResult<Body>> WorkersClient::fetch(const std::string& url) {
         log::error(kLogTarget, "Failed to read Workers API response body", {{"url", url}, {"error", *res->body_error}});
         co_return Err{ApiError::http("Failed to read response body: " + *res->body_error)};
     }
-    co_return std::make_shared<const std::string>(base::decode_utf8_lossy(res->body));
+    co_return std::make_shared<const std::string>(take_text(res->body));
 }
 
 Task<ApiResult<Body>> WorkersClient::get_cached(std::string url) {
@@ -202,7 +208,12 @@ Task<ApiResult<T>> WorkersClient::get_cached_as(std::string url) {
     }
     auto read = json::from_text<T>(*body);
     if (!read) co_return Err{riot::json_error(std::move(read.error()))};
-    if (!hit) cache_.insert(std::move(url), std::move(body));
+    // The record as written is kept, not the body: it reads back to the same record and holds only what the
+    // record kept.
+    if (!hit) {
+        body.reset();
+        cache_.insert(std::move(url), std::make_shared<const std::string>(json::to_compact(*read)));
+    }
     co_return std::move(*read);
 }
 
@@ -305,9 +316,8 @@ Task<UploadOutcome> WorkersClient::store_match_with_timeout(std::string puuid, j
     co_return std::move(*race->outcome);
 }
 
-Task<ApiResult<std::vector<json::Document>>> WorkersClient::get_stored_matches(std::string puuid,
-                                                                                std::uint32_t count,
-                                                                                std::uint32_t start) {
+Task<ApiResult<std::string>> WorkersClient::fetch_stored_matches(std::string puuid, std::uint32_t count,
+                                                                  std::uint32_t start) {
     const std::string url = stored_matches_url(base_url_, puuid, count, start);
     log::debug(kLogTarget, "Workers API stored matches request", {{"url", url}});
     auto res = co_await http_->get(url);
@@ -326,9 +336,31 @@ Task<ApiResult<std::vector<json::Document>>> WorkersClient::get_stored_matches(s
                    {{"url", url}, {"error", *res->body_error}});
         co_return Err{ApiError::http("Failed to read response body: " + *res->body_error)};
     }
-    auto read = json::from_text<std::vector<json::Document>>(base::decode_utf8_lossy(res->body));
+    co_return take_text(res->body);
+}
+
+Task<ApiResult<std::vector<json::Document>>> WorkersClient::get_stored_matches(std::string puuid,
+                                                                                std::uint32_t count,
+                                                                                std::uint32_t start) {
+    auto text = co_await fetch_stored_matches(std::move(puuid), count, start);
+    if (!text) co_return Err{std::move(text.error())};
+    auto read = json::from_text<std::vector<json::Document>>(*text);
     if (!read) co_return Err{riot::json_error(std::move(read.error()))};
     co_return std::move(*read);
+}
+
+Task<ApiResult<std::vector<Result<riot::MatchDto, json::Error>>>> WorkersClient::get_stored_match_records(
+    std::string puuid, std::uint32_t count, std::uint32_t start) {
+    auto text = co_await fetch_stored_matches(std::move(puuid), count, start);
+    if (!text) co_return Err{std::move(text.error())};
+    // The list's elements as slices of the body: no document of the whole list is built.
+    auto elements = json::array_elements(*text);
+    if (!elements) co_return Err{riot::json_error(std::move(elements.error()))};
+    std::vector<Result<riot::MatchDto, json::Error>> out;
+    out.reserve(elements->size());
+    for (const std::string_view element : *elements)
+        out.push_back(json::from_text_as_document<riot::MatchDto>(element, json::Nulls::Keep));
+    co_return out;
 }
 
 // ---- typed reads ----

@@ -18,6 +18,7 @@
 #include "json/document.hpp"
 #include "json/result.hpp"
 #include "riot_api/errors.hpp"
+#include "riot_api/match_v5.hpp"
 #include "runtime/runtime.hpp"
 #include "workers_api/body_cache.hpp"
 #include "workers_api/records.hpp"
@@ -88,6 +89,10 @@ public:
     // The player's stored matches, never cached.
     Task<riot::ApiResult<std::vector<json::Document>>> get_stored_matches(std::string puuid, std::uint32_t count,
                                                                           std::uint32_t start);
+    // The same answer read element by element as matches (each with riot::read_match's result for its document),
+    // without a document of the whole list; the list's own failures are get_stored_matches's.
+    Task<riot::ApiResult<std::vector<Result<riot::MatchDto, json::Error>>>> get_stored_match_records(
+        std::string puuid, std::uint32_t count, std::uint32_t start);
 
     // Typed reads through the cache. A body that does not read is not kept.
     Task<riot::ApiResult<std::vector<TierListEntry>>> get_tier_list(std::optional<std::string> role,
@@ -110,7 +115,10 @@ private:
 
     // A GET of url as get_cached sends it on a miss: steps from the debug event to the body text.
     Task<riot::ApiResult<Body>> fetch(const std::string& url);
-    // get_cached for a typed read: the body is stored only once `read` has accepted it.
+    // The text of a stored-matches answer (the request, status and body steps with their logs).
+    Task<riot::ApiResult<std::string>> fetch_stored_matches(std::string puuid, std::uint32_t count,
+                                                            std::uint32_t start);
+    // get_cached for a typed read: only a body that reads is stored, and then as its record written compact.
     template <class T>
     Task<riot::ApiResult<T>> get_cached_as(std::string url);
 

@@ -19,6 +19,13 @@ struct Leaf {
     TAVRIX_JSON_RECORD(Leaf)
 };
 
+// Read only from objects; a null `size` reads as its absent value.
+struct Tag {
+    std::string key;
+    std::int64_t size = 0;
+    TAVRIX_JSON_RECORD(Tag)
+};
+
 struct Root {
     std::string text;
     std::int32_t number = 0;
@@ -27,6 +34,11 @@ struct Root {
     std::vector<Leaf> leaves;
     std::map<std::string, std::uint32_t> counts;
     Document any;
+    std::optional<std::pair<std::int64_t, std::string>> pair;
+    std::map<std::int64_t, Leaf> by_id;
+    std::optional<std::string> label;
+    std::vector<Tag> tags;
+    std::optional<std::tuple<bool, double, Leaf>> triple;
     TAVRIX_JSON_RECORD(Root)
 };
 
@@ -35,11 +47,19 @@ inline const Record& Leaf::json_record() {
     return r;
 }
 
+inline const Record& Tag::json_record() {
+    static const Record r = make_object_record<Tag>(
+        "Tag", {required<&Tag::key>("key"), required_null_is_absent<&Tag::size>("size")});
+    return r;
+}
+
 inline const Record& Root::json_record() {
     static const Record r = make_record<Root>(
         "Root", {required<&Root::text>("text"), member<&Root::number>("number"), member<&Root::flag>("flag"),
                  member<&Root::ratio>("ratio"), member<&Root::leaves>("leaves"), member<&Root::counts>("counts"),
-                 member<&Root::any>("any")});
+                 member<&Root::any>("any"), member<&Root::pair>("pair"), member<&Root::by_id>("byId"),
+                 text_if_string<&Root::label>("label"), member<&Root::tags>("tags"),
+                 member<&Root::triple>("triple")});
     return r;
 }
 

@@ -22,7 +22,17 @@ json::Document doc(std::string_view text) {
     return *d;
 }
 
-std::optional<riot::MatchDto> convert(std::string_view text) { return lcu::convert_lcu_game(doc(text)); }
+// Converts the whole document, and checks that the document of the game's read (only the members the conversion
+// looks at) converts the same.
+std::optional<riot::MatchDto> convert(std::string_view text) {
+    auto whole = lcu::convert_lcu_game(doc(text));
+    auto kept = json::parse_selected(text, lcu::lcu_game_selection());
+    EXPECT_TRUE(kept) << text;
+    if (kept) {
+        EXPECT_EQ(lcu::convert_lcu_game(*kept), whole) << text;
+    }
+    return whole;
+}
 
 // A two-player game with identities and stats, the shape of the client's match-history game.
 const char* kGame = R"({

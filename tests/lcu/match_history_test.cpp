@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "json/document.hpp"
+#include "lcu/conversion.hpp"
 #include "lcu/match_history.hpp"
 #include "lcu/own_player.hpp"
 #include "lcu/summoner.hpp"
@@ -56,12 +57,40 @@ TEST(LcuHistoryForms, GamesList) {
         {"{\"e\\nf\":1,\"a\\\"b\":2,\"c\\\\d\":3,\"\\u0001\":4,\"\\u001b\":5,\"\\u0000\":6,\"\\u00e9\":7}",
          "No 'games' field in response. Keys: Some([\"\\0\", \"\\u{1}\", \"\\u{1b}\", \"a\\\"b\", \"c\\\\d\", "
          "\"e\\nf\", \"\xC3\xA9\"])"},
+        {R"({"games":[{"gameId":1}],"games":{"games":[{"gameId":2},{"gameId":3}],"games":[]},"games":[1]})", "list 1"},
+        {R"({"z":{"games":[]},"games":{"x":[1],"games":{"games":[]}}})", "'games' is not an array. Type: object"},
+    };
+    const auto result = [](const json::Document& body) {
+        auto games = lcu::find_games(body);
+        return games ? "list " + std::to_string((*games)->size()) : games.error();
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         const auto body = match_doc(c.body);
-        auto games = lcu::find_games(body);
-        EXPECT_EQ(games ? "list " + std::to_string((*games)->size()) : games.error(), c.result);
+        EXPECT_EQ(result(body), c.result);
+        // the history's read keeps what the search and the conversion look at
+        auto kept = json::parse_selected(c.body, lcu::lcu_history_selection());
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(result(*kept), c.result);
+    }
+    // whole games come through the history's read as they convert from the whole answer
+    const std::string history = R"({"accountId":1,"games":{"gameCount":2,"games":[)" + game(11, "CLIENT") + "," +
+                                game(12, "other") + R"(,{"gameId":"x"}]}})";
+    auto kept = json::parse_selected(history, lcu::lcu_history_selection());
+    ASSERT_TRUE(kept);
+    const auto whole = match_doc(history);
+    const auto& all = **lcu::find_games(whole);
+    const auto& selected = **lcu::find_games(*kept);
+    ASSERT_EQ(selected.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(lcu::convert_lcu_game(selected[i]), lcu::convert_lcu_game(all[i]));
+    // and its syntax errors are the parse's
+    for (const char* bad : {R"({"games":[{"gameId":1,}]})", R"({"x":[1 2]})", R"({"games":{"games":[)"}) {
+        SCOPED_TRACE(bad);
+        auto a = json::parse_selected(bad, lcu::lcu_history_selection());
+        auto b = json::parse(bad);
+        ASSERT_FALSE(a);
+        ASSERT_FALSE(b);
+        EXPECT_EQ(a.error(), b.error());
     }
 }
 

@@ -1,0 +1,596 @@
+// Peak resident memory of the program on large answers of every peer: tavrix-cli as a child process whose hosts
+// all reach the project's loopback fakes (the Riot and backend server, the game client's address, the fake League
+// client found by discovery). Each case starts a fresh program, waits until it is idle (the League client found and
+// its relay subscribed where the case needs them) and reads its peak resident set (VmHWM of /proc/PID/status): that
+// is the floor. Then one large answer is served (a League-client match history, a Live Client document, a relay
+// event, a Riot match or timeline, a backend answer) and the peak is read again once the program has answered.
+// Printed per case: the body's size, the floor, the peak, peak / floor, the growth per body byte, and how the
+// program answered. Goal: every answer is refused with a clear error or read with a peak under 250 MB.
+//
+//   build/ci/bench/bench_answer_memory [--benchmark_filter=Lcu]
+//   TAVRIX_CLI=other/build/tools/cli/tavrix-cli measures another build of the program.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/fake_league_client.hpp"
+#include "support/fake_server.hpp"
+#include "support/files.hpp"
+#include "support/league_process.hpp"
+#include "support/test_ca.hpp"
+#include "tavrix/build_config.hpp"
+
+extern char** environ;
+
+namespace {
+
+using namespace tavrix::test;
+using namespace std::chrono_literals;
+
+constexpr double kGoalMb = 250.0;
+constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kMB = 1000 * 1000;
+
+// ---- the program as a child process ----
+
+class Program {
+public:
+    Program(const std::vector<std::string>& args, const std::filesystem::path& log) : log_(log) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const char* env = std::getenv("TAVRIX_CLI");
+        const std::string path = env && *env ? env : TAVRIX_CLI_PATH;
+        std::vector<std::string> all{path};
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back("run");
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, path.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(in[0]);
+        ::close(out[1]);
+        in_ = in[1];
+        out_ = out[0];
+    }
+    ~Program() {
+        if (in_ >= 0) ::close(in_);
+        if (out_ >= 0) ::close(out_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool running() const { return pid_ > 0 && ::kill(pid_, 0) == 0; }
+
+    // One request line in, its answer line out (none when the program ended).
+    std::optional<std::string> call(const std::string& cmd, const std::string& args) {
+        const std::string line = R"({"id":1,"cmd":")" + cmd + R"(","args":)" + args + "}\n";
+        if (::write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return std::nullopt;
+        std::string answer;
+        char buf[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(out_, buf, sizeof buf);
+            if (n <= 0) return std::nullopt;
+            answer.append(buf, static_cast<std::size_t>(n));
+            if (const auto nl = answer.find('\n'); nl != std::string::npos) return answer.substr(0, nl);
+        }
+    }
+
+    // kB of one line of /proc/PID/status ("VmHWM", "VmRSS"), -1 when gone.
+    long long status_kb(const char* field) const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+        const std::string prefix = std::string(field) + ":";
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with(prefix)) return std::atoll(line.c_str() + prefix.size());
+        return -1;
+    }
+    double peak_mb() const { return static_cast<double>(status_kb("VmHWM")) / 1024.0; }
+
+    // Waits until the log holds `text` (read on from where the last wait stopped).
+    bool wait_log(const std::string& text, std::chrono::seconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::ifstream in(log_, std::ios::binary);
+        std::string window;
+        in.seekg(static_cast<std::streamoff>(log_offset_));
+        char buf[1 << 16];
+        for (;;) {
+            in.clear();
+            in.read(buf, sizeof buf);
+            const std::size_t n = static_cast<std::size_t>(in.gcount());
+            if (n > 0) {
+                window.append(buf, n);
+                if (const auto at = window.find(text); at != std::string::npos) {
+                    log_offset_ += at + text.size();
+                    return true;
+                }
+                const std::size_t keep = std::min(window.size(), text.size());
+                log_offset_ += window.size() - keep;
+                window.erase(0, window.size() - keep);
+                continue;
+            }
+            if (std::chrono::steady_clock::now() > deadline || !running()) return false;
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
+    // The last bytes of the log.
+    std::string log_tail(std::size_t bytes) const {
+        std::ifstream in(log_, std::ios::binary | std::ios::ate);
+        const auto size = static_cast<std::size_t>(in.tellg());
+        const std::size_t from = size > bytes ? size - bytes : 0;
+        in.seekg(static_cast<std::streamoff>(from));
+        std::string s(size - from, '\0');
+        in.read(s.data(), static_cast<std::streamsize>(s.size()));
+        for (char& c : s)
+            if (c == '\n') c = ' ';
+        return s;
+    }
+
+private:
+    std::filesystem::path log_;
+    std::size_t log_offset_ = 0;
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+};
+
+// ---- large documents ----
+
+std::string n(long long v) { return std::to_string(v); }
+
+// Appends items produced by `item(i)` with `sep` until `out` holds at least `size` bytes less `tail` bytes.
+void fill(std::string& out, std::size_t size, std::size_t tail, const std::function<std::string(int)>& item) {
+    for (int i = 0; out.size() + tail < size; ++i) {
+        if (i > 0) out += ',';
+        out += item(i);
+    }
+}
+
+std::string puuid(int i) {
+    std::string p = "puuid-" + n(i) + "-";
+    p.resize(78, 'x');
+    return p;
+}
+
+// One game of the League client's match history, as /lol-match-history answers it.
+std::string lcu_game(int g) {
+    std::string s = R"({"gameCreation":17160000)" + n(g) + R"(,"gameCreationDate":"2024-05-18T12:00:00.000Z",)"
+                    R"("gameDuration":1800,"gameId":)" + n(7000000000LL + g) +
+                    R"(,"gameMode":"CLASSIC","gameType":"MATCHED_GAME","gameVersion":"14.10.580.4243","mapId":11,)"
+                    R"("participantIdentities":[)";
+    for (int p = 1; p <= 10; ++p) {
+        if (p > 1) s += ',';
+        s += R"({"participantId":)" + n(p) + R"(,"player":{"accountId":)" + n(2000000 + p) +
+             R"(,"currentAccountId":)" + n(2000000 + p) +
+             R"(,"currentPlatformId":"EUW1","gameName":"Player )" + n(p) + R"(","matchHistoryUri":"",)"
+             R"("platformId":"EUW1","profileIcon":4568,"puuid":")" + puuid(p) +
+             R"(","summonerId":)" + n(3000000 + p) + R"(,"summonerName":"","tagLine":"EUW"}})";
+    }
+    s += R"(],"participants":[)";
+    for (int p = 1; p <= 10; ++p) {
+        if (p > 1) s += ',';
+        s += R"({"championId":)" + n(100 + p) + R"(,"highestAchievedSeasonTier":"","participantId":)" + n(p) +
+             R"(,"spell1Id":4,"spell2Id":14,"stats":{"assists":7,"champLevel":16,"deaths":3,"goldEarned":12000,)"
+             R"("item0":3020,"item1":3157,"item2":4645,"item3":3089,"item4":0,"item5":0,"item6":3340,"kills":9,)"
+             R"("magicDamageDealtToChampions":25000,"neutralMinionsKilled":12,"physicalDamageDealtToChampions":3000,)"
+             R"("totalDamageDealtToChampions":29000,"totalDamageTaken":18000,"totalMinionsKilled":180,)"
+             R"("trueDamageDealtToChampions":1000,"visionScore":22,"wardsKilled":3,"wardsPlaced":9,"win":true)";
+        for (int k = 0; k < 80; ++k) s += R"(,"statistic)" + n(k) + R"(":)" + n(k * 37 % 1000);
+        s += R"(},"teamId":)" + n(p <= 5 ? 100 : 200) +
+             R"(,"timeline":{"lane":"MIDDLE","participantId":)" + n(p) + R"(,"role":"SOLO"}})";
+    }
+    s += R"(],"platformId":"EUW1","queueId":420,"seasonId":14,"teams":[)"
+         R"({"bans":[{"championId":1,"pickTurn":1}],"teamId":100,"win":"Win"},)"
+         R"({"bans":[{"championId":2,"pickTurn":2}],"teamId":200,"win":"Fail"}]})";
+    return s;
+}
+
+// A game of many small members no conversion reads (the document of such an answer costs the most per byte).
+std::string lcu_dense_game(int g) {
+    std::string s = R"({"gameId":)" + n(7000000000LL + g) + R"(,"platformId":"EUW1","queueId":420)";
+    for (int k = 0; k < 2000; ++k) s += ",\"k" + n(k) + "\":" + n(k % 10);
+    return s + "}";
+}
+
+std::string lcu_history(std::size_t size, bool dense) {
+    std::string s = R"({"accountId":2000001,"games":{"gameBeginDate":"","gameCount":20,"games":[)";
+    fill(s, size, 4, dense ? lcu_dense_game : lcu_game);
+    return s + "]}}";
+}
+
+std::string live_player(int p) {
+    return R"({"championName":"Champion )" + n(p) + R"(","isBot":false,"isDead":false,"items":[)"
+           R"({"canUse":false,"consumable":false,"count":1,"displayName":"Item","itemID":3020,"price":500,)"
+           R"("rawDescription":"GeneratedTip_Item_3020_Description","rawDisplayName":"Item_3020_Name","slot":0}],)"
+           R"("level":12,"position":"MIDDLE","rawChampionName":"game_character_displayname_Ahri","respawnTimer":0.0,)"
+           R"("riotId":"Player )" + n(p) + R"(#EUW","riotIdGameName":"Player )" + n(p) +
+           R"(","riotIdTagLine":"EUW","runes":{"keystone":{"displayName":"Electrocute","id":8112,)"
+           R"("rawDescription":"perk_tooltip_Electrocute","rawDisplayName":"perk_displayname_Electrocute"},)"
+           R"("primaryRuneTree":{"displayName":"Domination","id":8100},"secondaryRuneTree":{"displayName":"Sorcery",)"
+           R"("id":8200}},"scores":{"assists":3,"creepScore":120,"deaths":2,"kills":4,"wardScore":10.5},)"
+           R"("skinID":0,"summonerName":"Player )" + n(p) + R"(#EUW","summonerSpells":{"summonerSpellOne":)"
+           R"({"displayName":"Flash","rawDescription":"GeneratedTip_SummonerSpell_SummonerFlash_Description",)"
+           R"("rawDisplayName":"GeneratedTip_SummonerSpell_SummonerFlash_DisplayName"},"summonerSpellTwo":)"
+           R"({"displayName":"Ignite","rawDescription":"GeneratedTip_SummonerSpell_SummonerDot_Description",)"
+           R"("rawDisplayName":"GeneratedTip_SummonerSpell_SummonerDot_DisplayName"}},"team":")" +
+           (p <= 5 ? "ORDER" : "CHAOS") + "\"}";
+}
+
+// A Live Client allgamedata document whose events list grows it to `size`.
+std::string live_document(std::size_t size) {
+    std::string s = R"({"activePlayer":{"abilities":{},"championStats":{"abilityPower":120.0,"armor":60.5},)"
+                    R"("currentGold":1200.5,"level":12,"riotId":"Player 1#EUW","summonerName":"Player 1#EUW"},)"
+                    R"("allPlayers":[)";
+    for (int p = 1; p <= 10; ++p) s += (p > 1 ? "," : "") + live_player(p);
+    s += R"(],"events":{"Events":[)";
+    const std::string tail = R"(]},"gameData":{"gameMode":"CLASSIC","gameTime":1234.5,"mapName":"Map11",)"
+                             R"("mapNumber":11,"mapTerrain":"Default"}})";
+    fill(s, size, tail.size(), [](int i) {
+        return R"({"Assisters":["Player 2","Player 3"],"EventID":)" + n(i) +
+               R"(,"EventName":"ChampionKill","EventTime":)" + n(60 + i) + R"(.25,"KillerName":"Player 1",)"
+               R"("VictimName":"Player 7"})";
+    });
+    return s + tail;
+}
+
+// One end-of-game relay message whose stats block grows it to `size`.
+std::string eog_event(std::size_t size) {
+    std::string s = R"([8,"OnJsonApiEvent_lol-end-of-game_v1_eog-stats-block",{"data":{"gameId":7000000001,)"
+                    R"("gameLength":1800,"teams":[{"players":[)";
+    const std::string tail = R"(]}]},"eventType":"Update","uri":"/lol-end-of-game/v1/eog-stats-block"}])";
+    fill(s, size, tail.size(), [](int i) {
+        std::string p = R"({"championId":)" + n(100 + i % 150) + R"(,"puuid":")" + puuid(i) + R"(","stats":{)";
+        for (int k = 0; k < 40; ++k) p += (k ? "," : "") + std::string("\"STAT_") + n(k) + "\":" + n(k * 13 + i % 7);
+        return p + "}}";
+    });
+    return s + tail;
+}
+
+// One participant of a Riot match with every member the program's record keeps.
+std::string riot_participant(int i) {
+    return R"({"assists":7,"champLevel":16,"championId":)" + n(100 + i % 150) +
+           R"(,"championName":"Ahri","deaths":3,"firstBloodAssist":false,"firstBloodKill":false,"goldEarned":12000,)"
+           R"("item0":3020,"item1":3157,"item2":4645,"item3":3089,"item4":0,"item5":0,"item6":3340,"kills":9,)"
+           R"("magicDamageDealtToChampions":25000,"magicDamageTaken":9000,"neutralMinionsKilled":12,)"
+           R"("participantId":)" + n(i + 1) +
+           R"(,"perks":{"statPerks":{"defense":5001,"flex":5008,"offense":5005},"styles":[{"description":"primaryStyle",)"
+           R"("selections":[{"perk":8112,"var1":1200,"var2":0,"var3":0},{"perk":8139,"var1":400,"var2":0,"var3":0}],)"
+           R"("style":8100}]},"physicalDamageDealtToChampions":3000,"physicalDamageTaken":8000,"puuid":")" + puuid(i) +
+           R"(","riotIdGameName":"Player )" + n(i) + R"(","riotIdTagline":"EUW","sightWardsBoughtInGame":0,)"
+           R"("spell1Casts":100,"spell2Casts":50,"spell3Casts":40,"spell4Casts":10,"summoner1Id":4,"summoner2Id":14,)"
+           R"("summonerName":"","teamId":)" + n(i % 2 ? 200 : 100) +
+           R"(,"teamPosition":"MIDDLE","totalDamageDealtToChampions":29000,"totalDamageTaken":18000,)"
+           R"("totalMinionsKilled":180,"trueDamageDealtToChampions":1000,"trueDamageTaken":1000,)"
+           R"("visionScore":22,"visionWardsBoughtInGame":3,"wardsKilled":3,"wardsPlaced":9,"win":true})";
+}
+
+// The same with the members a real participant carries besides (its challenges and missions), which no record
+// keeps: about 6 kB a participant, as in the real matches.
+std::string real_participant(int i) {
+    std::string p = riot_participant(i);
+    p.pop_back();
+    p += R"(,"challenges":{)";
+    for (int k = 0; k < 120; ++k) p += (k ? "," : "") + std::string("\"challenge") + n(k) + "\":" + n(k * 7 % 100) + ".5";
+    p += R"(},"missions":{)";
+    for (int k = 0; k < 12; ++k) p += (k ? "," : "") + std::string("\"playerScore") + n(k) + "\":" + n(k);
+    return p + "}}";
+}
+
+// A Riot match of `size` bytes made of participants (`all_kept`: only the members the record keeps); `repeat`
+// gives "gameMode" twice (the document road's later value), which the straight read cannot take.
+std::string riot_match(std::size_t size, bool repeat, bool all_kept) {
+    std::string s = R"({"metadata":{"dataVersion":"2","matchId":"EUW1_7000000001","participants":[]},)"
+                    R"("info":{"gameCreation":1716000000000,"gameDuration":1800,"gameId":7000000001,)";
+    if (repeat) s += R"("gameMode":"ARAM",)";
+    s += R"("gameMode":"CLASSIC","gameStartTimestamp":1716000000000,"mapId":11,"platformId":"EUW1","queueId":420,)"
+         R"("teams":[{"bans":[],"teamId":100,"win":true},{"bans":[],"teamId":200,"win":false}],"participants":[)";
+    fill(s, size, 3, all_kept ? riot_participant : real_participant);
+    return s + "]}}";
+}
+
+// A Riot timeline of `size` bytes: frames of ten participant frames and a few events.
+std::string riot_timeline(std::size_t size) {
+    std::string s = R"({"metadata":{"dataVersion":"2","matchId":"EUW1_7000000001","participants":[]},)"
+                    R"("info":{"frameInterval":60000,"frames":[)";
+    fill(s, size, 3, [](int f) {
+        std::string fr = R"({"events":[{"timestamp":)" + n(f * 60000) + R"(,"type":"ITEM_PURCHASED","itemId":1055,)"
+                         R"("participantId":1})";
+        for (int e = 0; e < 30; ++e)
+            fr += R"(,{"timestamp":)" + n(f * 60000 + e) + R"(,"type":"CHAMPION_KILL","killerId":3,"victimId":7,)"
+                  R"("assistingParticipantIds":[1,2],"bounty":300,"position":{"x":1000,"y":2000}})";
+        fr += R"(],"participantFrames":{)";
+        for (int p = 1; p <= 10; ++p) {
+            fr += (p > 1 ? "," : "") + std::string("\"") + n(p) + R"(":{"championStats":{)";
+            for (int k = 0; k < 25; ++k) fr += (k ? "," : "") + std::string("\"stat") + n(k) + "\":" + n(k * 11);
+            fr += R"(},"currentGold":500,"damageStats":{)";
+            for (int k = 0; k < 12; ++k) fr += (k ? "," : "") + std::string("\"damage") + n(k) + "\":" + n(k * 97);
+            fr += R"(},"jungleMinionsKilled":0,"level":6,"minionsKilled":40,"participantId":)" + n(p) +
+                  R"(,"position":{"x":1000,"y":2000},"totalGold":3000,"xp":2000})";
+        }
+        return fr + "},\"timestamp\":" + n(f * 60000) + "}";
+    });
+    return s + "]}}";
+}
+
+// The backend's stored matches: a list of Riot matches.
+std::string stored_matches(std::size_t size) {
+    std::string s = "[";
+    fill(s, size, 1, [](int m) {
+        std::string one = R"({"metadata":{"dataVersion":"2","matchId":"EUW1_)" + n(7000000000LL + m) +
+                          R"(","participants":[]},"info":{"gameCreation":1716000000000,"gameDuration":1800,)"
+                          R"("gameId":)" + n(7000000000LL + m) + R"(,"gameMode":"CLASSIC",)"
+                          R"("gameStartTimestamp":1716000000000,"mapId":11,"queueId":420,"teams":[],"participants":[)";
+        for (int p = 0; p < 10; ++p) one += (p ? "," : "") + real_participant(p);
+        return one + "]}}";
+    });
+    return s + "]";
+}
+
+std::string tier_list(std::size_t size) {
+    std::string s = "[";
+    fill(s, size, 1, [](int i) {
+        return R"({"championId":)" + n(i) + R"(,"championKey":"Ahri","name":"Ahri","imageUrl":"https://x/Ahri.png",)"
+               R"("role":"MIDDLE","tier":"S","winRate":0.52,"pickRate":0.1,"banRate":0.05,"avgKda":3.1,)"
+               R"("matches":12000,"winRateChange":0.01,"counters":[{"championId":1,"championKey":"Annie",)"
+               R"("name":"Annie","imageUrl":"https://x/Annie.png","winRate":0.48}]})";
+    });
+    return s + "]";
+}
+
+// ---- one case ----
+
+struct Outcome {
+    std::string error;     // empty when measured
+    double idle_mb = 0;    // the program's peak before the answer
+    double bare_mb = -1;   // the peak of a program given the same bytes refused at their first byte
+    double peak_mb = 0;    // the peak after the answer
+    std::string answered;  // how the program answered
+};
+
+std::string summary(const std::optional<std::string>& answer) {
+    if (!answer) return "no answer";
+    if (answer->starts_with(R"({"id":1,"ok":)"))
+        return "read (" + n(static_cast<long long>(answer->size() / 1024)) + " kB answer)";
+    return "refused: " + answer->substr(0, 200);
+}
+
+struct World {
+    FakeServer server;
+    FakeLeagueClient lcu{"bench-password"};
+    ClientInstall install;
+    std::unique_ptr<LeagueProcess> client;
+    TempDir dir{"tavrix-bench-answer-memory"};
+    std::string tag = unique_client_tag();
+    std::unique_ptr<Program> program;
+
+    // Starts the program; with the League client, waits until discovery found it.
+    std::string start(bool league_client) {
+        if (league_client) {
+            lcu.route("GET", "/lol-summoner/v1/current-summoner",
+                      {Reply::json(R"({"puuid":")" + puuid(1) + R"(","accountId":2000001,"gameName":"Player 1",)"
+                                   R"("tagLine":"EUW"})")});
+            install.write_lockfile(lcu.port(), lcu.password());
+            client = std::make_unique<LeagueProcess>(LeagueProcessOptions{
+                .args = {"--install-directory=" + install.posix_path(), "--region=EUW1"}, .tag = tag});
+        }
+        const auto hooks = server.test_hooks();
+        std::vector<std::string> args{"--riot-key", "RGAPI-00000000-0000-0000-0000-000000000000", "--ca-file",
+                                      hooks.extra_ca_file, "--data-dir", (dir.path() / "data").string(),
+                                      "--client-tag", tag, "--connect-to",
+                                      "127.0.0.1:2999:127.0.0.1:" + n(server.port())};
+        for (const auto& c : hooks.connect_to) {
+            args.push_back("--connect-to");
+            args.push_back(c);
+        }
+        program = std::make_unique<Program>(args, dir.path() / "program.log");
+        if (!program->running()) return "the program did not start";
+        if (league_client && !program->wait_log("event lcu-summoner-detected", 60s)) return "no League client found";
+        // Idle: one small command answered.
+        if (!program->call("get_settings", "{}")) return "the program did not answer";
+        std::this_thread::sleep_for(300ms);
+        return "";
+    }
+};
+
+void report(benchmark::State& state, const std::string& what, std::size_t body, const Outcome& o) {
+    if (!o.error.empty()) {
+        state.SkipWithError(o.error.c_str());
+        return;
+    }
+    // The floor: a bare read of the same bytes where there is one, else the idle program.
+    const double floor = o.bare_mb > 0 ? o.bare_mb : o.idle_mb;
+    const double body_mb = static_cast<double>(body) / 1e6;
+    state.counters["body_MB"] = body_mb;
+    state.counters["idle_MB"] = o.idle_mb;
+    if (o.bare_mb > 0) state.counters["bare_read_MB"] = o.bare_mb;
+    state.counters["peak_MB"] = o.peak_mb;
+    state.counters["ratio"] = o.peak_mb / floor;
+    const bool pass = o.answered.starts_with("refused") || o.peak_mb < kGoalMb;
+    char bare[40] = "bare read      -   ";
+    if (o.bare_mb > 0) std::snprintf(bare, sizeof bare, "bare read %6.1f MB", o.bare_mb);
+    std::fprintf(stderr, "%-46s body %5.1f MB  idle %5.1f MB  %s  peak %6.1f MB  ratio %5.2f  %s  [%s]\n",
+                 what.c_str(), body_mb, o.idle_mb, bare, o.peak_mb, o.peak_mb / floor, pass ? "ok  " : "OVER",
+                 o.answered.substr(0, 120).c_str());
+}
+
+// One program against `body` served by `route`; the idle peak, then the peak once `cmd` has been answered.
+Outcome measure(bool league_client, const std::function<void(World&, std::string)>& route, std::string body,
+                const std::string& cmd, const std::string& args) {
+    World w;
+    Outcome o;
+    route(w, std::move(body));
+    if (std::string e = w.start(league_client); !e.empty()) {
+        o.error = e;
+        return o;
+    }
+    o.idle_mb = w.program->peak_mb();
+    const auto answer = w.program->call(cmd, args);
+    o.peak_mb = w.program->peak_mb();
+    o.answered = summary(answer);
+    if (!answer) o.error = "the program ended";
+    return o;
+}
+
+// One command against a large body served by the fakes, beside the same bytes refused at their first byte.
+void run_command(benchmark::State& state, const std::string& what, bool league_client,
+                 const std::function<std::string()>& make, const std::function<void(World&, std::string)>& route,
+                 const std::string& cmd, const std::string& args) {
+    for (auto _ : state) {
+        std::string body = make();
+        const std::size_t size = body.size();
+        std::string refused = body;
+        refused[0] = '!';
+        const Outcome bare = measure(league_client, route, std::move(refused), cmd, args);
+        Outcome o = measure(league_client, route, std::move(body), cmd, args);
+        if (o.error.empty() && !bare.error.empty()) o.error = "bare read: " + bare.error;
+        o.bare_mb = bare.peak_mb;
+        report(state, what, size, o);
+    }
+}
+
+const std::string kLcuHistoryPath = "/lol-match-history/v1/products/lol/" + puuid(1) + "/matches";
+
+void BM_LcuMatchHistory(benchmark::State& state) {
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
+    const bool dense = state.range(1) == 1;
+    const std::string what = std::string("LCU match history ") + (size == 20 * kMB ? "20 MB" : "8 MiB - 64 kB") +
+                             (dense ? ", small members" : "");
+    run_command(state, what, true,
+                [=] { return lcu_history(size, dense); },
+                [](World& w, std::string body) { w.lcu.route("GET", kLcuHistoryPath, {Reply::json(std::move(body))}); },
+                "get_lcu_match_history", R"({"puuid":")" + puuid(1) + R"(","count":20})");
+}
+BENCHMARK(BM_LcuMatchHistory)
+    ->Args({20 * kMB, 0})->Args({8 * kMiB - 64 * 1024, 0})->Args({20 * kMB, 1})->Args({8 * kMiB - 64 * 1024, 1})
+    ->Iterations(1)->Unit(benchmark::kSecond);
+
+const std::string kLiveHost = "127.0.0.1";
+const std::string kLivePath = "/liveclientdata/allgamedata";
+
+void BM_LiveClientDocument(benchmark::State& state) {
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
+    const bool whole = state.range(1) == 0;
+    const std::string what = std::string(whole ? "game client data " : "live objectives ") +
+                             (size == 20 * kMB ? "20 MB" : "4 MiB - 64 kB");
+    run_command(state, what, false,
+                [size] { return live_document(size); },
+                [](World& w, std::string body) { w.server.route(kLiveHost, kLivePath, {Reply::json(std::move(body))}); },
+                whole ? "get_game_client_data" : "get_live_objectives", "{}");
+}
+BENCHMARK(BM_LiveClientDocument)
+    ->Args({20 * kMB, 0})->Args({4 * kMiB - 64 * 1024, 0})->Args({20 * kMB, 1})->Args({4 * kMiB - 64 * 1024, 1})
+    ->Iterations(1)->Unit(benchmark::kSecond);
+
+// One relay event: the fake League client sends it once the relay has subscribed; the peak is read when the
+// program has passed it to the pages or the session ended.
+void BM_RelayEvent(benchmark::State& state) {
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        World w;
+        Outcome o;
+        std::string event = eog_event(size);
+        const std::size_t body = event.size();
+        // The event comes three seconds after the subscriptions: the floor is read in between.
+        w.lcu.ws_script({WsFrame::text(std::move(event)).after(3s)});
+        if (std::string e = w.start(true); !e.empty()) {
+            o.error = e;
+        } else if (!w.lcu.wait_for_ws_messages(3, 30s)) {
+            o.error = "the relay did not subscribe";
+        } else {
+            o.idle_mb = w.program->peak_mb();
+            // Passed to the pages, or refused: the session ends with a read error.
+            std::string seen;
+            const auto deadline = std::chrono::steady_clock::now() + 120s;
+            while (seen.empty() && std::chrono::steady_clock::now() < deadline && w.program->running()) {
+                if (w.program->wait_log("event lcu-end-of-game", 1s)) seen = "read (event passed to the pages)";
+                else if (w.lcu.wait_for_ws_sessions_ended(1, 10ms))
+                    seen = "refused: the session ended (" + w.program->log_tail(200) + ")";
+            }
+            o.peak_mb = w.program->peak_mb();
+            o.answered = seen.empty() ? "no event" : seen;
+            if (seen.empty()) o.error = "the event was neither passed on nor refused";
+        }
+        report(state, size == 16 * kMB ? "relay event 16 MB" : "relay event 4 MiB - 64 kB", body, o);
+    }
+}
+BENCHMARK(BM_RelayEvent)->Arg(16 * kMB)->Arg(4 * kMiB - 64 * 1024)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_RiotMatch(benchmark::State& state) {
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
+    const bool repeat = state.range(1) == 1;
+    const bool all_kept = state.range(2) == 1;
+    const std::string what = std::string("Riot match 64 MiB") + (all_kept ? ", all kept" : "") +
+                             (repeat ? ", a key twice" : "");
+    run_command(state, what, false,
+                [=] { return riot_match(size, repeat, all_kept); },
+                [](World& w, std::string body) {
+                    w.server.route("europe.api.riotgames.com", "/lol/match/v5/matches/EUW1_7000000001",
+                                   {Reply::json(std::move(body))});
+                    const std::string ddragon = host_of_url(tavrix::build::kDdragonBase);
+                    w.server.route(ddragon, "/api/versions.json", {Reply::json(R"(["14.10.1"])")});
+                    w.server.route(ddragon, "/cdn/14.10.1/data/en_US/champion.json",
+                                   {Reply::json(R"({"type":"champion","data":{"Ahri":{"key":"103","id":"Ahri"}}})")});
+                },
+                "get_match_detail", R"({"matchId":"EUW1_7000000001","platform":"EUW1"})");
+}
+BENCHMARK(BM_RiotMatch)
+    ->Args({64 * kMiB - 64 * 1024, 0, 0})->Args({64 * kMiB - 64 * 1024, 1, 0})
+    ->Args({64 * kMiB - 64 * 1024, 0, 1})->Args({64 * kMiB - 64 * 1024, 1, 1})
+    ->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_RiotTimeline(benchmark::State& state) {
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
+    run_command(state, "Riot timeline 64 MiB", false,
+                [size] { return riot_timeline(size); },
+                [](World& w, std::string body) {
+                    w.server.route("europe.api.riotgames.com", "/lol/match/v5/matches/EUW1_7000000001/timeline",
+                                   {Reply::json(std::move(body))});
+                },
+                "get_match_timeline", R"({"matchId":"EUW1_7000000001","platform":"EUW1"})");
+}
+BENCHMARK(BM_RiotTimeline)->Arg(64 * kMiB - 64 * 1024)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_Backend(benchmark::State& state) {
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
+    const bool stored = state.range(1) == 0;
+    const std::string backend = host_of_url(tavrix::build::kBackendBase);
+    run_command(state, stored ? "backend stored matches 64 MiB" : "backend tier list 64 MiB", false,
+                [&] { return stored ? stored_matches(size) : tier_list(size); },
+                [&](World& w, std::string body) {
+                    w.server.route(backend, stored ? "/api/v1/matches/" + puuid(1) : "/api/v1/tierlist",
+                                   {Reply::json(std::move(body))});
+                },
+                stored ? "get_stored_match_history" : "get_tier_list",
+                stored ? R"({"puuid":")" + puuid(1) + R"(","count":20})" : R"({"role":null,"patch":null})");
+}
+BENCHMARK(BM_Backend)->Args({64 * kMiB - 64 * 1024, 0})->Args({64 * kMiB - 64 * 1024, 1})
+    ->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
