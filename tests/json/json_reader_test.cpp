@@ -465,5 +465,84 @@ TEST(JsonDocument, InvalidUtf8IsRefused) {
     EXPECT_TRUE(parse("\"\xe2\x82\xac\""));
 }
 
+// The list read of the backend's stored matches: each element a slice of the text, the failures of the list of
+// documents.
+TEST(JsonDocument, ArrayElementsAsSlices) {
+    const struct {
+        const char* input;
+        std::vector<std::string_view> elements;
+    } ok[] = {
+        {" [] ", {}},
+        {R"([1, {"a":[2,{}]} ,"x\"y",null,[],-0.5e3])", {"1", R"({"a":[2,{}]})", R"("x\"y")", "null", "[]", "-0.5e3"}},
+        {"[\n  {\"b\":1,\"b\":2}\n]\n", {R"({"b":1,"b":2})"}},
+    };
+    for (const auto& c : ok) {
+        SCOPED_TRACE(c.input);
+        auto got = array_elements(c.input);
+        ASSERT_TRUE(got) << got.error().to_string();
+        EXPECT_EQ(*got, c.elements);
+        auto docs = from_text<std::vector<Document>>(c.input);
+        ASSERT_TRUE(docs);
+        ASSERT_EQ(docs->size(), got->size());
+        for (std::size_t i = 0; i < got->size(); ++i) EXPECT_EQ(*parse((*got)[i]), (*docs)[i]);
+    }
+    for (const std::string& bad : std::vector<std::string>{"", "  ", "{}", "5", "\"a\"", "[1,]", "[1 2]", "[1", "[{\"a\":}]", "[1] x",
+                                  "[\"\\ud800\"]", "[01]", "[1e400]", std::string(128, '[') + std::string(128, ']'),
+                                  "[" + std::string(127, '[') + std::string(127, ']') + "]", "[nul]"}) {
+        SCOPED_TRACE(bad);
+        auto got = array_elements(bad);
+        auto want = from_text<std::vector<Document>>(bad);
+        ASSERT_EQ(got.ok(), want.ok());
+        if (!want) {
+            EXPECT_EQ(got.error(), want.error());
+        }
+    }
+}
+
+// A parse that keeps only what a selection names: the parse's messages, and the rest left out.
+TEST(JsonDocument, ParseSelected) {
+    Selection top;
+    top.other_keys = true;
+    Selection list;
+    list.key = "list";
+    Selection item;
+    Selection id;
+    id.key = "id";
+    item.members.push_back(id);
+    list.elements.push_back(item);
+    Selection all;
+    all.key = "all";
+    all.keep_all = true;
+    top.members = {list, all};
+    const struct {
+        const char* input;
+        const char* kept;
+    } cases[] = {
+        {R"({"list":[{"id":1,"x":[1,2]},{"y":{}},5,[7]],"z":{"deep":[1]},"all":{"a":[null,{"b":1}]}})",
+         R"({"all":{"a":[null,{"b":1}]},"list":[{"id":1},{},5,[]],"z":null})"},
+        {R"({"list":{"id":1},"list":[{"id":{"a":1}}]})", R"({"list":[{"id":{}}]})"},
+        {R"({"list":1,"list":[{"id":2,"id":3}],"b":2,"a":1})", R"({"a":null,"b":null,"list":[{"id":3}]})"},
+        {R"([{"list":[]}])", "[]"},
+        {R"("text")", R"("text")"},
+        {R"({"list":[{"id":99999999999999999999}]})", R"({"list":[{"id":99999999999999999999}]})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        auto got = parse_selected(c.input, top);
+        ASSERT_TRUE(got) << got.error().to_string();
+        EXPECT_EQ(to_compact_text(*got), c.kept);
+    }
+    for (const std::string& bad : std::vector<std::string>{"", "{", R"({"list":[{"id":1,}]})", R"({"z":[1 2]})", R"({"z":"\ud800"})",
+                                  R"({"all":[tru]})", R"({"list":[{"x":1e400}]})", R"({} {})",
+                                  std::string(128, '[') + std::string(128, ']')}) {
+        SCOPED_TRACE(bad);
+        auto got = parse_selected(bad, top);
+        auto want = parse(bad);
+        ASSERT_FALSE(want);
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error(), want.error());
+    }
+}
+
 }  // namespace
 }  // namespace tavrix::json::testing

@@ -8,6 +8,7 @@
 
 #include "json/record.hpp"
 #include "logging/log.hpp"
+#include "riot_api/match_v5.hpp"
 #include "support/gzip.hpp"
 #include "support/test_ca.hpp"
 #include "support/riot_fixture.hpp"
@@ -436,4 +437,50 @@ TEST_F(RiotClientTest, ABodyThatFailsToReadIsNotCached) {
     auto third = run(client->get_platform_cached_as<std::vector<int>>(Platform::EUW1, path, read));
     ASSERT_TRUE(third.ok());
     EXPECT_EQ(server.request_count(), 2u);
+}
+
+TEST_F(RiotClientTest, BodiesReadByTheirCharset) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string content_type;
+        std::string text;
+    } cases[] = {
+        {"UTF-8 named", "caf\xC3\xA9", "application/json;charset=utf-8", "caf\xC3\xA9"},
+        {"no charset", "caf\xC3\xA9", "application/json", "caf\xC3\xA9"},
+        {"invalid UTF-8", "a\xFF" "b", "application/json", "a\xEF\xBF\xBD" "b"},
+        {"Latin-1", "caf\xE9", "text/plain; charset=ISO-8859-1", "caf\xC3\xA9"},
+        {"UTF-8 bytes named Latin-1", "caf\xC3\xA9", "text/plain; charset=ISO-8859-1", "caf\xC3\x83\xC2\xA9"},
+        // a four-byte character is no CESU-8: the bytes are decoded, not taken
+        {"CESU-8", "a\xF0\x9F\x98\x80", "text/plain; charset=CESU-8", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("/charset/") + std::to_string(&c - cases);
+        server.route(kEuw, path, {Reply::status(200, c.bytes).header("Content-Type", c.content_type)});
+        const std::string direct = http::decode_text(c.bytes, c.content_type);
+        if (!c.text.empty()) {
+            EXPECT_EQ(direct, c.text);
+        }
+        EXPECT_EQ(outcome(run(client->get_platform(Platform::EUW1, path))), "ok:" + direct);
+    }
+}
+
+// The matches cache keeps what the record kept, written compact, and a hit reads the same record from it.
+TEST_F(RiotClientTest, MatchesCachedAsTheirRecords) {
+    const std::string path = "/lol/match/v5/matches/EUW1_1";
+    server.route("europe.api.riotgames.com", path,
+                 {Reply::json(R"({"metadata":{"matchId":"EUW1_1","participants":["p"],"extra":[1,2,3]},)"
+                              R"("info":{"gameId":1,"gameMode":"A","gameMode":"CLASSIC","participants":[{"puuid":"p",)"
+                              R"("kills":3,"challenges":{"kda":2.5},"perks":null}],"teams":[],"padding":"xxxxxxxx"}})")});
+    auto first = run(riot::fetch_match(*client, RegionalRoute::EUROPE, "EUW1_1"));
+    ASSERT_TRUE(first.ok()) << first.error().to_string();
+    EXPECT_EQ(first->info.gameMode, "CLASSIC");
+    auto kept = client->cache().matches().get("europe.api.riotgames.com" + path);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, json::to_compact(*first));
+    auto second = run(riot::fetch_match(*client, RegionalRoute::EUROPE, "EUW1_1"));
+    ASSERT_TRUE(second.ok()) << second.error().to_string();
+    EXPECT_EQ(*second, *first);
+    EXPECT_EQ(server.request_count(), 1u);
 }

@@ -433,6 +433,57 @@ TEST_F(WorkersClientTest, StoredMatches) {
     EXPECT_EQ(client->cache().size(), 0u);
 }
 
+// The stored matches read element by element: the list's failures are get_stored_matches's, and each element has
+// read_match's result for its document.
+TEST_F(WorkersClientTest, StoredMatchRecordsElementByElement) {
+    const std::string bodies[] = {
+        R"( [] )",
+        R"([{"metadata":{"matchId":"EUW1_1","participants":[]},"info":{"gameId":1,"participants":[],"teams":[]}},)"
+        R"(5,{"metadata":{"matchId":"a","matchId":"b"},"info":{"gameId":"x"}},{"info":null},)"
+        R"({"metadata":{"matchId":"c","participants":[]},"info":{"gameId":2,"gameMode":null,"participants":[],"teams":[]}}])",
+        R"({"matches":[]})",
+        R"([{"a":1},)",
+        R"([1] 2)",
+    };
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body);
+        server.route(kHost, "/api/v1/matches/abc", {Reply::json(body)});
+        auto docs = run(client->get_stored_matches("abc", 20, 0));
+        auto records = run(client->get_stored_match_records("abc", 20, 0));
+        ASSERT_EQ(records.ok(), docs.ok());
+        if (!docs) {
+            EXPECT_EQ(records.error().to_string(), docs.error().to_string());
+            continue;
+        }
+        ASSERT_EQ(records->size(), docs->size());
+        for (std::size_t i = 0; i < docs->size(); ++i) {
+            auto want = riot::read_match((*docs)[i]);
+            const auto& got = (*records)[i];
+            ASSERT_EQ(got.ok(), want.ok()) << i;
+            if (want) {
+                EXPECT_EQ(*got, *want) << i;
+            } else {
+                EXPECT_EQ(got.error().to_string(), want.error().to_string()) << i;
+            }
+        }
+    }
+}
+
+// A typed read keeps its record written compact, not the body, and a hit reads the same record from it.
+TEST_F(WorkersClientTest, TypedReadCachesTheRecordAsWritten) {
+    server.route(kHost, "/api/v1/health",
+                 {Reply::json(R"({"status":"ok","padding":[1,2,3,{"a":"long text the record never keeps"}]})")});
+    auto first = run(client->get_health());
+    ASSERT_TRUE(first) << first.error().to_string();
+    auto kept = client->cache().get(kBase + "/api/v1/health");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, json::to_compact(*first));
+    auto second = run(client->get_health());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(json::to_compact(*second), json::to_compact(*first));
+    EXPECT_EQ(server.request_count(), 1u);
+}
+
 // On the real clock the deadline's timer is cancelled when the upload wins. Whether that cancellation lands before
 // the deadline's coroutine starts or while it sleeps, the process goes on (it used to end in std::terminate about
 // one upload in five).
