@@ -23,7 +23,7 @@
 // also reads from an array of its members in declaration order, unless it is defined with
 // TAVRIX_JSON_DEFINE_OBJECT.
 //
-// Roads (see docs/ARCHITECTURE.md): from_text reads straight from text (duplicate keys fail, positions in
+// Roads (see docs/modules.md): from_text reads straight from text (duplicate keys fail, positions in
 // messages); from_document reads a parsed document (later duplicate wins, keys visited in byte order, no
 // positions); from_text_as_document gives the document road's results from text.
 #include <cstdint>
