@@ -37,6 +37,10 @@ export async function auditStates(page, { name, sizes, themes = ALL_THEMES, font
       await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
       if (before) await before(page, theme);
       await frames(page);
+      // Endless animations (the update badge's pulse, the glows) measured at their first frame, the look at rest,
+      // not at whatever point of a pulse the pause caught them.
+      await page.evaluate(() => document.getAnimations().filter((a) => a.effect?.getComputedTiming().iterations === Infinity).forEach((a) => { a.pause(); a.currentTime = 0; }));
+      await frames(page);
       if (fonts === 'web') {
         const loaded = await page.evaluate(() => document.fonts.ready.then(() => [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family)));
         if (!loaded.length) faults.push(`${name} ${width}x${height} ${theme}: no web font loaded`);
