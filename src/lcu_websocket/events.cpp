@@ -18,16 +18,17 @@ std::string subscribe_message(std::string_view topic) {
 void handle_text_message(std::string_view text, host::AppHandle& app, std::string_view password) {
     auto doc = json::parse(text);
     if (!doc || !doc->is_array() || doc->size() < 3) return;
-    base::Secrets secrets;
-    secrets.add_basic_credential("riot", password);
-    json::redact_strings(*doc, secrets);
     const json::Document& kind = (*doc)[0];
     const bool eight = (kind.is_number_unsigned() && kind.get<std::uint64_t>() == 8) ||
                        (kind.is_number_integer() && !kind.is_number_unsigned() && kind.get<std::int64_t>() == 8);
     if (!eight) return;
+    // The topic is matched as sent, so that a short password found inside a topic's name cannot hide the event;
+    // only what is logged or emitted is masked.
+    base::Secrets secrets;
+    secrets.add_basic_credential("riot", password);
     const json::Document& topic_value = (*doc)[1];
     const std::string topic = topic_value.is_string() ? topic_value.get<std::string>() : std::string();
-    const json::Document& event = (*doc)[2];
+    json::Document& event = (*doc)[2];
     const auto emit = [&app](std::string_view name, std::string payload) {
         try {
             app.emit(name, std::move(payload));
@@ -37,21 +38,23 @@ void handle_text_message(std::string_view text, host::AppHandle& app, std::strin
     };
     if (topic == kChampSelectTopic) {
         log::debug(kLogTarget, "Champ select event received");
+        json::redact_strings(event, secrets);
         emit("lcu-champ-select", json::to_compact_text(event));
     } else if (topic == kGameflowTopic) {
         if (!event.is_object()) return;
         auto data = event.find("data");
         if (data == event.end() || !data->is_string()) return;
-        const std::string& phase = data->get_ref<const std::string&>();
+        const std::string phase = secrets.redact(data->get_ref<const std::string&>());
         log::debug(kLogTarget, "Gameflow phase change", {{"phase", phase}});
         std::string payload;
         json::append_escaped(payload, phase);
         emit("lcu-gameflow-phase", std::move(payload));
     } else if (topic == kEndOfGameTopic) {
         log::debug(kLogTarget, "End-of-game stats received");
+        json::redact_strings(event, secrets);
         emit("lcu-end-of-game", json::to_compact_text(event));
     } else {
-        log::trace(kLogTarget, "Unhandled LCU WebSocket event", {{"topic", topic}});
+        log::trace(kLogTarget, "Unhandled LCU WebSocket event", {{"topic", secrets.redact(topic)}});
     }
 }
 

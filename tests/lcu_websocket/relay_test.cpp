@@ -115,6 +115,37 @@ TEST(LcuRelayMessages, TheConnectionsPasswordIsMaskedInEvents) {
     }
 }
 
+TEST(LcuRelayMessages, APasswordInsideATopicsNameStillLetsTheEventThrough) {
+    // Every topic holds an "e": the events still arrive, with only their texts masked.
+    const std::string password = "e";
+    struct Case {
+        std::string text;
+        std::vector<std::string> events;
+        std::vector<std::string> logs;
+    } cases[] = {
+        {R"([8,")" + std::string(ws::kGameflowTopic) + R"(",{"data":"Lobby"}])",
+         {R"(lcu-gameflow-phase "Lobby")"},
+         {"DEBUG tavrix::lcu_websocket: Gameflow phase change phase=Lobby"}},
+        {R"([8,")" + std::string(ws::kGameflowTopic) + R"(",{"data":"ReadyCheck"}])",
+         {R"(lcu-gameflow-phase "R[redacted]adyCh[redacted]ck")"},
+         {"DEBUG tavrix::lcu_websocket: Gameflow phase change phase=R[redacted]adyCh[redacted]ck"}},
+        {R"([8,")" + std::string(ws::kChampSelectTopic) + R"(",{"data":{"x":"see"}}])",
+         {R"(lcu-champ-select {"data":{"x":"s[redacted][redacted]"}})"},
+         {"DEBUG tavrix::lcu_websocket: Champ select event received"}},
+        {R"([8,")" + std::string(ws::kEndOfGameTopic) + R"(",{"id":1}])", {R"(lcu-end-of-game {"id":1})"},
+         {"DEBUG tavrix::lcu_websocket: End-of-game stats received"}},
+        {R"([8,"OnJsonApiEvent",{}])", {},
+         {"TRACE tavrix::lcu_websocket: Unhandled LCU WebSocket event topic=OnJsonApiEv[redacted]nt"}},
+    };
+    for (const auto& c : cases) {
+        RecordingApp app;
+        log::Capture cap(*log::Filter::parse("tavrix=trace"), false);
+        ws::handle_text_message(c.text, app, password);
+        EXPECT_EQ(app.take(), c.events) << c.text;
+        EXPECT_EQ(log_lines(cap), c.logs) << c.text;
+    }
+}
+
 TEST(LcuRelayMessages, AFailedEmissionIsIgnored) {
     test::FailingApp app;
     log::Capture cap(*log::Filter::parse("tavrix=trace"), false);
