@@ -4,6 +4,8 @@
 
 #include <brotli/decode.h>
 
+#include "base/hex.hpp"
+
 namespace tavrix::desktop {
 
 const AssetEntry* AssetProvider::find(std::string_view key) const {
@@ -60,22 +62,13 @@ std::string_view content_type_for(std::string_view key) {
     return "application/octet-stream";
 }
 
-namespace {
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-}  // namespace
-
 std::string percent_decode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            int hi = hex_value(text[i + 1]);
-            int lo = hex_value(text[i + 2]);
+            int hi = base::hex_value(text[i + 1]);
+            int lo = base::hex_value(text[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out.push_back(static_cast<char>(hi * 16 + lo));
                 i += 2;

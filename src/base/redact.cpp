@@ -3,17 +3,11 @@
 #include <algorithm>
 
 #include "base/base64.hpp"
+#include "base/hex.hpp"
 
 namespace tavrix::base {
 
 namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The character a two-character escape "\x" stands for, or 0.
 char short_escape(char e) {
