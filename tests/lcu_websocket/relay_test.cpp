@@ -29,6 +29,24 @@ std::vector<std::string> log_lines(const log::Capture& cap) {
     return out;
 }
 
+// One text message of the League client: the events it gives the pages and the log lines it writes.
+struct MessageCase {
+    std::string text;
+    std::vector<std::string> events;
+    std::vector<std::string> logs;
+};
+
+// Hands each case's text to the relay's message rule (with the connection's password) and checks both.
+void expect_messages(const std::vector<MessageCase>& cases, std::string_view password = {}) {
+    for (const auto& c : cases) {
+        RecordingApp app;
+        log::Capture cap(*log::Filter::parse("tavrix=trace"), false);
+        ws::handle_text_message(c.text, app, password);
+        EXPECT_EQ(app.take(), c.events) << c.text;
+        EXPECT_EQ(log_lines(cap), c.logs) << c.text;
+    }
+}
+
 TEST(LcuRelayMessages, SubscribeMessages) {
     const std::vector<std::string> want = {
         R"([5,"OnJsonApiEvent_lol-champ-select_v1_session"])",
@@ -46,11 +64,7 @@ TEST(LcuRelayMessages, EventRules) {
     const std::string gameflow = std::string(ws::kGameflowTopic);
     const std::string champ = std::string(ws::kChampSelectTopic);
     const std::string eog = std::string(ws::kEndOfGameTopic);
-    struct Case {
-        std::string text;
-        std::vector<std::string> events;
-        std::vector<std::string> logs;
-    } cases[] = {
+    expect_messages({
         {R"([8,")" + gameflow + R"(",{"data":"ChampSelect","eventType":"Update","uri":"/x"}])",
          {R"(lcu-gameflow-phase "ChampSelect")"},
          {"DEBUG tavrix::lcu_websocket: Gameflow phase change phase=ChampSelect"}},
@@ -80,14 +94,7 @@ TEST(LcuRelayMessages, EventRules) {
         {R"([8,"OnJsonApiEvent_LOL-champ-select_v1_session",{}])", {},
          {"TRACE tavrix::lcu_websocket: Unhandled LCU WebSocket event topic=OnJsonApiEvent_LOL-champ-select_v1_session"}},
         {R"([8,"OnJsonApiEvent",{}])", {}, {"TRACE tavrix::lcu_websocket: Unhandled LCU WebSocket event topic=OnJsonApiEvent"}},
-    };
-    for (const auto& c : cases) {
-        RecordingApp app;
-        log::Capture cap(*log::Filter::parse("tavrix=trace"), false);
-        ws::handle_text_message(c.text, app);
-        EXPECT_EQ(app.take(), c.events) << c.text;
-        EXPECT_EQ(log_lines(cap), c.logs) << c.text;
-    }
+    });
 }
 
 TEST(LcuRelayMessages, TheConnectionsPasswordIsMaskedInEvents) {
@@ -95,34 +102,19 @@ TEST(LcuRelayMessages, TheConnectionsPasswordIsMaskedInEvents) {
     const std::string credential = base::base64_encode("riot:" + password);
     const std::string gameflow = std::string(ws::kGameflowTopic);
     const std::string champ = std::string(ws::kChampSelectTopic);
-    struct Case {
-        std::string text;
-        std::vector<std::string> events;
-        std::vector<std::string> logs;
-    } cases[] = {
+    expect_messages({
         {R"([8,")" + gameflow + R"(",{"data":"pw-1\/x"}])", {R"(lcu-gameflow-phase "[redacted]")"},
          {"DEBUG tavrix::lcu_websocket: Gameflow phase change phase=[redacted]"}},
         {R"([8,")" + champ + R"(",{"a":["Basic )" + credential + R"("],")" + password + R"(":{"b":"x pw-1/x"},"n":1}])",
          {R"(lcu-champ-select {"[redacted]":{"b":"x [redacted]"},"a":["Basic [redacted]"],"n":1})"},
          {"DEBUG tavrix::lcu_websocket: Champ select event received"}},
-    };
-    for (const auto& c : cases) {
-        RecordingApp app;
-        log::Capture cap(*log::Filter::parse("tavrix=trace"), false);
-        ws::handle_text_message(c.text, app, password);
-        EXPECT_EQ(app.take(), c.events) << c.text;
-        EXPECT_EQ(log_lines(cap), c.logs) << c.text;
-    }
+    }, password);
 }
 
 TEST(LcuRelayMessages, APasswordInsideATopicsNameStillLetsTheEventThrough) {
     // Every topic holds an "e": the events still arrive, with only their texts masked.
     const std::string password = "e";
-    struct Case {
-        std::string text;
-        std::vector<std::string> events;
-        std::vector<std::string> logs;
-    } cases[] = {
+    expect_messages({
         {R"([8,")" + std::string(ws::kGameflowTopic) + R"(",{"data":"Lobby"}])",
          {R"(lcu-gameflow-phase "Lobby")"},
          {"DEBUG tavrix::lcu_websocket: Gameflow phase change phase=Lobby"}},
@@ -136,14 +128,7 @@ TEST(LcuRelayMessages, APasswordInsideATopicsNameStillLetsTheEventThrough) {
          {"DEBUG tavrix::lcu_websocket: End-of-game stats received"}},
         {R"([8,"OnJsonApiEvent",{}])", {},
          {"TRACE tavrix::lcu_websocket: Unhandled LCU WebSocket event topic=OnJsonApiEv[redacted]nt"}},
-    };
-    for (const auto& c : cases) {
-        RecordingApp app;
-        log::Capture cap(*log::Filter::parse("tavrix=trace"), false);
-        ws::handle_text_message(c.text, app, password);
-        EXPECT_EQ(app.take(), c.events) << c.text;
-        EXPECT_EQ(log_lines(cap), c.logs) << c.text;
-    }
+    }, password);
 }
 
 TEST(LcuRelayMessages, AFailedEmissionIsIgnored) {
