@@ -107,6 +107,14 @@ std::string bool_text(bool v) { return v ? "boolean `true`" : "boolean `false`";
 std::string invalid_type(const std::string& found, std::string_view expected) {
     return "invalid type: " + found + ", expected " + std::string(expected);
 }
+
+// The reader's error for a map key that the map's key type cannot take; empty when it can.
+std::string map_key_error(KeyKind kind, std::string_view key) {
+    if (kind != KeyKind::I64) return {};
+    bool ok = false;
+    detail::parse_i64_key(key, ok);
+    return ok ? std::string() : invalid_type(describe_string(key), "i64");
+}
 std::string invalid_value(const std::string& found, std::string_view expected) {
     return "invalid value: " + found + ", expected " + std::string(expected);
 }
@@ -1067,11 +1075,8 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
             std::string_view key;
             for (;;) {
                 if (!r.map_next_key(first, has, key)) return false;
-                if (ops.key_kind == KeyKind::I64 && has) {
-                    bool ok = false;
-                    detail::parse_i64_key(key, ok);
-                    if (!ok) return r.fail(invalid_type(describe_string(key), "i64"));
-                }
+                if (has)
+                    if (std::string e = map_key_error(ops.key_kind, key); !e.empty()) return r.fail(std::move(e));
                 if (!has) break;
                 const std::string k(key);
                 if (!r.map_colon()) return false;
@@ -1279,13 +1284,9 @@ bool read_doc_value(const Codec& c, const Document& d, void* dst, std::string& m
             }
             ops.clear(dst);
             for (const auto& [k, v] : d.get_ref<const Document::object_t&>()) {
-                if (ops.key_kind == KeyKind::I64) {
-                    bool ok = false;
-                    detail::parse_i64_key(k, ok);
-                    if (!ok) {
-                        msg = invalid_type(describe_string(k), "i64");
-                        return false;
-                    }
+                if (std::string e = map_key_error(ops.key_kind, k); !e.empty()) {
+                    msg = std::move(e);
+                    return false;
                 }
                 if (!read_doc_value(*ops.elem, v, ops.slot(dst, k), msg)) return false;
             }
@@ -1373,13 +1374,9 @@ public:
                 const std::size_t end = r_.index();
                 ops.clear(dst);
                 for (const auto& [k, at] : members) {
-                    if (ops.key_kind == KeyKind::I64) {
-                        bool ok = false;
-                        detail::parse_i64_key(k, ok);
-                        if (!ok) {
-                            msg = invalid_type(describe_string(k), "i64");
-                            return false;
-                        }
+                    if (std::string e = map_key_error(ops.key_kind, k); !e.empty()) {
+                        msg = std::move(e);
+                        return false;
                     }
                     r_.seek(at);
                     if (!value(*ops.elem, ops.slot(dst, k), msg)) return false;

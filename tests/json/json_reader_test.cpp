@@ -13,6 +13,7 @@ TAVRIX_JSON_DEFINE(Player, "Player", json::required<&Player::puuid>("puuid"),
                    json::required<&Player::icon>("icon"), json::required<&Player::revision>("revision"),
                    json::required<&Player::level>("level"))
 TAVRIX_JSON_DEFINE(Inner, "Inner", json::member<&Inner::id>("id"))
+TAVRIX_JSON_DEFINE(ById, "ById", json::member<&ById::by_id>("byId"))
 TAVRIX_JSON_DEFINE(Sample, "Sample", json::required<&Sample::name>("name"), json::member<&Sample::tag>("tag"),
                    json::member<&Sample::small>("small"), json::member<&Sample::count>("count"),
                    json::member<&Sample::ratio>("ratio"), json::member<&Sample::flag>("flag"),
@@ -242,6 +243,43 @@ TEST(JsonReader, AbsentValuesAndArrayForm) {
     EXPECT_EQ(from_text_as_document<Gapped>(R"(["a"])").error().to_string(),
               "invalid length 2, expected struct Gapped with 3 elements");
     EXPECT_TRUE(from_text<Gapped>(R"(["a",1,"b"])"));
+}
+
+// A key that is no integer fails alike on every road: the text road with its position, the document road and the
+// document rules over the text without one.
+TEST(JsonReader, IntegerMapKeysOnEveryRoad) {
+    const struct {
+        const char* input;
+        const char* text_error;  // nullptr: read
+        const char* document_error;
+    } cases[] = {
+        {R"({"byId":{"1":2,"-3":4}})", nullptr, nullptr},
+        {R"({"byId":{"1":2,"x":4}})", "invalid type: string \"x\", expected i64 at line 1 column 18",
+         "invalid type: string \"x\", expected i64"},
+        {R"({"byId":{"99999999999999999999":1}})",
+         "invalid type: string \"99999999999999999999\", expected i64 at line 1 column 31",
+         "invalid type: string \"99999999999999999999\", expected i64"},
+    };
+    for (const auto& c : cases) {
+        const auto text = from_text<ById>(c.input);
+        const auto over_text = from_text_as_document<ById>(c.input);
+        const auto doc = parse(c.input);
+        ASSERT_TRUE(doc) << c.input;
+        const auto from_doc = from_document<ById>(*doc);
+        if (!c.text_error) {
+            ASSERT_TRUE(text && over_text && from_doc) << c.input;
+            EXPECT_EQ(text->by_id, (std::map<std::int64_t, std::int32_t>{{-3, 4}, {1, 2}}));
+            EXPECT_EQ(over_text->by_id, text->by_id);
+            EXPECT_EQ(from_doc->by_id, text->by_id);
+            continue;
+        }
+        ASSERT_FALSE(text) << c.input;
+        EXPECT_EQ(text.error().to_string(), c.text_error);
+        ASSERT_FALSE(over_text) << c.input;
+        EXPECT_EQ(over_text.error().to_string(), c.document_error);
+        ASSERT_FALSE(from_doc) << c.input;
+        EXPECT_EQ(from_doc.error().to_string(), c.document_error);
+    }
 }
 
 TEST(JsonReader, SampleErrors) {

@@ -24,6 +24,12 @@ struct Inner {
     TAVRIX_JSON_RECORD(Inner)
 };
 
+// A map whose keys are integers written as texts.
+struct ById {
+    std::map<std::int64_t, std::int32_t> by_id;
+    TAVRIX_JSON_RECORD(ById)
+};
+
 struct Sample {
     std::string name;                        // required
     std::optional<std::string> tag;          // optional
