@@ -84,37 +84,17 @@ void BM_LivePoll(benchmark::State& state) {
 
 // The typed read alone.
 void BM_LiveRead(benchmark::State& state) {
-    const auto& docs = live_documents();
-    if (docs.empty()) {
-        state.SkipWithError("no real documents");
-        return;
-    }
-    std::size_t bytes = 0;
-    for (const auto& d : docs) bytes += d.size();
-    for (auto _ : state) {
-        for (const auto& d : docs) {
-            auto doc = game_client::read_all_game_data(d);
-            benchmark::DoNotOptimize(doc);
-        }
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    bench::run_over(state, live_documents(), [](const std::string& d) {
+        auto doc = game_client::read_all_game_data(d);
+        benchmark::DoNotOptimize(doc);
+    });
 }
 
 void BM_LiveNlohmannParse(benchmark::State& state) {
-    const auto& docs = live_documents();
-    if (docs.empty()) {
-        state.SkipWithError("no real documents");
-        return;
-    }
-    std::size_t bytes = 0;
-    for (const auto& d : docs) bytes += d.size();
-    for (auto _ : state) {
-        for (const auto& d : docs) {
-            auto parsed = nlohmann::json::parse(d);
-            benchmark::DoNotOptimize(parsed);
-        }
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    bench::run_over(state, live_documents(), [](const std::string& d) {
+        auto parsed = nlohmann::json::parse(d);
+        benchmark::DoNotOptimize(parsed);
+    });
 }
 
 }  // namespace

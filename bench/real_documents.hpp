@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tavrix::bench {
@@ -34,11 +35,10 @@ inline const std::vector<std::string>& real_documents(const benchmark::State& st
     return state.range(0) == 0 ? matches : timelines;
 }
 
-// Runs f over every document of the benchmark's kind and reports bytes per second; an f that answers false
-// (the document did not read) stops the benchmark with an error.
+// Runs f over every document of `docs` and reports bytes per second; an f that answers false (the document did
+// not read) stops the benchmark with an error.
 template <class F>
-void run_over_documents(benchmark::State& state, F&& f) {
-    const auto& docs = real_documents(state);
+void run_over(benchmark::State& state, const std::vector<std::string>& docs, F&& f) {
     if (docs.empty()) {
         state.SkipWithError("no real documents");
         return;
@@ -58,6 +58,12 @@ void run_over_documents(benchmark::State& state, F&& f) {
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+// The same over every document of the benchmark's kind.
+template <class F>
+void run_over_documents(benchmark::State& state, F&& f) {
+    run_over(state, real_documents(state), std::forward<F>(f));
 }
 
 }  // namespace tavrix::bench
