@@ -244,7 +244,11 @@ inline void write_font_config(const std::filesystem::path& home, const std::vect
 //   taken off the screen draws none, so after 5 s the step fails (with the page's visibility) instead of waiting
 //   for ever;
 // - `restingAnimations()`: endless animations (pulses, glows) put at their first frame, the look at rest;
-// - `auditLine(found)`: the audit's findings as "N:FIRST-THREE" (percent-encoded), N the number of faults.
+// - `auditLine(found)`: the audit's findings as "N:FIRST-THREE" (percent-encoded), N the number of faults;
+// - `faces()`: which of the web fonts' families the system draws, "ShareTechMono=local|none,Rajdhani=local|none"
+//   (a face of that name, not a substitute);
+// - `pauseTransitions()`: no transition, and animations held, so that a colour read after a theme change is the
+//   theme's and not one on its way.
 inline const std::string kDrawnSteps = R"js(
 const drawnFrames = () => new Promise((resolve, reject) => {
   const late = setTimeout(() => reject(new Error('no frame drawn, visibility ' + document.visibilityState)), 5000);
@@ -262,6 +266,13 @@ const auditLine = (found) => {
   if (!found.texts) faults.push('no text');
   return faults.length + ':' + encodeURIComponent(faults.slice(0, 3).join(' | '));
 };
+const faces = () => ['Share Tech Mono', 'Rajdhani'].map((family) => {
+  const c = document.createElement('canvas').getContext('2d');
+  c.font = `40px "${family}", serif`;
+  const named = c.measureText('MWmwil10').width;
+  c.font = '40px serif';
+  return family.replace(/ /g, '') + '=' + (Math.abs(named - c.measureText('MWmwil10').width) > 0.5 ? 'local' : 'none');
+}).join(',');
 const pauseTransitions = () => {
   const sheet = new CSSStyleSheet();
   sheet.replaceSync('*, *::before, *::after { transition: none !important; animation-play-state: paused !important; }');

@@ -1,26 +1,26 @@
 // The five overlays and the post-game page as the real program (the test build of the host) draws them in WebKitGTK
-// on the test's own X display (Xvfb), each in its window at the size its opener gives it, in a whole fake game of
-// every state (every Flash state with a running timer, the skill order with past and next cells, the objective
-// timers in every urgency, the benchmarks against their averages, both teams of ranked players, ten scored rows):
-// in every theme, the Flash timers at font sizes 14 and 20 (set through the settings), with the fallback faces and
-// with the web fonts as local faces. Each page measures itself with the page tests' audit script (no text below
-// its contrast bound against its panel, none over another, the post-game rows and the overlays' rows on one line,
-// nothing cut off without a scroll bar) and reports what it found; the test places every window where no other
-// covers it (a covered window's page is taken off the screen and draws nothing) and saves a picture of each
-// page, theme and size.
+// on the test's own X display (Xvfb), each in its window at the size its opener gives it (the Flash timers also at
+// the smallest their window allows), in a whole fake game of every state (every Flash state with a running timer,
+// the skill order with past and next cells, the objective timers in every urgency, the benchmarks against their
+// averages, both teams with ranked and unranked players, ten scored rows): in every theme, the Flash timers at font
+// sizes 14 and 20 (set through the settings), with the fallback faces and with the web fonts as local faces. Each
+// page measures itself with the page tests' audit script (no text below its contrast bound against its panel, none
+// over another, the post-game rows and the overlays' rows on one line, nothing cut off without a scroll bar) and
+// reports what it found; the test places every window where no other covers it (a covered window's page is taken
+// off the screen and draws nothing, so a page waiting for its frames would wait for ever) and saves a picture of
+// each page, theme and size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "desktop/assets.hpp"
 #include "host_process.hpp"
-#include "json/record.hpp"
 #include "overlay_game.hpp"
 #include "own_screen.hpp"
 #include "state/config.hpp"
@@ -110,14 +110,6 @@ if (label !== 'main' && window.tavrix) {
   };
   const OPTIONS = { exclude: [], panel: label === 'postgame' ? undefined : '.overlay', controls: 'button, a, input, select',
     rows: '.pg-player-stats, .timer-row, .obj-row, .bench-row, .skill-header' };
-  // Which of the web fonts' families the system draws (a face of that name, not a substitute).
-  const faces = () => ['Share Tech Mono', 'Rajdhani'].map((family) => {
-    const c = document.createElement('canvas').getContext('2d');
-    c.font = `40px "${family}", serif`;
-    const named = c.measureText('MWmwil10').width;
-    c.font = '40px serif';
-    return family.replace(/ /g, '') + '=' + (Math.abs(named - c.measureText('MWmwil10').width) > 0.5 ? 'local' : 'none');
-  }).join(',');
   const fontSize = async (px) => {
     const content = $('#timer-list');
     if (content.style.fontSize === px + 'px') return;
@@ -145,7 +137,6 @@ if (label !== 'main' && window.tavrix) {
         if (size) await fontSize(size);
         for (const theme of THEMES) {
           document.documentElement.setAttribute('data-theme', theme);
-          await drawnFrames();
           restingAnimations();
           await drawnFrames();
           const name = label + '_' + theme + '_' + innerWidth + 'x' + innerHeight + (size ? '_' + size : '');
@@ -210,18 +201,15 @@ void draw_small_pages(bool web_fonts) {
 
     const std::string backend = host_of_url(build::kBackendBase);
     std::map<std::string, Progress> pages;
-    auto answer = [&](const std::string& label) {
-        int n = 0;
-        while (kSmall[n].window.label != label) ++n;
-        const int id = 10000 * (n + 1) + ++pages[label].asked;
-        game.server.route(backend, "/api/v1/champion/" + std::to_string(id), {Reply::json(kStepDone)});
+    // The number of a window in kSmall, -1 for none.
+    auto number_of = [](const std::string& label) {
+        for (std::size_t i = 0; i < std::size(kSmall); ++i)
+            if (label == kSmall[i].window.label) return static_cast<int>(i);
+        return -1;
     };
-    const SmallWindow* small_of = nullptr;
-    auto find_small = [&](const std::string& label) {
-        small_of = nullptr;
-        for (const SmallWindow& s : kSmall)
-            if (label == s.window.label) small_of = &s;
-        return small_of != nullptr;
+    auto answer = [&](const std::string& label) {
+        const int id = 10000 * (number_of(label) + 1) + ++pages[label].asked;
+        game.server.route(backend, "/api/v1/champion/" + std::to_string(id), {Reply::json(kStepDone)});
     };
     // Every window in its place as soon as it shows, so that none is covered for long (the main window, below the
     // others, with a strip left on the screen).
@@ -260,8 +248,9 @@ void draw_small_pages(bool web_fonts) {
         const std::string kind = report->substr(0, eq), rest = report->substr(eq + 1);
         // LABEL, then "_…" or ":…"
         const std::string label = rest.substr(0, rest.find_first_of("_:"));
-        ASSERT_TRUE(find_small(label)) << *report;
-        const SmallWindow& small = *small_of;
+        const int number = number_of(label);
+        ASSERT_GE(number, 0) << *report;
+        const SmallWindow& small = kSmall[number];
         Progress& page = pages[label];
         SCOPED_TRACE(*report);
         if (kind == "ready") {
