@@ -239,19 +239,21 @@ inline void write_font_config(const std::filesystem::path& home, const std::vect
     write_file(home / "config" / "fontconfig" / "fonts.conf", conf);
 }
 
-// Page-side steps of a measurement, after the audit script:
+// Page-side steps of a measurement, after the audit script (`drawn_steps()`):
+// - `SCALE`: the test's time scale (waits are that many times longer under the sanitizers);
 // - `drawnFrames()`: two animation frames, so that what was set has been drawn; a page that the window system has
-//   taken off the screen draws none, so after 5 s the step fails (with the page's visibility) instead of waiting
-//   for ever;
+//   taken off the screen draws none, so after 10 s (scaled) the step fails (with the page's visibility) instead of
+//   waiting for ever;
 // - `restingAnimations()`: endless animations (pulses, glows) put at their first frame, the look at rest;
 // - `auditLine(found)`: the audit's findings as "N:FIRST-THREE" (percent-encoded), N the number of faults;
 // - `faces()`: which of the web fonts' families the system draws, "ShareTechMono=local|none,Rajdhani=local|none"
 //   (a face of that name, not a substitute);
 // - `pauseTransitions()`: no transition, and animations held, so that a colour read after a theme change is the
 //   theme's and not one on its way.
-inline const std::string kDrawnSteps = R"js(
+inline std::string drawn_steps() {
+    return "const SCALE = " + std::to_string(time_scale()) + ";\n" + R"js(
 const drawnFrames = () => new Promise((resolve, reject) => {
-  const late = setTimeout(() => reject(new Error('no frame drawn, visibility ' + document.visibilityState)), 5000);
+  const late = setTimeout(() => reject(new Error('no frame drawn, visibility ' + document.visibilityState)), 10000 * SCALE);
   requestAnimationFrame(() => requestAnimationFrame(() => { clearTimeout(late); resolve(); }));
 });
 const restingAnimations = () => document.getAnimations()
@@ -279,6 +281,7 @@ const pauseTransitions = () => {
   document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
 };
 )js";
+}
 
 // The page's steps that wait for the test (a picture to take, a window to place) ask the statistics backend for the
 // detail of a champion of their own number until it is there; the test serves this detail under that number once

@@ -154,7 +154,7 @@ if (label !== 'main' && window.tavrix) {
 }
 )js";
 
-// The page's constants: the themes, the sizes of each window, whether to ask for pictures, the scale of waits.
+// The page's constants: the themes, the sizes of each window, whether to ask for pictures.
 std::string constants_js(bool shots) {
     std::string out = "const THEMES = [";
     for (const std::string& t : kThemes) out += "'" + t + "',";
@@ -164,7 +164,7 @@ std::string constants_js(bool shots) {
         for (const Size& z : s.sizes) out += "[" + std::to_string(z.width) + ", " + std::to_string(z.height) + "],";
         out += "],";
     }
-    return out + "};\nconst SHOTS = " + (shots ? "true" : "false") + ";\nconst SCALE = " + std::to_string(time_scale()) + ";\n";
+    return out + "};\nconst SHOTS = " + (shots ? "true" : "false") + ";\n";
 }
 
 // What one small window did.
@@ -192,7 +192,7 @@ void draw_small_pages(bool web_fonts) {
     // The monitor's shortest pause, so that the end of the game is seen after three polls of 3 s.
     state::AppConfig config;
     config.spectatorPollIntervalSec = 3.0;
-    game.prepare(home.path(), kStartMonitor + "\n" + read_file(TAVRIX_AUDIT_SCRIPT) + kDrawnSteps + constants_js(shots) + kDrawSmallPages,
+    game.prepare(home.path(), kStartMonitor + "\n" + read_file(TAVRIX_AUDIT_SCRIPT) + drawn_steps() + constants_js(shots) + kDrawSmallPages,
                  config);
     if (web_fonts) write_font_config(home.path(), {fonts / "rajdhani" / "files", fonts / "share-tech-mono" / "files"});
     const fs::path log = kArtifacts / ("overlays-drawn-" + set + ".log");
@@ -297,7 +297,7 @@ void draw_small_pages(bool web_fonts) {
         } else if (kind == "done") {
             page.done = true;
         } else {
-            FAIL() << "the page of " << label << " failed: " << rest;
+            FAIL() << "the page of " << label << " failed: " << desktop::percent_decode(rest.substr(rest.find(':') + 1));
         }
     }
 

@@ -570,7 +570,7 @@ void PagesEndToEnd::draw_main_window(bool web_fonts) {
     config.platform = "EUNE";
     std::string themes = "    const THEMES = [";
     for (const std::string& t : tavrix::test::kThemes) themes += "'" + t + "',";
-    const std::string steps = read_file(TAVRIX_AUDIT_SCRIPT) + tavrix::test::kDrawnSteps + themes + "];\n" +
+    const std::string steps = read_file(TAVRIX_AUDIT_SCRIPT) + tavrix::test::drawn_steps() + themes + "];\n" +
                               "    const SHOTS = " + (web_fonts ? "false" : "true") + ";\n" + R"js(
     const SIZES = [[1024, 700], [1400, 900]];
     const OPTIONS = { exclude: ['#toast-container', '#history-menu', '#loading-overlay'], oneLine: '.md-tab, .tl-sub-tab, .nav-link, .cd-tab',
