@@ -5,10 +5,10 @@
 // averages, both teams with ranked and unranked players, ten scored rows): in every theme, the Flash timers at font
 // sizes 14 and 20 (set through the settings), with the fallback faces and with the web fonts as local faces. Each
 // page measures itself with the page tests' audit script (no text below its contrast bound against its panel, none
-// over another, the post-game rows and the overlays' rows on one line, nothing cut off without a scroll bar) and
-// reports what it found; the test places every window where no other covers it (a covered window's page is taken
-// off the screen and draws nothing, so a page waiting for its frames would wait for ever) and saves a picture of
-// each page, theme and size.
+// over another, no heading or label on two lines, the post-game rows and the overlays' rows on one line, nothing
+// cut off without a scroll bar) and reports what it found; the test places every window where no other covers it
+// (a covered window's page is taken off the screen and draws nothing, so a page waiting for its frames would wait
+// for ever) and saves a picture of each page, theme and size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,7 +109,8 @@ if (label !== 'main' && window.tavrix) {
     postgame: () => count('.pg-player') === 10,
   };
   const OPTIONS = { exclude: [], panel: label === 'postgame' ? undefined : '.overlay', controls: 'button, a, input, select',
-    rows: '.pg-player-stats, .timer-row, .obj-row, .bench-row, .skill-header' };
+    rows: '.pg-player-stats, .timer-row, .obj-row, .bench-row, .skill-header',
+    oneLine: '.postgame-title, .postgame-timer, .insights-header, .team-label, .bench-header, .obj-header, .overlay-idle' };
   const fontSize = async (px) => {
     const content = $('#timer-list');
     if (content.style.fontSize === px + 'px') return;
@@ -120,7 +121,11 @@ if (label !== 'main' && window.tavrix) {
   const run = async () => {
     await until('loaded page', () => document.readyState === 'complete');
     pauseTransitions();
-    if (label === 'overlay') await invoke('start_flash_timer', { index: 0 });
+    if (label === 'overlay') {
+      // The first enemy's Flash seen used, once the game's timers are there.
+      await until('the timers', () => count('.timer-row') === 5, 120000);
+      await invoke('start_flash_timer', { index: 0 });
+    }
     await until('content', SHOWN[label], 120000);
     held.forEach((id) => clearInterval(id));
     await ask('ready=' + label);

@@ -1,8 +1,8 @@
 // The in-game overlays and the post-game page as drawn at their own window sizes (the Flash overlay also at the
 // smallest size its window allows, at font sizes 14 and 20), in every theme, with the web fonts and with the
 // fallback faces: no text below its contrast bound (an overlay's text against its panel at full opacity, as over
-// the game), no two texts over each other, the post-game rows and the overlays' rows one line each, nothing cut off
-// without a scroll bar. A screenshot of every state, theme and size goes to the artifacts folder (pages-audit/).
+// the game), no two texts over each other, no heading or label on two lines, the post-game rows and the overlays'
+// rows one line each, nothing cut off without a scroll bar. A screenshot of every state, theme and size goes to the artifacts folder (pages-audit/).
 import assert from 'node:assert/strict';
 import { pageSuite } from './support/harness.mjs';
 import { SMALL_PAGES, calls, liveDoc, NAMES_MAP } from './overlays/support.mjs';
@@ -12,6 +12,8 @@ const { pageTest } = pageSuite();
 
 // The smallest window the Flash timers' opener makes and the window allows (a saved size below it is raised).
 const FLASH_SMALLEST = [200, 80];
+// Headings and labels, each on one line.
+const LABELS = '.postgame-title, .postgame-timer, .insights-header, .team-label, .bench-header, .obj-header, .overlay-idle';
 // Rows whose texts lie on one line: the post-game figures, the overlays' rows and the skill order's header.
 const ROWS = '.pg-player-stats, .timer-row, .obj-row, .bench-row, .skill-header';
 
@@ -78,7 +80,7 @@ for (const fonts of ['fallback', 'web']) {
       // The Flash timers' window also at the smallest size it allows.
       const sizes = small === 'overlay' ? [[width, height], FLASH_SMALLEST] : [[width, height]];
       const faults = await auditStates(page, { name, sizes, fonts,
-        options: { panel: overlay ? '.overlay' : undefined, rows: ROWS, controls: 'button, a, input, select' } });
+        options: { panel: overlay ? '.overlay' : undefined, rows: ROWS, oneLine: LABELS, controls: 'button, a, input, select' } });
       assert.deepEqual(faults, [], faults.join('\n'));
       if (small === 'postgame') {
         // All ten rows in the window, none below the fold.
