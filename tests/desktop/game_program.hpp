@@ -30,6 +30,7 @@
 #include "game_client/live_client_hooks.hpp"
 #include "session_spawn.hpp"
 #include "game_monitor/game_documents.hpp"
+#include "ranked_players.hpp"
 #include "support/fake_server.hpp"
 #include "support/files.hpp"
 #include "support/test_ca.hpp"
@@ -101,14 +102,7 @@ inline void serve_running_game(FakeServer& server, const std::vector<Player>& pl
     for (const Player& p : players) {
         server.route(regional_host, "/riot/account/v1/accounts/by-puuid/" + p.puuid,
                      {Reply::json(R"({"puuid":")" + p.puuid + R"(","gameName":")" + p.name + R"(","tagLine":"EUW"})")});
-        std::string entries = R"([{"queueType":"RANKED_SOLO_5x5","tier":"PLATINUM","rank":"III","leaguePoints":5,"wins":1,"losses":1}])";
-        if (p.name == "Faker")
-            entries = R"([{"queueType":"RANKED_SOLO_5x5","tier":"CHALLENGER","rank":"I","leaguePoints":1200,"wins":300,"losses":200}])";
-        else if (p.name == "FlexOnly")
-            entries = R"([{"queueType":"RANKED_FLEX_SR","tier":"SILVER","rank":"IV","leaguePoints":5,"wins":1,"losses":1}])";
-        else if (p.name == "Unranked")
-            entries = "[]";
-        server.route(platform_host, "/lol/league/v4/entries/by-puuid/" + p.puuid, {Reply::json(entries)});
+        server.route(platform_host, "/lol/league/v4/entries/by-puuid/" + p.puuid, {Reply::json(ranked_entries(p.name))});
     }
 }
 

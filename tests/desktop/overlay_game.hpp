@@ -3,7 +3,9 @@
 // 127.0.0.1:2999, the Riot web API, Data Dragon and the statistics backend. The game client's document is the one
 // current clients serve (the active player "Me#EUW", the players by game name and Riot ID), with scores, gold,
 // the game clock and a dragon kill; the game runs until end() and its match is found afterwards. The settings
-// open every overlay, and a page script starts the monitor from the main window.
+// open every overlay, and a page script starts the monitor from the main window. A game of every state
+// (`OverlayGame::Shows::every_state`) also has a kill of each other objective, so that the objective timers show
+// every urgency, and ranked players (ranked_players.hpp) on the loading screen.
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -13,6 +15,7 @@
 #include "game_client/live_client_hooks.hpp"
 #include "json/document.hpp"
 #include "json/record.hpp"
+#include "ranked_players.hpp"
 #include "state/config.hpp"
 #include "support/fake_server.hpp"
 #include "support/files.hpp"
@@ -41,8 +44,10 @@ inline const std::string kSkillOrder =
 inline const std::string kBenchmark =
     R"({"csPerMin":0.0,"goldPerMin":0.0,"kda":0.0,"avgCsPerMin":6.2,"avgGoldPerMin":400.0,"avgKda":3.0})";
 
-// The game client's document 750 s into the game: 93 creeps, 3/0/4 and 1,250 gold for me, a dragon at 600 s.
-inline std::string overlay_live_document(const std::vector<Player>& players) {
+// The game client's document 750 s into the game: 93 creeps, 3/0/4 and 1,250 gold for me, a dragon at 600 s (back
+// in 2:30). With `every_objective` also an elder dragon at 385 s (up again), a Rift Herald at 395 s (0:05 left,
+// critical) and a Baron at 420 s (0:30 left, a warning).
+inline std::string overlay_live_document(const std::vector<Player>& players, bool every_objective = false) {
     auto parsed = json::parse(live_document(players));
     json::Document doc = std::move(*parsed);
     doc["activePlayer"]["currentGold"] = 1250.0;
@@ -59,17 +64,29 @@ inline std::string overlay_live_document(const std::vector<Player>& players) {
         json::Document::object({{"EventID", 1}, {"EventName", "DragonKill"}, {"EventTime", 600.0}, {"DragonType", "Fire"},
                                 {"KillerName", "Me"}, {"Stolen", "False"}}),
     })}});
+    if (every_objective) {
+        json::Document& events = doc["events"]["Events"];
+        events.push_back(json::Document::object({{"EventID", 2}, {"EventName", "DragonKill"}, {"EventTime", 385.0},
+                                                 {"DragonType", "Elder"}, {"KillerName", "Faker"}, {"Stolen", "False"}}));
+        events.push_back(json::Document::object({{"EventID", 3}, {"EventName", "HeraldKill"}, {"EventTime", 395.0},
+                                                 {"KillerName", "Me"}, {"Stolen", "False"}}));
+        events.push_back(json::Document::object({{"EventID", 4}, {"EventName", "BaronKill"}, {"EventTime", 420.0},
+                                                 {"KillerName", "Faker"}, {"Stolen", "False"}}));
+    }
     return json::to_compact_text(doc);
 }
 
 class OverlayGame {
 public:
-    OverlayGame() {
+    enum class Shows { the_usual, every_state };
+
+    explicit OverlayGame(Shows shows = Shows::the_usual) {
+        const bool every = shows == Shows::every_state;
         const std::string platform_host = "euw1." + std::string(build::kRiotBaseDomain);
         const std::string regional_host = "europe." + std::string(build::kRiotBaseDomain);
         const std::string ddragon = host_of_url(build::kDdragonBase);
         const std::string backend = host_of_url(build::kBackendBase);
-        const std::string live = overlay_live_document(players);
+        const std::string live = overlay_live_document(players, every);
         server.route(kLiveHost, kLivePath, [this, live](const RecordedRequest&) {
             return running_ ? Reply::json(live) : Reply::status(404);
         });
@@ -88,13 +105,13 @@ public:
         for (const Player& p : players) {
             server.route(regional_host, "/riot/account/v1/accounts/by-puuid/" + p.puuid,
                          {Reply::json(R"({"puuid":")" + p.puuid + R"(","gameName":")" + p.name + R"(","tagLine":"EUW"})")});
-            server.route(platform_host, "/lol/league/v4/entries/by-puuid/" + p.puuid, {Reply::json("[]")});
+            server.route(platform_host, "/lol/league/v4/entries/by-puuid/" + p.puuid,
+                         {Reply::json(every ? ranked_entries(p.name) : "[]")});
         }
     }
 
-    // The settings with every overlay on, and the page script, into the program's folders.
-    void prepare(const std::filesystem::path& home, const std::string& page_script) const {
-        state::AppConfig cfg;
+    // The settings (`cfg`, with every overlay on), and the page script, into the program's folders.
+    void prepare(const std::filesystem::path& home, const std::string& page_script, state::AppConfig cfg = {}) const {
         cfg.overlayEnabled = true;
         cfg.skillOverlayEnabled = true;
         cfg.objectiveOverlayEnabled = true;

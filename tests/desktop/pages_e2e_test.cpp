@@ -36,6 +36,9 @@
 #include "support/time_scale.hpp"
 #include "tavrix/build_config.hpp"
 #include "own_screen.hpp"
+#include "desktop/assets.hpp"
+// Last: Xlib's macros would rename words of the headers above.
+#include "drawn_pages.hpp"
 
 extern char** environ;
 
@@ -85,13 +88,7 @@ public:
         fs::create_directories(app);
         if (config) write_file(app / "config.json", tavrix::json::to_pretty(*config));
         if (!downloads.empty()) write_file(home_ / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + downloads.string() + "\"\n");
-        if (!font_dirs.empty()) {
-            std::string conf = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
-            for (const fs::path& dir : font_dirs) conf += "  <dir>" + dir.string() + "</dir>\n";
-            conf += "</fontconfig>\n";
-            fs::create_directories(home_ / "config" / "fontconfig");
-            write_file(home_ / "config" / "fontconfig" / "fonts.conf", conf);
-        }
+        if (!font_dirs.empty()) tavrix::test::write_font_config(home_, font_dirs);
 
         std::vector<std::string> env = tavrix::test::session_env(home_, "tavrix=debug,warn");
         // Without a GPU the composited frames never reach the X window, so a screenshot would keep showing the
@@ -257,6 +254,9 @@ protected:
         return size;
     }
 
+    // The main window drawn in every state, size and theme with one of the font sets, and measured.
+    void draw_main_window(bool web_fonts);
+
     FakeServer server;
     std::string puuid, game_name, tag_line;
 };
@@ -415,7 +415,7 @@ std::string drive_script(const std::string& steps) {
           await window.tavrix.core.invoke('get_champion_detail', { championId: 9000 + shots, role: null });
           return;
         } catch (e) {
-          await sleep(250);
+          await sleep(50);
         }
       }
     };
@@ -553,27 +553,33 @@ TEST_F(PagesEndToEnd, ChampionAndLeaguePagesDrawnAndPictured) {
 
 // The main window as drawn by WebKitGTK at its smallest size and at 1400 by 900, in every theme, with the fallback
 // faces and with the web fonts (their files as local faces of the run's fontconfig, as the program has no network
-// here): the page measures itself with the page tests' audit script (no text below its contrast bound, none over
-// another, no tab label on two lines, nothing cut off without a scroll bar) and reports what it found; the test
-// resizes the window when the page asks and saves a screenshot of each state, theme and size.
-TEST_F(PagesEndToEnd, DrawnReadableAtBothSizesInEveryTheme) {
+// here): each state is opened once, then the page measures itself at each size in each theme with the page tests'
+// audit script (no text below its contrast bound, none over another, no tab label on two lines, nothing cut off
+// without a scroll bar) and reports what it found; the test resizes the window when the page asks and saves a
+// picture of each state, theme and size (of one set: the two differ only in their faces, which the audit measures
+// in both).
+void PagesEndToEnd::draw_main_window(bool web_fonts) {
+    const std::string set = web_fonts ? "web" : "fallback";
+    const fs::path fonts = TAVRIX_WEB_FONTS_DIR;
+    if (web_fonts && !fs::exists(fonts / "rajdhani")) GTEST_SKIP() << "the web-font packages are not installed (scripts/install-deps)";
+    tavrix::test::DrawnScreen screen;
+    ASSERT_TRUE(screen.ok());
     tavrix::state::AppConfig config;
     config.lastGameName = game_name;
     config.lastTagLine = tag_line;
     config.platform = "EUNE";
-    const std::string audit = read_file(TAVRIX_AUDIT_SCRIPT);
-    const std::string steps = audit + R"js(
-    const THEMES = ['dark-cyber', 'dark-blue', 'dark-green', 'dark-purple', 'dark-red', 'light', 'light-pink', 'light-yellow', 'light-blue', 'light-green'];
+    std::string themes = "    const THEMES = [";
+    for (const std::string& t : tavrix::test::kThemes) themes += "'" + t + "',";
+    const std::string steps = read_file(TAVRIX_AUDIT_SCRIPT) + tavrix::test::drawn_steps() + themes + "];\n" +
+                              "    const SHOTS = " + (web_fonts ? "false" : "true") + ";\n" + R"js(
     const SIZES = [[1024, 700], [1400, 900]];
     const OPTIONS = { exclude: ['#toast-container', '#history-menu', '#loading-overlay'], oneLine: '.md-tab, .tl-sub-tab, .nav-link, .cd-tab',
       controls: 'button, a, input, select' };
-    const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     const idle = () => until(() => $('#loading-overlay').classList.contains('hidden'));
-    const sheet = new CSSStyleSheet();
-    sheet.replaceSync('*, *::before, *::after { transition: none !important; animation-play-state: paused !important; }');
-    document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+    pauseTransitions();
     await until(() => shown('page-profile') && document.querySelectorAll('.match-card').length > 0);
     await idle();
+    await report('fonts=' + faces());
     const banners = () => {
       const banner = $('#return-banner');
       banner.textContent = 'Return to Live Game';
@@ -582,83 +588,93 @@ TEST_F(PagesEndToEnd, DrawnReadableAtBothSizesInEveryTheme) {
       $('#btn-update-badge').classList.remove('hidden');
     };
     const STATES = [
-      ['profile', async () => { if (!shown('page-profile')) { $('#btn-back').click(); await until(() => shown('page-profile')); } banners(); }],
+      ['profile', async () => { banners(); }],
       ['match-overview', async () => { $('.match-card').click(); await until(() => shown('page-match-detail')); await idle(); }],
       ['match-team-analysis', async () => { $('.md-tab[data-tab="team-analysis"]').click(); await until(() => $('#md-tab-team-analysis').textContent.trim() !== ''); }],
       ['match-early-game', async () => { $('.md-tab[data-tab="early-game"]').click(); await until(() => $('.eg-row')); }],
       ['match-timeline', async () => { $('.md-tab[data-tab="timeline"]').click(); await until(() => $('#md-tab-timeline svg')); }],
     ];
-    for (const [w, h] of SIZES) {
-      await report('size=' + w + 'x' + h);
-      await until(() => window.innerWidth === w && window.innerHeight === h);
-      for (const [name, open] of STATES) {
-        await open();
-        await sleep(300);
+    let sizes = SIZES;
+    for (const [name, open] of STATES) {
+      await open();
+      await sleep(300);
+      for (const [w, h] of sizes) {
+        if (innerWidth !== w || innerHeight !== h) {
+          await report('size=' + w + 'x' + h);
+          await until(() => innerWidth === w && innerHeight === h);
+        }
         for (const theme of THEMES) {
           document.documentElement.setAttribute('data-theme', theme);
-          await frames();
-          const found = window.__tavrixAudit(OPTIONS);
-          const faults = [...found.contrast.map((c) => `contrast ${c.ratio} of "${c.text}" (${c.element} ${c.color} on ${c.background})`),
-            ...found.overlaps.map((o) => `"${o.a}" (${o.aElement}) over "${o.b}" (${o.bElement})`),
-            ...found.wraps.map((x) => `"${x.text}" on ${x.lines} lines`), ...found.clipped.map((c) => `${c.element} cuts off "${c.text}"`)];
-          if (!found.texts) faults.push('no text');
-          await report('audit=' + name + '_' + theme + '_' + w + 'x' + h + ':' + faults.length + ':' + encodeURIComponent(faults.slice(0, 3).join(' | ')));
+          restingAnimations();
+          await drawnFrames();
+          await report('audit=' + name + '_' + theme + '_' + w + 'x' + h + ':' + auditLine(window.__tavrixAudit(OPTIONS)));
           if (SHOTS) await shot(name + '-' + theme + '-' + w + 'x' + h);
         }
       }
+      // The next state starts at the size this one ended with.
+      sizes = [...sizes].reverse();
     }
     await report('drawn=done');
 )js";
-    const fs::path fonts = TAVRIX_WEB_FONTS_DIR;
-    for (const bool web : {false, true}) {
-        const std::string set = web ? "web" : "fallback";
-        SCOPED_TRACE(set);
-        if (web && !fs::exists(fonts / "rajdhani")) GTEST_SKIP() << "the web-font packages are not installed (scripts/install-deps)";
-        const fs::path drive = write_drive("drawn-" + set, std::string("    const SHOTS = ") + (web ? "false" : "true") + ";\n" + steps);
-        std::vector<fs::path> dirs;
-        if (web) dirs = {fonts / "rajdhani" / "files", fonts / "share-tech-mono" / "files"};
-        HostRun run("drawn-" + set, server, "dark-cyber", &config, {}, {}, {"--drive", drive.string()}, dirs);
-        ASSERT_TRUE(run.started());
-        // The page's reports in order: a size to set, a screenshot to take, what the audit found.
-        std::size_t seen = 0;
-        int shots = 0;
-        std::uintmax_t last = 0;
-        std::vector<std::string> faults;
-        int audits = 0;
-        bool done = false;
-        const std::string key = "command=e2e-report:";
-        while (!done) {
-            std::string log;
-            std::size_t at = std::string::npos;
-            ASSERT_TRUE(wait_for([&] {
-                log = run.log();
-                at = log.find(key, seen);
-                return run.exited() || run.logged("drive-failed") || at != std::string::npos;
-            }, std::chrono::seconds(180))) << "the page stopped reporting; " << run.log();
-            ASSERT_FALSE(run.exited() || run.logged("drive-failed")) << run.log();
-            const std::size_t from = at + key.size();
-            const std::string report = log.substr(from, log.find_first_of(" \n", from) - from);
-            seen = from;
-            if (report.starts_with("size=")) {
-                const std::string size = report.substr(5);
-                const std::string w = size.substr(0, size.find('x')), h = size.substr(size.find('x') + 1);
-                shell_output("xdotool windowsize " + run.window() + " " + w + " " + h + " 2>&1");
-            } else if (report.starts_with("shot=")) {
-                last = picture(run, ++shots, "pages-drawn-" + report.substr(5) + ".png", last);
-                EXPECT_GT(last, 20000u) << report;
-            } else if (report.starts_with("audit=")) {
-                ++audits;
-                const std::size_t colon = report.find(':');
-                if (report.substr(colon + 1, report.find(':', colon + 1) - colon - 1) != "0") faults.push_back(report.substr(6));
-            } else if (report == "drawn=done") {
-                done = true;
-            }
+    const fs::path drive = write_drive("drawn-" + set, steps);
+    std::vector<fs::path> dirs;
+    if (web_fonts) dirs = {fonts / "rajdhani" / "files", fonts / "share-tech-mono" / "files"};
+    HostRun run("drawn-" + set, server, "dark-cyber", &config, {}, {}, {"--drive", drive.string()}, dirs);
+    ASSERT_TRUE(run.started());
+    // The page's reports in order: a size to set, a picture to take, what the audit found.
+    tavrix::test::ReportLog reports(kArtifacts / ("pages-e2e-drawn-" + set + ".log"));
+    const unsigned long window = screen.wait_for("Tavrix", std::chrono::seconds(60));
+    ASSERT_NE(window, 0u) << run.log();
+    int shots = 0, audits = 0;
+    tavrix::test::Pixels last;
+    std::string faces;
+    std::vector<std::string> faults;
+    for (bool done = false; !done;) {
+        const std::optional<std::string> report = reports.next(std::chrono::seconds(180));
+        ASSERT_TRUE(report) << "the page stopped reporting; " << run.log();
+        ASSERT_FALSE(run.exited() || *report == "drive-failed") << run.log();
+        if (report->starts_with("size=")) {
+            const std::string size = report->substr(5);
+            screen.resize(window, std::stoi(size), std::stoi(size.substr(size.find('x') + 1)));
+        } else if (report->starts_with("shot=")) {
+            // Once the window shows something drawn, and something else than the last picture (the window repaints a
+            // moment after the page drew); then the page is let go on.
+            tavrix::test::Pixels shot;
+            wait_for([&] {
+                shot = screen.capture(window);
+                return shot.painted() && shot.rgb != last.rgb;
+            }, std::chrono::seconds(20));
+            EXPECT_TRUE(shot.painted()) << *report << ": a blank window";
+            EXPECT_NE(shot.rgb, last.rgb) << *report << " looks like the picture before";
+            last = shot;
+            screen.save(std::move(shot), kArtifacts / ("pages-drawn-" + report->substr(5) + ".png"));
+            server.route(host_of(tavrix::build::kBackendBase), "/api/v1/champion/" + std::to_string(9000 + ++shots),
+                         {Reply::json(tavrix::test::kStepDone)});
+        } else if (report->starts_with("audit=")) {
+            ++audits;
+            const std::string name = report->substr(6, report->find(':') - 6);
+            const std::string found = report->substr(report->find(':') + 1);
+            if (!found.starts_with("0:"))
+                faults.push_back(found.substr(0, found.find(':')) + " in " + name + ": " +
+                                 tavrix::desktop::percent_decode(found.substr(found.find(':') + 1)));
+        } else if (report->starts_with("fonts=")) {
+            faces = report->substr(6);
+        } else if (*report == "drawn=done") {
+            done = true;
         }
-        EXPECT_EQ(audits, 100);
-        EXPECT_TRUE(faults.empty()) << faults.size() << " drawn states with faults, e.g.:\n"
-                                    << (faults.empty() ? "" : faults.front()) << "\n" << (faults.size() > 1 ? faults[1] : "");
     }
+    EXPECT_EQ(audits, 100);
+    EXPECT_EQ(shots, web_fonts ? 0 : 100);
+    // The web fonts as the system's own faces in the one set, none of them in the other.
+    const std::string face = web_fonts ? "local" : "none";
+    EXPECT_EQ(faces, "ShareTechMono=" + face + ",Rajdhani=" + face);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " drawn states with faults, e.g.:\n"
+                                << (faults.empty() ? "" : faults.front()) << "\n" << (faults.size() > 1 ? faults[1] : "");
 }
+
+TEST_F(PagesEndToEnd, DrawnReadableAtBothSizesInEveryThemeWithTheFallbackFaces) { draw_main_window(false); }
+
+TEST_F(PagesEndToEnd, DrawnReadableAtBothSizesInEveryThemeWithTheWebFonts) { draw_main_window(true); }
 
 // A real champ-select session of the fake League client on the champ-select page (opened from the profile's
 // return banner once the client's champ-select event came), the build panel of the local pick, and its rune page

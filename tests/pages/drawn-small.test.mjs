@@ -1,14 +1,21 @@
-// The in-game overlays and the post-game page as drawn at their own window sizes (the Flash overlay at font sizes
-// 14 and 20), in every theme, with the web fonts and with the fallback faces: no text below its contrast bound
-// (an overlay's text against its panel at full opacity, as over the game), no two texts over each other, the
-// post-game rows one line each, nothing cut off without a scroll bar. A screenshot of every state, theme and size
-// goes to the artifacts folder (pages-audit/).
+// The in-game overlays and the post-game page as drawn at their own window sizes (the Flash overlay also at the
+// smallest size its window allows, at font sizes 14 and 20), in every theme, with the web fonts and with the
+// fallback faces: no text below its contrast bound (an overlay's text against its panel at full opacity, as over
+// the game), no two texts over each other, no heading or label on two lines, the post-game rows and the overlays'
+// rows one line each, nothing cut off without a scroll bar. A screenshot of every state, theme and size goes to the artifacts folder (pages-audit/).
 import assert from 'node:assert/strict';
 import { pageSuite } from './support/harness.mjs';
 import { SMALL_PAGES, calls, liveDoc, NAMES_MAP } from './overlays/support.mjs';
 import { auditStates } from './support/audit.mjs';
 
 const { pageTest } = pageSuite();
+
+// The smallest window the Flash timers' opener makes and the window allows (a saved size below it is raised).
+const FLASH_SMALLEST = [200, 80];
+// Headings and labels, each on one line.
+const LABELS = '.postgame-title, .postgame-timer, .insights-header, .team-label, .bench-header, .obj-header, .overlay-idle';
+// Rows whose texts lie on one line: the post-game figures, the overlays' rows and the skill order's header.
+const ROWS = '.pg-player-stats, .timer-row, .obj-row, .bench-row, .skill-header';
 
 const timer = (over) => ({ enemyIndex: 0, championName: 'Ahri', riotId: 'Enemy#EUW', rankTier: 'GOLD', rankDivision: 'II', hasFlash: true,
   hasCosmicInsight: false, state: 'ready', remainingSeconds: 0, ...over });
@@ -54,7 +61,8 @@ const STATES = [
       maxOrder: 'Q>E>W', currentLevel: 5, nextSkill: 'R' } }, '.skill-cell'],
   ['objective', 'objective', { get_settings: { overlayOpacity: 0.85 }, get_live_objectives: { gameTime: 870, events: [
     { EventID: 1, EventName: 'GameStart', EventTime: 0 }, { EventID: 2, EventName: 'DragonKill', EventTime: 600, DragonType: 'Fire' },
-    { EventID: 3, EventName: 'BaronKill', EventTime: 700 }] } }, '.obj-row'],
+    { EventID: 3, EventName: 'BaronKill', EventTime: 700 }, { EventID: 4, EventName: 'HeraldKill', EventTime: 520 },
+    { EventID: 5, EventName: 'DragonKill', EventTime: 505, DragonType: 'Elder' }] } }, '.obj-row'],
   ['benchmark', 'benchmark', { get_settings: { overlayOpacity: 0.85 }, get_champion_names_map: NAMES_MAP, get_game_client_data: benchDoc,
     get_benchmark_data: { csPerMin: 7.4, goldPerMin: 320, kda: 3.5, avgCsPerMin: 6.2, avgGoldPerMin: 400, avgKda: 3.5 } }, '.bench-row'],
   ['loading', 'loading', { get_settings: { overlayOpacity: 0.85 }, ...LOADING }, '.player-card'],
@@ -69,8 +77,10 @@ for (const fonts of ['fallback', 'web']) {
       if (overlay) await calls(page, bridge, 'get_settings', 1);
       await page.waitForFunction(() => !document.querySelector('.overlay') || document.querySelector('.overlay').style.background !== '');
       const { width, height } = SMALL_PAGES[small].viewport;
-      const faults = await auditStates(page, { name, sizes: [[width, height]], fonts,
-        options: { panel: overlay ? '.overlay' : undefined, rows: '.pg-player-stats', controls: 'button, a, input, select' } });
+      // The Flash timers' window also at the smallest size it allows.
+      const sizes = small === 'overlay' ? [[width, height], FLASH_SMALLEST] : [[width, height]];
+      const faults = await auditStates(page, { name, sizes, fonts,
+        options: { panel: overlay ? '.overlay' : undefined, rows: ROWS, oneLine: LABELS, controls: 'button, a, input, select' } });
       assert.deepEqual(faults, [], faults.join('\n'));
       if (small === 'postgame') {
         // All ten rows in the window, none below the fold.

@@ -55,13 +55,43 @@
     return out;
   };
 
-  function visible(el) {
-    for (let e = el; e; e = e.parentElement) {
-      const cs = getComputedStyle(e);
-      if (cs.display === 'none' || Number(cs.opacity) === 0) return false;
+  // Styles, and what follows from them for an element and its ancestors, read once per audit (nothing changes while
+  // it runs); an audit of a large page otherwise reads the same ancestors' styles for every text below them.
+  let styles = new Map();
+  let shown = new Map();
+  let opacities = new Map();
+  const style = (el) => {
+    let cs = styles.get(el);
+    if (!cs) {
+      cs = getComputedStyle(el);
+      styles.set(el, cs);
     }
-    const cs = getComputedStyle(el);
-    return cs.visibility === 'visible';
+    return cs;
+  };
+  // Whether the element and all its ancestors are displayed and not fully transparent.
+  function displayed(el) {
+    if (!el) return true;
+    let d = shown.get(el);
+    if (d === undefined) {
+      const cs = style(el);
+      d = cs.display !== 'none' && Number(cs.opacity) !== 0 && displayed(el.parentElement);
+      shown.set(el, d);
+    }
+    return d;
+  }
+  // The product of the opacities of the element and its ancestors.
+  function opacityOf(el) {
+    if (!el) return 1;
+    let o = opacities.get(el);
+    if (o === undefined) {
+      o = Number(style(el).opacity) * opacityOf(el.parentElement);
+      opacities.set(el, o);
+    }
+    return o;
+  }
+
+  function visible(el) {
+    return displayed(el) && style(el).visibility === 'visible';
   }
 
   // The colours the background of `el` may have behind its text: the ancestors' background colours composited
@@ -69,9 +99,8 @@
   function backgrounds(el, panel) {
     let layers = [[255, 255, 255, 1]];
     for (const e of chain(el)) {
-      const cs = getComputedStyle(e);
-      let opacity = 1;
-      for (let a = e; a; a = a.parentElement) opacity *= Number(getComputedStyle(a).opacity);
+      const cs = style(e);
+      const opacity = opacityOf(e);
       const full = panel && e.matches(panel);
       const colour = parse(cs.backgroundColor);
       if (colour && colour[3] > 0) {
@@ -92,7 +121,7 @@
   function clipOf(el) {
     let box = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
     for (let e = el; e && e !== document.documentElement; e = e.parentElement) {
-      const cs = getComputedStyle(e);
+      const cs = style(e);
       if (cs.overflowX !== 'visible' || cs.overflowY !== 'visible') {
         const r = e.getBoundingClientRect();
         box = { left: Math.max(box.left, r.left), top: Math.max(box.top, r.top), right: Math.min(box.right, r.right), bottom: Math.min(box.bottom, r.bottom) };
@@ -111,7 +140,7 @@
   // Whether a box between a text and `outer` (not `outer` itself) scrolls, so the text can be reached.
   function inScroller(el, outer) {
     for (let e = el; e && e !== outer; e = e.parentElement) {
-      const cs = getComputedStyle(e);
+      const cs = style(e);
       if (['auto', 'scroll'].includes(cs.overflowY) || ['auto', 'scroll'].includes(cs.overflowX)) return true;
     }
     return false;
@@ -137,6 +166,9 @@
   }
 
   window.__tavrixAudit = (options = {}) => {
+    styles = new Map();
+    shown = new Map();
+    opacities = new Map();
     const exclude = (options.exclude || []).join(',');
     const out = { texts: 0, contrast: [], overlaps: [], wraps: [], multiline: [], clipped: [] };
     const boxes = [];
@@ -152,7 +184,7 @@
       const rects = lineBoxes(node).filter((r) => r.right > clip.left + 1 && r.left < clip.right - 1 && r.bottom > clip.top + 1 && r.top < clip.bottom - 1);
       if (!rects.length) continue;
       out.texts += 1;
-      const cs = getComputedStyle(el);
+      const cs = style(el);
       const size = parseFloat(cs.fontSize);
       const bold = Number(cs.fontWeight) >= 700 || cs.fontWeight === 'bold';
       const bound = size >= 24 || (size >= 18.66 && bold) ? 3 : 4.5;
@@ -160,8 +192,7 @@
       // An input's placeholder and a select's own text are drawn by the control; their colour is the element's.
       if (!colour && !pictures) out.contrast.push({ text: text.slice(0, 40), element: describe(el), ratio: 0, bound, color: cs.color, background: '?', size });
       if (colour && !pictures) {
-        let opacity = colour[3];
-        for (let a = el; a; a = a.parentElement) opacity *= Number(getComputedStyle(a).opacity);
+        const opacity = colour[3] * opacityOf(el);
         let worst = null;
         for (const bg of backgrounds(el, options.panel)) {
           const fg = over([colour[0], colour[1], colour[2], opacity], bg);
@@ -244,7 +275,7 @@
     // Cut off: content larger than a box that neither scrolls nor shows an ellipsis.
     for (const el of document.body.querySelectorAll('*')) {
       if (!visible(el) || (exclude && el.closest(exclude))) continue;
-      const cs = getComputedStyle(el);
+      const cs = style(el);
       const hiddenX = cs.overflowX === 'hidden' || cs.overflowX === 'clip';
       const hiddenY = cs.overflowY === 'hidden' || cs.overflowY === 'clip';
       if (!hiddenX && !hiddenY) continue;
@@ -257,7 +288,7 @@
       for (let n = w.nextNode(); n && !cut; n = w.nextNode()) {
         const t = n.textContent.trim();
         if (!t || !visible(n.parentElement) || inScroller(n.parentElement, el)) continue;
-        const pcs = getComputedStyle(n.parentElement);
+        const pcs = style(n.parentElement);
         if (pcs.textOverflow === 'ellipsis' && n.parentElement !== el) {
           // cut by its own ellipsis box, not by this one, when it lies inside this box
           const pr = n.parentElement.getBoundingClientRect();
@@ -277,7 +308,7 @@
     // scrolling, so only a bar the page styles is a sign that there is more.
     for (const el of [document.documentElement, document.body, ...document.body.querySelectorAll('*')]) {
       if (!visible(el) || (exclude && el.closest(exclude))) continue;
-      const cs = getComputedStyle(el);
+      const cs = style(el);
       const scrollsY = ['auto', 'scroll'].includes(cs.overflowY) && el.scrollHeight > el.clientHeight + 1;
       const scrollsX = ['auto', 'scroll'].includes(cs.overflowX) && el.scrollWidth > el.clientWidth + 1;
       if ((scrollsY || scrollsX) && !styledScrollbar(el, scrollsY ? 'width' : 'height')) {
