@@ -91,7 +91,8 @@ host::WindowOptions window_options(const WindowDef& def) {
     return o;
 }
 
-AppContext build_app_context(AssetTable assets, std::string_view page_api_script, std::span<const unsigned char> icon_png) {
+AppContext build_app_context(AssetTable assets, std::string_view page_api_script,
+                             std::span<const unsigned char> icon_png, std::span<const unsigned char> window_icon_rgba) {
     std::vector<WindowDef> start;
     for (const WindowDef& s : kWindows)
         if (s.create_at_start) start.push_back(s);
@@ -107,6 +108,7 @@ AppContext build_app_context(AssetTable assets, std::string_view page_api_script
         .assets = AssetProvider(assets),
         .page_api_script = std::string(page_api_script),
         .icon_png = icon_png,
+        .window_icon_rgba = window_icon_rgba,
     };
 }
 

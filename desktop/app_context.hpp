@@ -51,7 +51,8 @@ struct AppContext {
     Capability capability;
     AssetProvider assets;
     std::string page_api_script;
-    std::span<const unsigned char> icon_png;
+    std::span<const unsigned char> icon_png;          // the tray's picture (PNG)
+    std::span<const unsigned char> window_icon_rgba;  // the default window icon, raw (kWindowIconSide below)
 
     // The policy of one served page.
     std::string policy_for(const std::vector<std::string_view>& digests) const {
@@ -59,7 +60,11 @@ struct AppContext {
     }
 };
 
-AppContext build_app_context(AssetTable assets, std::string_view page_api_script, std::span<const unsigned char> icon_png);
+// The side of the default window icon, in pixels.
+inline constexpr int kWindowIconSide = 16;
+
+AppContext build_app_context(AssetTable assets, std::string_view page_api_script,
+                             std::span<const unsigned char> icon_png, std::span<const unsigned char> window_icon_rgba);
 
 inline constexpr std::size_t kContextStackSize = 8u * 1024u * 1024u;
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Draws the application icon (a dark rounded square with a cyan peak) and its packaging sizes. Needs ImageMagick.
+# Draws the application icon (a dark rounded square with a cyan peak), its packaging sizes and the default window icon
+# (16 by 16, raw: four bytes a pixel, red, green, blue, alpha not premultiplied, rows from the top). Needs ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")"
 convert -size 512x512 xc:none \
@@ -7,6 +8,7 @@ convert -size 512x512 xc:none \
   -fill none -stroke 'rgb(0,240,255)' -strokewidth 44 -draw 'stroke-linecap round stroke-linejoin round' -draw 'line 120,360 256,160' -draw 'line 256,160 392,360' \
   -stroke 'rgba(0,240,255,0.55)' -strokewidth 22 -draw 'line 190,400 322,400' \
   -strip PNG32:icon.png
+convert icon.png -resize 16x16 -depth 8 RGBA:window-icon.rgba
 convert icon.png -resize 32x32 -strip PNG32:32x32.png
 convert icon.png -resize 128x128 -strip PNG32:128x128.png
 convert icon.png -resize 256x256 -strip PNG32:128x128@2x.png

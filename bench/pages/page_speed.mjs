@@ -4,13 +4,14 @@
 //  - Chromium: script time to open a real match with all ten participants (header, tables, OP Score, Team
 //    Analysis) and draw the Timeline chart of its real timeline (card clicked to the chart drawn). Goal: under 50 ms.
 //  - WebKitGTK: time from starting the program (its spawn) to the main window's first paint of its page: the first
-//    moment the window's pixel at a point of the search page left of the form has the page's own background colour
-//    (so the page and its style sheet are drawn, not only the empty window). Median of several first starts (fresh
-//    XDG folders each). Goal: under 0.5 s. Printed beside it: the processor time that the program's processes (it and
-//    the web view's processes) spent up to that paint, which a loaded machine stretches less than the clock.
+//    moment the window's pixel inside the search page's game-name box has that box's colour (the style sheet's rule
+//    for the box, so the page and its style sheet are drawn, not only the empty window or the page's background).
+//    Fresh XDG folders each start. Printed beside it: the processor time that the program's processes (it and the
+//    web view's processes) spent up to that paint, which a loaded machine stretches less than the clock.
 //  - WebKitGTK: the engine's floor, measured the same way in turns with the program: a bare WebKitGTK window of the
-//    same title, size and background colour (bench_pages_engine_floor), so the figure above reads against what the
-//    engine alone takes to start on this machine (its three processes loading their libraries).
+//    same title and size whose page is the search page's frame in its cheapest form (bench_pages_engine_floor: the
+//    top bar and the game-name box, drawn by a small style sheet at the same place and in the same colour), watched
+//    at the same pixel. Goal: the program's median at most 1.1 times the floor's, rounds of one start each in turns.
 //  - WebKitGTK: where the page's own time goes, from inside it (the test build of the host, where it is built): from
 //    the page's navigation start to its commit, to the page script's first statement, to the end of init, to the
 //    first contentful paint and to the load event.
@@ -182,10 +183,14 @@ async function startDesktopSession(runtimeDir) {
   return { address: line[1], end: () => { try { process.kill(-session.pid, 'SIGTERM'); } catch {} } };
 }
 
+// The watched pixel: inside the search page's game-name box at 1400 by 900, right of its placeholder and off the
+// page's 40-pixel grid, in the box's colour (`--cp-bg-card` of the default theme). The floor draws its box there too.
+const WATCH = { x: 620, y: 570, colour: '12121c' };
+
 // One first start of `program` in a fresh home, through the watcher (bench_pages_paint_watch), which spawns it in a
 // process group of its own and reads the window's pixel over its own display connection every 2 ms: the time from
-// the spawn until that pixel shows the page's background (#0d0d14 in the default theme), and the processor time of
-// the group's processes up to then; null when no paint is seen in 20 s.
+// the spawn until that pixel shows the box, and the processor time of the group's processes up to then; null when
+// no paint is seen in 20 s.
 async function firstPaint(watcher, program, session, runtimeDir) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tavrix-bench-'));
   const env = { ...process.env, HOME: home, XDG_DATA_HOME: `${home}/data`, XDG_CONFIG_HOME: `${home}/config`,
@@ -193,7 +198,7 @@ async function firstPaint(watcher, program, session, runtimeDir) {
     DBUS_SESSION_BUS_ADDRESS: session.address };
   delete env.NO_AT_BRIDGE;
   delete env.GTK_A11Y;
-  const watch = spawn(watcher, ['Tavrix', '60', '700', '0d0d14', '20', program], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const watch = spawn(watcher, ['Tavrix', String(WATCH.x), String(WATCH.y), WATCH.colour, '20', program], { env, stdio: ['ignore', 'pipe', 'inherit'] });
   let out = '';
   watch.stdout.on('data', (d) => { out += d; });
   await new Promise((r) => watch.once('exit', r));
@@ -310,7 +315,7 @@ async function webkitFirstPaint(runs = Number(process.env.PAGE_SPEED_RUNS) || 7)
   if (!measured.program.length) return undefined;
   const ms = median(measured.program.map((x) => x.ms));
   const floorMs = measured.floor.length ? median(measured.floor.map((x) => x.ms)) : null;
-  return { ms, floorMs };
+  return { ms, floorMs, rounds: runs };
 }
 
 if (!process.env.SKIP_CHROMIUM) {
@@ -324,8 +329,9 @@ const paintMs = await webkitFirstPaint();
 if (paintMs === null) console.log('webkitgtk: skipped (needs an X display, the built program and the benchmarks)');
 else if (paintMs === undefined) console.log('webkitgtk: the page was not seen painted in any start');
 else {
-  console.log(`webkitgtk: main window first paint ${paintMs.ms.toFixed(0)} ms after start (goal < 500 ms)`);
+  console.log(`webkitgtk: main window first paint ${paintMs.ms.toFixed(0)} ms after start`);
   if (paintMs.floorMs !== null) {
-    console.log(`webkitgtk: engine floor ${paintMs.floorMs.toFixed(0)} ms; the program over it ${(paintMs.ms - paintMs.floorMs).toFixed(0)} ms`);
+    console.log(`webkitgtk: first paint: program ${paintMs.ms.toFixed(0)} ms, engine floor ${paintMs.floorMs.toFixed(0)} ms,`
+      + ` ratio ${(paintMs.ms / paintMs.floorMs).toFixed(2)} (goal at most 1.10; ${paintMs.rounds} rounds in turns, medians)`);
   }
 }

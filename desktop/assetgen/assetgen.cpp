@@ -1,7 +1,7 @@
 // Build step: compresses every file of the front-end folder into a Brotli stream, computes the script digests and
 // writes them as one C++ source with the asset table.
 //
-//   tavrix-assetgen <out.cpp> <namespace> <front-end dir> [<page api script> <icon png>]
+//   tavrix-assetgen <out.cpp> <namespace> <front-end dir> [<page api script> <icon png> <window icon rgba>]
 //   tavrix-assetgen --policies <out.json> <front-end dir>
 // The second form writes, for every HTML page, the content-security policy that the program sends with it, as one
 // JSON object from page key to policy line (the page tests serve the front end under the same policies).
@@ -138,8 +138,9 @@ int write_policies(const fs::path& out_path, const fs::path& root) {
 
 int main(int argc, char** argv) try {
     if (argc == 4 && std::string(argv[1]) == "--policies") return write_policies(argv[2], argv[3]);
-    if (argc != 4 && argc != 6) {
-        std::cerr << "usage: tavrix-assetgen <out.cpp> <namespace> <front-end dir> [<page api script> <icon png>]\n";
+    if (argc != 4 && argc != 7) {
+        std::cerr << "usage: tavrix-assetgen <out.cpp> <namespace> <front-end dir>"
+                     " [<page api script> <icon png> <window icon rgba>]\n";
         return 2;
     }
     const fs::path out_path = argv[1];
@@ -189,10 +190,11 @@ int main(int argc, char** argv) try {
     if (pages.empty()) o << "    {\"\", {}},\n";
     o << "};\n";
 
-    const bool extras = argc == 6;
+    const bool extras = argc == 7;
     if (extras) {
         o << "\nconst char page_api[] = " << cpp_string(read_file(argv[4])) << ";\n";
         write_bytes(o, "icon", read_file(argv[5]));
+        write_bytes(o, "window_icon", read_file(argv[6]));
     }
     o << "}  // namespace\n\n"
       << "tavrix::desktop::AssetTable asset_table() {\n"
@@ -200,7 +202,8 @@ int main(int argc, char** argv) try {
       << global.size() << "), std::span<const PageDigests>(pages, " << pages.size() << ")};\n}\n";
     if (extras) {
         o << "std::string_view page_api_script() { return {page_api, sizeof page_api - 1}; }\n"
-          << "std::span<const unsigned char> app_icon_png() { return icon; }\n";
+          << "std::span<const unsigned char> app_icon_png() { return icon; }\n"
+          << "std::span<const unsigned char> window_icon_rgba() { return window_icon; }\n";
     }
     o << "}  // namespace " << ns << "\n";
 

@@ -93,9 +93,14 @@ HostWindow* GtkHost::find(std::string_view label) {
 }
 
 void GtkHost::create_start_windows() {
-    // The icon of every window that sets none of its own.
-    std::string ignored;
-    if (GdkPixbuf* icon = decode_png(context_.icon_png, ignored)) {
+    // The icon of every window that sets none of its own: a small picture, since the window system is handed every
+    // pixel of it as the window's property (a large one costs the window's first showing tens of milliseconds).
+    const std::span<const unsigned char> rgba = context_.window_icon_rgba;
+    if (rgba.size() == std::size_t{kWindowIconSide} * kWindowIconSide * 4) {
+        GBytes* bytes = g_bytes_new_static(rgba.data(), rgba.size());
+        GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSide,
+                                                    kWindowIconSide, kWindowIconSide * 4);
+        g_bytes_unref(bytes);
         gtk_window_set_default_icon(icon);
         g_object_unref(icon);
     }

@@ -64,7 +64,8 @@ int run_program(const ProgramOptions& options) {
         [&] {
             const std::string page_api = options.page_api_script ? options.page_api_script(generated::page_api_script())
                                                                  : std::string(generated::page_api_script());
-            context.emplace(build_app_context(generated::asset_table(), page_api, generated::app_icon_png()));
+            context.emplace(build_app_context(generated::asset_table(), page_api, generated::app_icon_png(),
+                                              generated::window_icon_rgba()));
         },
         context_error)) {
         case ContextThreadOutcome::Done: break;

@@ -37,7 +37,8 @@ TEST(ContextThreadTest, AFailingBodyIsReportedWithItsMessage) {
 }
 
 TEST(AppContextTest, TheConfigurationAndTheMainWindow) {
-    AppContext c = build_app_context(generated::asset_table(), generated::page_api_script(), generated::app_icon_png());
+    AppContext c = build_app_context(generated::asset_table(), generated::page_api_script(), generated::app_icon_png(),
+                                     generated::window_icon_rgba());
     EXPECT_EQ(c.product_name, "Tavrix");
     EXPECT_EQ(c.version, "0.13.9");
     EXPECT_EQ(c.description, "Tavrix - League of Legends Desktop Analytics Client");
@@ -56,10 +57,54 @@ TEST(AppContextTest, TheConfigurationAndTheMainWindow) {
     EXPECT_FALSE(m.decorations);
     EXPECT_TRUE(m.resizable);
     EXPECT_TRUE(c.assets.contains("/index.html"));
-    // The icon is a PNG; the page API is a function of the window label.
-    ASSERT_GE(c.icon_png.size(), 8u);
-    EXPECT_EQ(std::string(c.icon_png.begin(), c.icon_png.begin() + 8), "\x89PNG\r\n\x1a\n");
+    // The tray's icon is a PNG picture in RGBA of 512 by 512. The page API is a function of the window label.
+    const std::span<const unsigned char> png = c.icon_png;
+    ASSERT_GE(png.size(), 26u);
+    EXPECT_EQ(std::string(png.begin(), png.begin() + 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+    const auto be32 = [&](std::size_t at) {
+        return unsigned{png[at]} << 24 | unsigned{png[at + 1]} << 16 | unsigned{png[at + 2]} << 8 |
+               unsigned{png[at + 3]};
+    };
+    EXPECT_EQ(be32(16), 512u);  // width
+    EXPECT_EQ(be32(20), 512u);  // height
+    EXPECT_EQ(png[24], 8);      // bits a channel
+    EXPECT_EQ(png[25], 6);      // RGBA
     EXPECT_NE(c.page_api_script.find("(function (label)"), std::string::npos);
+}
+
+// The default window icon: 16 by 16 raw RGBA pixels by rows from the top, a near-black rounded square with a faint
+// cyan rim and a bright cyan peak in its middle.
+TEST(AppContextTest, TheDefaultWindowIconIsARawSixteenPixelSquare) {
+    const std::span<const unsigned char> rgba = generated::window_icon_rgba();
+    ASSERT_EQ(rgba.size(), 1024u);
+    struct Pixel {
+        const char* what;
+        int x, y;
+        int min_alpha, max_alpha;
+        bool cyan;  // green and blue well above red, and bright
+    };
+    const Pixel cases[] = {
+        {"the rounded corner", 0, 0, 0, 8, false},
+        {"the opposite corner", 15, 15, 0, 8, false},
+        {"the rim on the left", 0, 8, 100, 200, false},
+        {"the square's near-black inside", 3, 3, 255, 255, false},
+        {"the peak's top", 8, 5, 255, 255, true},
+        {"the peak's left foot", 4, 10, 255, 255, true},
+    };
+    for (const Pixel& p : cases) {
+        SCOPED_TRACE(p.what);
+        const unsigned char* px = rgba.data() + (p.y * kWindowIconSide + p.x) * 4;
+        EXPECT_GE(px[3], p.min_alpha);
+        EXPECT_LE(px[3], p.max_alpha);
+        if (p.cyan) {
+            EXPECT_LT(px[0], 40);
+            EXPECT_GT(px[1], 170);
+            EXPECT_GT(px[2], 180);
+        } else if (p.min_alpha == 255) {
+            EXPECT_LT(px[0] + px[1] + px[2], 40);  // about rgb(5, 5, 8)
+        }
+    }
 }
 
 TEST(AppContextTest, SmallWindowsOfTheGameMonitor) {

@@ -13,9 +13,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -106,7 +108,7 @@ struct Fixture {
 
     explicit Fixture(AssetTable table, std::span<const unsigned char> icon = generated::app_icon_png())
         : dir(make_dir()),
-          context(build_app_context(table, generated::page_api_script(), icon)),
+          context(build_app_context(table, generated::page_api_script(), icon, generated::window_icon_rgba())),
           bridge(context.capability, [this](dispatch::Invocation inv) { return run.handle(std::move(inv)); }),
           events(WindowEventHooks{.minimize_to_tray = [] { return true; },
                                   .overlay_save_generation = [] { return nullptr; },
@@ -164,6 +166,25 @@ TEST(GtkHostTest, PagesReachTheBridgeAndReceiveEvents) {
     for (int i = 0; i < 300 && gtk_widget_get_visible(main); ++i) r.spin(std::chrono::milliseconds(10));
     EXPECT_FALSE(gtk_widget_get_visible(main));
     EXPECT_EQ(toplevel("Tavrix"), main);  // hidden, not destroyed
+
+    // Every window's icon is the small default icon, not the tray's large picture.
+    GList* icons = gtk_window_get_default_icon_list();
+    ASSERT_EQ(g_list_length(icons), 1u);
+    GdkPixbuf* icon = GDK_PIXBUF(icons->data);
+    EXPECT_EQ(gdk_pixbuf_get_width(icon), 16);
+    EXPECT_EQ(gdk_pixbuf_get_height(icon), 16);
+    EXPECT_TRUE(gdk_pixbuf_get_has_alpha(icon));
+    // Its pixels are the context's, row by row (a corner, the rim, the peak).
+    const std::span<const unsigned char> rgba = generated::window_icon_rgba();
+    const guchar* pixels = gdk_pixbuf_read_pixels(icon);
+    const int stride = gdk_pixbuf_get_rowstride(icon);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{0, 8}, std::pair{8, 5}, std::pair{15, 9}}) {
+        SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+        EXPECT_EQ(std::vector<guchar>(pixels + y * stride + x * 4, pixels + y * stride + x * 4 + 4),
+                  std::vector<guchar>(rgba.begin() + (y * 16 + x) * 4, rgba.begin() + (y * 16 + x) * 4 + 4));
+    }
+    g_list_free(icons);
+    EXPECT_EQ(gtk_window_get_icon(GTK_WINDOW(main)), nullptr);  // none of its own: the default applies
 }
 
 // Waits on the GTK loop until `done` holds.
