@@ -156,6 +156,36 @@ public:
         }
     }
 
+    // The titles of the mapped windows above this one that cover part of it, one per line; empty when none does (a
+    // picture of the window would show theirs there).
+    std::string covering(Window w) const {
+        Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        XWindowAttributes own{};
+        if (!XGetWindowAttributes(display_, w, &own) || !XQueryTree(display_, root, &root, &parent, &children, &n)) return "";
+        std::string out;
+        bool above = false;  // the children come bottom first
+        for (unsigned int i = 0; i < n; ++i) {
+            if (children[i] == w) {
+                above = true;
+                continue;
+            }
+            XWindowAttributes a;
+            if (!above || !XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) continue;
+            const int right = a.x + a.width + 2 * a.border_width, bottom = a.y + a.height + 2 * a.border_width;
+            if (right <= own.x || a.x >= own.x + own.width || bottom <= own.y || a.y >= own.y + own.height) continue;
+            XTextProperty p;
+            std::string title = "(untitled)";
+            if (XGetWMName(display_, children[i], &p) && p.value) {
+                title = reinterpret_cast<const char*>(p.value);
+                XFree(p.value);
+            }
+            out += title + " at " + std::to_string(a.x) + "," + std::to_string(a.y) + "\n";
+        }
+        if (children) XFree(children);
+        return out;
+    }
+
     // The window's inner size in pixels (0 by 0 when it is gone).
     std::pair<int, int> size(Window w) const {
         XWindowAttributes a{};

@@ -127,6 +127,8 @@ if (label !== 'main' && window.tavrix) {
       await invoke('start_flash_timer', { index: 0 });
     }
     await until('content', SHOWN[label], 120000);
+    // Measured on the panel as the settings colour it, as over the game.
+    if (label !== 'postgame') await until('the panel in the settings colour', () => $('.overlay').style.background !== '', 20000);
     held.forEach((id) => clearInterval(id));
     await ask('ready=' + label);
     await until('visible page', () => !document.hidden, 20000);
@@ -292,6 +294,7 @@ void draw_small_pages(bool web_fonts) {
             }, scaled(std::chrono::milliseconds(20s)));
             EXPECT_TRUE(shot.painted()) << "a blank window";
             EXPECT_EQ(shot.undrawn(), 0u) << "the web view left part of the window undrawn";
+            EXPECT_EQ(screen.covering(page.id), "") << "other windows lie over this one";
             EXPECT_NE(shot.rgb, page.last.rgb) << "looks like the picture before";
             page.last = shot;
             ++page.shots;

@@ -625,6 +625,9 @@ void PagesEndToEnd::draw_main_window(bool web_fonts) {
     tavrix::test::ReportLog reports(kArtifacts / ("pages-e2e-drawn-" + set + ".log"));
     const unsigned long window = screen.wait_for("Tavrix", std::chrono::seconds(60));
     ASSERT_NE(window, 0u) << run.log();
+    // The profile starts the monitor, which opens the Flash timers' window over the main window's corner: the main
+    // window goes to its right, where nothing covers it at either size.
+    screen.move(window, config.overlayX + config.overlayWidth + 20, 0);
     int shots = 0, audits = 0;
     tavrix::test::Pixels last;
     std::string faces;
@@ -646,6 +649,7 @@ void PagesEndToEnd::draw_main_window(bool web_fonts) {
             }, std::chrono::seconds(20));
             EXPECT_TRUE(shot.painted()) << *report << ": a blank window";
             EXPECT_NE(shot.rgb, last.rgb) << *report << " looks like the picture before";
+            EXPECT_EQ(screen.covering(window), "") << *report << ": other windows lie over the main window";
             last = shot;
             screen.save(std::move(shot), kArtifacts / ("pages-drawn-" + report->substr(5) + ".png"));
             server.route(host_of(tavrix::build::kBackendBase), "/api/v1/champion/" + std::to_string(9000 + ++shots),
