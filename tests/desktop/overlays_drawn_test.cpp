@@ -2,7 +2,7 @@
 // on the test's own X display (Xvfb), each in its window at the size its opener gives it (the Flash timers also at
 // the smallest their window allows), in a whole fake game of every state (every Flash state with a running timer,
 // the skill order with past and next cells, the objective timers in every urgency, the benchmarks against their
-// averages, both teams with ranked and unranked players, ten scored rows): in every theme, the Flash timers at font
+// averages, a ranked card among unranked ones, ten scored rows): in every theme, the Flash timers at font
 // sizes 14 and 20 (set through the settings), with the fallback faces and with the web fonts as local faces. Each
 // page measures itself with the page tests' audit script (no text below its contrast bound against its panel, none
 // over another, no heading or label on two lines, the post-game rows and the overlays' rows on one line, nothing
