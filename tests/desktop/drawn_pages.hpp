@@ -136,11 +136,7 @@ public:
         for (unsigned int i = 0; i < n; ++i) {
             XWindowAttributes a;
             if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) continue;
-            XTextProperty p;
-            if (XGetWMName(display_, children[i], &p) && p.value) {
-                if (title == reinterpret_cast<const char*>(p.value)) best = std::max(best, children[i]);
-                XFree(p.value);
-            }
+            if (title_of(children[i]) == title) best = std::max(best, children[i]);
         }
         if (children) XFree(children);
         return best;
@@ -174,13 +170,7 @@ public:
             if (!above || !XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) continue;
             const int right = a.x + a.width + 2 * a.border_width, bottom = a.y + a.height + 2 * a.border_width;
             if (right <= own.x || a.x >= own.x + own.width || bottom <= own.y || a.y >= own.y + own.height) continue;
-            XTextProperty p;
-            std::string title = "(untitled)";
-            if (XGetWMName(display_, children[i], &p) && p.value) {
-                title = reinterpret_cast<const char*>(p.value);
-                XFree(p.value);
-            }
-            out += title + " at " + std::to_string(a.x) + "," + std::to_string(a.y) + "\n";
+            out += title_of(children[i]) + " at " + std::to_string(a.x) + "," + std::to_string(a.y) + "\n";
         }
         if (children) XFree(children);
         return out;
@@ -248,6 +238,17 @@ public:
     }
 
 private:
+    // The window's title, empty when it has none.
+    std::string title_of(Window w) const {
+        std::string out;
+        XTextProperty p;
+        if (XGetWMName(display_, w, &p) && p.value) {
+            out = reinterpret_cast<const char*>(p.value);
+            XFree(p.value);
+        }
+        return out;
+    }
+
     static std::uint32_t channel(unsigned long pixel, unsigned long mask) {
         if (!mask) return 0;
         int shift = 0;
