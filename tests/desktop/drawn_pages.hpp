@@ -136,11 +136,7 @@ public:
         for (unsigned int i = 0; i < n; ++i) {
             XWindowAttributes a;
             if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) continue;
-            XTextProperty p;
-            if (XGetWMName(display_, children[i], &p) && p.value) {
-                if (title == reinterpret_cast<const char*>(p.value)) best = std::max(best, children[i]);
-                XFree(p.value);
-            }
+            if (title_of(children[i]) == title) best = std::max(best, children[i]);
         }
         if (children) XFree(children);
         return best;
@@ -154,6 +150,30 @@ public:
             if (std::chrono::steady_clock::now() > end) return 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+    }
+
+    // The titles of the mapped windows above this one that cover part of it, one per line; empty when none does (a
+    // picture of the window would show theirs there).
+    std::string covering(Window w) const {
+        Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        XWindowAttributes own{};
+        if (!XGetWindowAttributes(display_, w, &own) || !XQueryTree(display_, root, &root, &parent, &children, &n)) return "";
+        std::string out;
+        bool above = false;  // the children come bottom first
+        for (unsigned int i = 0; i < n; ++i) {
+            if (children[i] == w) {
+                above = true;
+                continue;
+            }
+            XWindowAttributes a;
+            if (!above || !XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) continue;
+            const int right = a.x + a.width + 2 * a.border_width, bottom = a.y + a.height + 2 * a.border_width;
+            if (right <= own.x || a.x >= own.x + own.width || bottom <= own.y || a.y >= own.y + own.height) continue;
+            out += title_of(children[i]) + " at " + std::to_string(a.x) + "," + std::to_string(a.y) + "\n";
+        }
+        if (children) XFree(children);
+        return out;
     }
 
     // The window's inner size in pixels (0 by 0 when it is gone).
@@ -218,6 +238,17 @@ public:
     }
 
 private:
+    // The window's title, empty when it has none.
+    std::string title_of(Window w) const {
+        std::string out;
+        XTextProperty p;
+        if (XGetWMName(display_, w, &p) && p.value) {
+            out = reinterpret_cast<const char*>(p.value);
+            XFree(p.value);
+        }
+        return out;
+    }
+
     static std::uint32_t channel(unsigned long pixel, unsigned long mask) {
         if (!mask) return 0;
         int shift = 0;

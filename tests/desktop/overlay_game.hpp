@@ -5,7 +5,8 @@
 // the game clock and a dragon kill; the game runs until end() and its match is found afterwards. The settings
 // open every overlay, and a page script starts the monitor from the main window. A game of every state
 // (`OverlayGame::Shows::every_state`) also has a kill of each other objective, so that the objective timers show
-// every urgency, and ranked players (ranked_players.hpp) on the loading screen.
+// every urgency, and the players' ranked entries of ranked_players.hpp (the loading screen shows mine beside the
+// unranked cards of the others: the game client names no other player's puuid).
 #include <atomic>
 #include <filesystem>
 #include <string>

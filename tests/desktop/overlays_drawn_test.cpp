@@ -2,7 +2,7 @@
 // on the test's own X display (Xvfb), each in its window at the size its opener gives it (the Flash timers also at
 // the smallest their window allows), in a whole fake game of every state (every Flash state with a running timer,
 // the skill order with past and next cells, the objective timers in every urgency, the benchmarks against their
-// averages, both teams with ranked and unranked players, ten scored rows): in every theme, the Flash timers at font
+// averages, a ranked card among unranked ones, ten scored rows): in every theme, the Flash timers at font
 // sizes 14 and 20 (set through the settings), with the fallback faces and with the web fonts as local faces. Each
 // page measures itself with the page tests' audit script (no text below its contrast bound against its panel, none
 // over another, no heading or label on two lines, the post-game rows and the overlays' rows on one line, nothing
@@ -127,6 +127,8 @@ if (label !== 'main' && window.tavrix) {
       await invoke('start_flash_timer', { index: 0 });
     }
     await until('content', SHOWN[label], 120000);
+    // Measured on the panel as the settings colour it, as over the game.
+    if (label !== 'postgame') await until('the panel in the settings colour', () => $('.overlay').style.background !== '', 20000);
     held.forEach((id) => clearInterval(id));
     await ask('ready=' + label);
     await until('visible page', () => !document.hidden, 20000);
@@ -292,6 +294,7 @@ void draw_small_pages(bool web_fonts) {
             }, scaled(std::chrono::milliseconds(20s)));
             EXPECT_TRUE(shot.painted()) << "a blank window";
             EXPECT_EQ(shot.undrawn(), 0u) << "the web view left part of the window undrawn";
+            EXPECT_EQ(screen.covering(page.id), "") << "other windows lie over this one";
             EXPECT_NE(shot.rgb, page.last.rgb) << "looks like the picture before";
             page.last = shot;
             ++page.shots;

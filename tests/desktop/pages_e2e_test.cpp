@@ -254,6 +254,16 @@ protected:
         return size;
     }
 
+    // The backend's tier list, Ahri's detail and the rune table, and the apex league of the platform at that host.
+    void route_league_pages(const std::string& platform_host) {
+        const std::string backend = host_of(tavrix::build::kBackendBase);
+        server.route(backend, "/api/v1/tierlist", {Reply::json(kTierList)});
+        server.route(backend, "/api/v1/champion/103", {Reply::json(kChampionDetail)});
+        server.route(backend, "/api/v1/runes", {Reply::json(kRunes)});
+        server.route(platform_host, "/lol/league/v4/challengerleagues/by-queue/RANKED_SOLO_5x5",
+                     {Reply::json(read_file(kFixtures / "league-v4.challengerleague.EUN1_RANKED_SOLO_5x5_2026-10_trimmed-5.json"))});
+    }
+
     // The main window drawn in every state, size and theme with one of the font sets, and measured.
     void draw_main_window(bool web_fonts);
 
@@ -495,12 +505,7 @@ TEST_F(PagesEndToEnd, SettingsSavedAndReadBackAfterARestart) {
 // The tier list, a champion's detail, the leaderboard and the multi-search against the fake backend and Riot
 // servers, each saved as a screenshot.
 TEST_F(PagesEndToEnd, ChampionAndLeaguePagesDrawnAndPictured) {
-    const std::string backend = host_of(tavrix::build::kBackendBase);
-    server.route(backend, "/api/v1/tierlist", {Reply::json(kTierList)});
-    server.route(backend, "/api/v1/champion/103", {Reply::json(kChampionDetail)});
-    server.route(backend, "/api/v1/runes", {Reply::json(kRunes)});
-    server.route("na1.api.riotgames.com", "/lol/league/v4/challengerleagues/by-queue/RANKED_SOLO_5x5",
-                 {Reply::json(read_file(kFixtures / "league-v4.challengerleague.EUN1_RANKED_SOLO_5x5_2026-10_trimmed-5.json"))});
+    route_league_pages("na1.api.riotgames.com");
     const fs::path steps = write_drive("pages", R"js(
     $('#btn-tier-list').click();
     await until(() => document.querySelectorAll('#tl-table-body tr').length === 2);
@@ -568,10 +573,12 @@ void PagesEndToEnd::draw_main_window(bool web_fonts) {
     config.lastGameName = game_name;
     config.lastTagLine = tag_line;
     config.platform = "EUNE";
+    route_league_pages("eun1.api.riotgames.com");
     std::string themes = "    const THEMES = [";
     for (const std::string& t : tavrix::test::kThemes) themes += "'" + t + "',";
     const std::string steps = read_file(TAVRIX_AUDIT_SCRIPT) + tavrix::test::drawn_steps() + themes + "];\n" +
-                              "    const SHOTS = " + (web_fonts ? "false" : "true") + ";\n" + R"js(
+                              "    const SHOTS = " + (web_fonts ? "false" : "true") + ";\n" +
+                              "    const PLAYER = '" + game_name + "#" + tag_line + "';\n" + R"js(
     const SIZES = [[1024, 700], [1400, 900]];
     const OPTIONS = { exclude: ['#toast-container', '#history-menu', '#loading-overlay'], oneLine: '.md-tab, .tl-sub-tab, .nav-link, .cd-tab',
       controls: 'button, a, input, select' };
@@ -593,6 +600,24 @@ void PagesEndToEnd::draw_main_window(bool web_fonts) {
       ['match-team-analysis', async () => { $('.md-tab[data-tab="team-analysis"]').click(); await until(() => $('#md-tab-team-analysis').textContent.trim() !== ''); }],
       ['match-early-game', async () => { $('.md-tab[data-tab="early-game"]').click(); await until(() => $('.eg-row')); }],
       ['match-timeline', async () => { $('.md-tab[data-tab="timeline"]').click(); await until(() => $('#md-tab-timeline svg')); }],
+      ['tier-list', async () => { $('#btn-tier-list').click(); await until(() => document.querySelectorAll('#tl-table-body tr').length === 2); }],
+      ['champion-detail', async () => {
+        $('#tl-table-body tr td:nth-child(3)').click();
+        await until(() => shown('page-champion-detail') && $('.cd-champ-name') && $('.cd-rune-page'));
+      }],
+      ['leaderboard', async () => {
+        $('#btn-leaderboard').click();
+        $('#btn-lb-load').click();
+        await until(() => document.querySelectorAll('.lb-row').length > 0 && !$('#btn-lb-load').disabled);
+      }],
+      ['multi-search', async () => {
+        $('#btn-multi-search-nav').click();
+        $('#multi-search-input').value = PLAYER + '\nNobody#NONE';
+        $('#ms-platform').value = 'EUNE';
+        $('#btn-multi-search').click();
+        await until(() => $('.ms-row') && !$('#btn-multi-search').disabled);
+      }],
+      ['settings', async () => { $('#btn-settings').click(); await until(() => shown('page-settings')); }],
     ];
     let sizes = SIZES;
     for (const [name, open] of STATES) {
@@ -625,6 +650,9 @@ void PagesEndToEnd::draw_main_window(bool web_fonts) {
     tavrix::test::ReportLog reports(kArtifacts / ("pages-e2e-drawn-" + set + ".log"));
     const unsigned long window = screen.wait_for("Tavrix", std::chrono::seconds(60));
     ASSERT_NE(window, 0u) << run.log();
+    // The profile starts the monitor, which opens the Flash timers' window over the main window's corner: the main
+    // window goes to its right, where nothing covers it at either size.
+    screen.move(window, config.overlayX + config.overlayWidth + 20, 0);
     int shots = 0, audits = 0;
     tavrix::test::Pixels last;
     std::string faces;
@@ -646,6 +674,7 @@ void PagesEndToEnd::draw_main_window(bool web_fonts) {
             }, std::chrono::seconds(20));
             EXPECT_TRUE(shot.painted()) << *report << ": a blank window";
             EXPECT_NE(shot.rgb, last.rgb) << *report << " looks like the picture before";
+            EXPECT_EQ(screen.covering(window), "") << *report << ": other windows lie over the main window";
             last = shot;
             screen.save(std::move(shot), kArtifacts / ("pages-drawn-" + report->substr(5) + ".png"));
             server.route(host_of(tavrix::build::kBackendBase), "/api/v1/champion/" + std::to_string(9000 + ++shots),
@@ -663,8 +692,8 @@ void PagesEndToEnd::draw_main_window(bool web_fonts) {
             done = true;
         }
     }
-    EXPECT_EQ(audits, 100);
-    EXPECT_EQ(shots, web_fonts ? 0 : 100);
+    EXPECT_EQ(audits, 200);
+    EXPECT_EQ(shots, web_fonts ? 0 : 200);
     // The web fonts as the system's own faces in the one set, none of them in the other.
     const std::string face = web_fonts ? "local" : "none";
     EXPECT_EQ(faces, "ShareTechMono=" + face + ",Rajdhani=" + face);

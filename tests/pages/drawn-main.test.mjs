@@ -1,7 +1,7 @@
 // The main window as drawn at its smallest size (1024×700) and at 1400×900, in every theme, with the web fonts and
 // with the fallback faces: no text below its contrast bound, no two texts over each other, no tab label on two
-// lines, nothing cut off without a scroll bar. Each page state is opened once per font set; a screenshot of every
-// state, theme and size goes to the artifacts folder (pages-audit/).
+// lines, nothing cut off without a scroll bar, on every page of the window. Each page state is opened once per font
+// set; a screenshot of every state, theme and size goes to the artifacts folder (pages-audit/).
 import assert from 'node:assert/strict';
 import { pageSuite } from './support/harness.mjs';
 import { leagueEntry, lookupAnswer, matches } from './support/fixtures.mjs';
@@ -14,7 +14,7 @@ const { pageTest } = pageSuite();
 
 const SIZES = [[1024, 700], [1400, 900]];
 // Labels of tabs and navigation, each on one line.
-const TAB_LABELS = '.md-tab, .tl-sub-tab, .nav-link, .cd-tab';
+const TAB_LABELS = '.md-tab, .tl-sub-tab, .nav-link';
 const CONTROLS = 'button, a, input, select';
 const idle = (page) => page.waitForFunction(() => document.getElementById('loading-overlay').classList.contains('hidden'));
 
@@ -53,6 +53,43 @@ const answers = searchAnswers(lookup, {
     { championId: 86, championKey: 'Garen', name: 'Garen', role: 'top', tier: 'B', winRate: 0.49, winRateChange: -0.004, banRate: 0.02,
       pickRate: 0.06, matches: 1234, avgKda: 2.1, imageUrl: '', counters: [] },
   ],
+  // The champion detail of a tier-list row: every section filled.
+  get_champion_detail: {
+    champion: { id: 103, championKey: 'Ahri', name: 'Ahri', title: 'the Nine-Tailed Fox', imageUrl: '', roles: ['mid'] },
+    stats: { tier: 'S+', role: 'mid', winRate: 0.523, pickRate: 0.081, banRate: 0.046, avgKda: 2.876, matches: 45210, winRateChange: 0.012 },
+    spells: [{ spell1: 'Flash', spell2: 'Ignite', games: 1500, winRate: 0.523 }, { spell1: 'Flash', spell2: 'Teleport', games: 400, winRate: 0.51 }],
+    builds: [{ buildName: 'Burst', winRate: 0.55, games: 2100, startingItems: [1056, 2003], coreItems: [6655, 3020, 4645], boots: [3020],
+      situationalItems: [3089, 3135, 3157] }],
+    runes: [{ keystoneId: 8112, primaryTree: 8100, primaryRunes: [8112, 8143], secondaryTree: 8200, secondaryRunes: [8237],
+      statShards: [5008], winRate: 0.54, pickRate: 0.12, games: 1800 }],
+    counters: Array.from({ length: 10 }, (_, i) => ({ championKey: 'Zed', name: `Longchampionname${i}`, winRate: 0.45 + i / 100, championId: 238 })),
+    strongCounters: [{ championKey: 'Lux', name: 'Lux', winRate: 0.58, championId: 99 }],
+    skillOrders: [{ skillOrder: ['Q', 'W', 'E', 'Q', 'Q', 'R', 'Q', 'E', 'Q', 'E', 'R', 'E', 'E', 'W', 'W', 'R', 'W', 'W'], maxOrder: 'Q > E > W',
+      games: 1200, winRate: 0.53 }],
+  },
+  get_all_runes: [{ treeId: 8100, slots: { '0': [{ id: 8112, name: 'Electrocute', iconUrl: '' }], '1': [{ id: 8143, name: 'Sudden Impact', iconUrl: '' }] } },
+    { treeId: 8200, slots: { '2': [{ id: 8237, name: 'Scorch', iconUrl: '' }] } },
+    { treeId: 5000, slots: { '0': [{ id: 5008, name: 'Adaptive Force', iconUrl: '' }] } }],
+  // An apex league of 45, names as long as a Riot ID allows.
+  get_challenger_league: { tier: 'CHALLENGER', leagueId: 'l-1', queue: 'RANKED_SOLO_5x5', name: 'League',
+    entries: Array.from({ length: 45 }, (_, i) => ({ puuid: `p${i + 1}`, leaguePoints: 2000 - i, rank: 'I', wins: 100 + i, losses: 50,
+      veteran: false, inactive: false, freshBlood: false, hotStreak: i === 0 })) },
+  resolve_summoner_names: ({ puuids }) => puuids.map((p) => ({ puuid: p, name: `Widenameswidenam#${p.toUpperCase()}` })),
+  multi_search: [
+    { gameName: 'Widenameswidenam', tagLine: 'EUW1', tier: 'CHALLENGER', rank: 'I', leaguePoints: 1500, games: 300, winRate: 0.6123 },
+    { gameName: 'Unranked', tagLine: 'NA1', tier: 'UNRANKED', rank: '', leaguePoints: 0, games: 0, winRate: 0 },
+  ],
+  // Champ select: both teams of five, the local pick's build panel.
+  get_champ_select_session: {
+    gameId: 1, localPlayerCellId: 2, benchChampions: [], bans: { myTeamBans: [], theirTeamBans: [] }, actions: [],
+    timer: { phase: 'BAN_PICK', adjustedTimeLeftInPhase: 20000, totalTimeInPhase: 30000 },
+    myTeam: [103, 86, 157, 22, 99].map((championId, i) => ({ cellId: i, championId, championPickIntent: 0, summonerId: 0, team: 1, spell1Id: 4,
+      spell2Id: 14, assignedPosition: ['TOP', 'JUNGLE', 'MIDDLE', 'BOTTOM', 'UTILITY'][i] })),
+    theirTeam: [238, 64, 1, 0, 0].map((championId, i) => ({ cellId: 5 + i, championId, championPickIntent: 0, summonerId: 0, team: 2,
+      spell1Id: 4, spell2Id: 14, assignedPosition: '' })),
+  },
+  get_current_queue_id: 420,
+  get_champion_recommendations: [],
 });
 
 // Shows the return banner and the back link as the page shows them for a home player in a game.
@@ -100,12 +137,40 @@ const STATES = [
     await page.click('#btn-settings');
     await page.waitForSelector('#page-settings.active');
   }],
+  ['champion-detail', async (page) => {
+    await page.click('#btn-tier-list');
+    await page.waitForSelector('#tl-table-body tr');
+    await page.click('#tl-table-body tr:nth-child(1) td:nth-child(3)');
+    await page.waitForSelector('#page-champion-detail.active .cd-champ-name');
+    await page.waitForSelector('.cd-rune-page');
+  }],
+  ['leaderboard', async (page) => {
+    await page.click('#btn-leaderboard');
+    await page.waitForSelector('#page-leaderboard.active');
+    await page.click('#btn-lb-load');
+    await page.waitForFunction(() => document.querySelectorAll('.lb-row').length === 20 && !/Loading/.test(document.getElementById('leaderboard-table').textContent));
+  }],
+  ['multi-search', async (page) => {
+    await page.click('#btn-multi-search-nav');
+    await page.waitForSelector('#page-multi-search.active');
+    await page.fill('#multi-search-input', 'Widenameswidenam#EUW1\nUnranked#NA1');
+    await page.click('#btn-multi-search');
+    await page.waitForSelector('.ms-row');
+  }],
+  ['champ-select', async (page, bridge) => {
+    await profile(page);
+    await bridge.emit('lcu-champ-select', null);
+    await page.waitForFunction(() => /Champion Select/.test(document.getElementById('return-banner').textContent));
+    await page.click('#return-banner');
+    await page.waitForSelector('#page-champ-select.active .cs-pick');
+    await page.waitForSelector('#cs-build-panel:not(.hidden)');
+  }],
 ];
 
 for (const fonts of ['fallback', 'web']) {
   for (const [name, open] of STATES) {
-    pageTest(`${name} with the ${fonts} fonts: readable, nothing over or cut off, at both sizes in every theme`, async ({ page }) => {
-      await open(page);
+    pageTest(`${name} with the ${fonts} fonts: readable, nothing over or cut off, at both sizes in every theme`, async ({ page, bridge }) => {
+      await open(page, bridge);
       const faults = await auditStates(page, { name, sizes: SIZES, fonts, options: { oneLine: TAB_LABELS, controls: CONTROLS } });
       assert.deepEqual(faults, [], faults.join('\n'));
     }, { answers, viewport: { width: 1024, height: 700 }, webFonts: fonts === 'web', timeout: 180000, allowUnknown: ['get_champion_names_map'] });

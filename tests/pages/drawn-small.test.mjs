@@ -2,10 +2,11 @@
 // smallest size its window allows, at font sizes 14 and 20), in every theme, with the web fonts and with the
 // fallback faces: no text below its contrast bound (an overlay's text against its panel at full opacity, as over
 // the game), no two texts over each other, no heading or label on two lines, the post-game rows and the overlays'
-// rows one line each, nothing cut off without a scroll bar. A screenshot of every state, theme and size goes to the artifacts folder (pages-audit/).
+// rows one line each, nothing cut off without a scroll bar; the idle lines too. A screenshot of every state, theme
+// and size goes to the artifacts folder (pages-audit/).
 import assert from 'node:assert/strict';
 import { pageSuite } from './support/harness.mjs';
-import { SMALL_PAGES, calls, liveDoc, NAMES_MAP } from './overlays/support.mjs';
+import { SMALL_PAGES, QUIET, calls, liveDoc, NAMES_MAP } from './overlays/support.mjs';
 import { auditStates } from './support/audit.mjs';
 
 const { pageTest } = pageSuite();
@@ -67,6 +68,9 @@ const STATES = [
     get_benchmark_data: { csPerMin: 7.4, goldPerMin: 320, kda: 3.5, avgCsPerMin: 6.2, avgGoldPerMin: 400, avgKda: 3.5 } }, '.bench-row'],
   ['loading', 'loading', { get_settings: { overlayOpacity: 0.85 }, ...LOADING }, '.player-card'],
   ['postgame', 'postgame', { get_postgame_scores: { ddragonVersion: '15.4.1', scores: Array.from({ length: 10 }, (_, i) => score(i)) } }, '.pg-player'],
+  // Each overlay's idle line ("No active game", "Waiting for game...", ...), drawn at its lower opacity.
+  ...['overlay', 'skill', 'objective', 'benchmark', 'loading'].map((small) =>
+    [`${small}-idle`, small, { ...QUIET[small], get_settings: { overlayOpacity: 0.85, overlayFontSize: 14 } }, '.overlay-idle']),
 ];
 
 for (const fonts of ['fallback', 'web']) {
@@ -82,6 +86,13 @@ for (const fonts of ['fallback', 'web']) {
       const faults = await auditStates(page, { name, sizes, fonts,
         options: { panel: overlay ? '.overlay' : undefined, rows: ROWS, oneLine: LABELS, controls: 'button, a, input, select' } });
       assert.deepEqual(faults, [], faults.join('\n'));
+      if (small === 'overlay' && drawn === '.timer-row') {
+        // In the smallest window the rows keep their height and the list scrolls.
+        const [heights, scrolls] = await page.$eval('#timer-list', (l) =>
+          [[...l.querySelectorAll('.timer-row')].map((r) => r.getBoundingClientRect().height), l.scrollHeight > l.clientHeight]);
+        assert.deepEqual(heights, [26, 26, 26, 26, 26], 'rows of 26 px');
+        assert.equal(scrolls, true, 'the list scrolls');
+      }
       if (small === 'postgame') {
         // All ten rows in the window, none below the fold.
         const list = await page.$eval('#player-list', (l) => [l.children.length, l.scrollHeight - l.clientHeight]);
@@ -91,3 +102,13 @@ for (const fonts of ['fallback', 'web']) {
       webFonts: fonts === 'web', timeout: 120000 });
   }
 }
+
+// The light-yellow accent reads as it is on the overlay's panel (6.2:1) and on a respawned objective's tint
+// (4.6:1): the overlays draw the theme's own colour there, no shade of it.
+pageTest('objective: the light-yellow accent unchanged on the panel and on a respawned row', async ({ page }) => {
+  await page.waitForSelector('.obj-row.urgency-spawned');
+  await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'light-yellow'));
+  const colours = await page.evaluate(() => ['.obj-header', '.urgency-spawned .obj-timer'].map((s) => getComputedStyle(document.querySelector(s)).color));
+  assert.deepEqual(colours, ['rgb(191, 143, 0)', 'rgb(191, 143, 0)']);
+}, { path: SMALL_PAGES.objective.path, label: SMALL_PAGES.objective.label, viewport: SMALL_PAGES.objective.viewport,
+  answers: STATES.find(([name]) => name === 'objective')[2] });

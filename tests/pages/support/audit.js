@@ -3,7 +3,7 @@
 //   { texts, contrast: [...], overlaps: [...], wraps: [...], multiline: [...], clipped: [...] }
 // with one entry for each fault found:
 // - contrast: a text whose rendered colour against the composited backgrounds of its ancestors is below 4.5:1
-//   (3:1 for text of 24 px, or 18.66 px bold, and larger);
+//   (3:1 for text of 24 px, or 18.66 px bold, and larger), in view or not (scrolled away, below the fold);
 // - overlaps: two text boxes of the page's own flow that cover each other, or two of `options.controls`;
 // - wraps: a text of `options.oneLine` (tab labels) broken onto more than one line;
 // - multiline: an element of `options.rows` whose texts do not lie on one line;
@@ -181,9 +181,12 @@
       // A picture character (an emoji) is drawn in its own colours.
       const pictures = /^[\p{Extended_Pictographic}\u{FE0F}\u{200D}\s]+$/u.test(text);
       const clip = clipOf(el);
-      const rects = lineBoxes(node).filter((r) => r.right > clip.left + 1 && r.left < clip.right - 1 && r.bottom > clip.top + 1 && r.top < clip.bottom - 1);
-      if (!rects.length) continue;
-      out.texts += 1;
+      const drawn = lineBoxes(node);
+      // Its contrast counts wherever the text lies (a box that scrolls brings it into view); the rest only for
+      // what is in view now.
+      if (!drawn.length) continue;
+      const rects = drawn.filter((r) => r.right > clip.left + 1 && r.left < clip.right - 1 && r.bottom > clip.top + 1 && r.top < clip.bottom - 1);
+      if (rects.length) out.texts += 1;
       const cs = style(el);
       const size = parseFloat(cs.fontSize);
       const bold = Number(cs.fontWeight) >= 700 || cs.fontWeight === 'bold';
@@ -204,6 +207,7 @@
             color: worst.fg, background: worst.bg, size });
         }
       }
+      if (!rects.length) continue;
       const excluded = exclude && el.closest(exclude);
       if (!excluded) {
         for (const r of rects) {
