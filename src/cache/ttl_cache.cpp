@@ -6,14 +6,19 @@ TtlCache::TtlCache(std::size_t max_entries, rt::Clock::duration time_to_live, st
     : max_entries_(max_entries), ttl_(time_to_live), clock_(std::move(clock)) {}
 
 std::optional<std::string> TtlCache::get(std::string_view key) {
+    if (SharedText value = share(key)) return *value;
+    return std::nullopt;
+}
+
+SharedText TtlCache::share(std::string_view key) {
     const auto now = clock_->now();
     std::lock_guard lk(m_);
     auto it = entries_.find(key);
-    if (it == entries_.end()) return std::nullopt;
+    if (it == entries_.end()) return nullptr;
     if (now - it->second.stored >= ttl_) {
         order_.erase(it->second.order);
         entries_.erase(it);
-        return std::nullopt;
+        return nullptr;
     }
     return it->second.value;
 }
@@ -39,6 +44,10 @@ void TtlCache::evict_one(rt::Clock::time_point now) {
 }
 
 void TtlCache::put(std::string key, std::string value) {
+    put(std::move(key), std::make_shared<const std::string>(std::move(value)));
+}
+
+void TtlCache::put(std::string key, SharedText value) {
     if (max_entries_ == 0) return;
     const auto now = clock_->now();
     std::lock_guard lk(m_);

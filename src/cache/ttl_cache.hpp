@@ -1,6 +1,7 @@
 #pragma once
 // A concurrent in-memory text cache with an entry limit and a lifetime counted from insertion. Reading an entry
-// does not extend it; when the cache is full, expired entries go first, then the oldest stored one.
+// does not extend it; when the cache is full, expired entries go first, then the oldest stored one. Stored texts
+// are immutable and may be shared with their readers, so a large one is held once.
 #include <cstddef>
 #include <list>
 #include <memory>
@@ -14,6 +15,8 @@
 
 namespace tavrix::cache {
 
+using SharedText = std::shared_ptr<const std::string>;
+
 class TtlCache {
 public:
     TtlCache(std::size_t max_entries, rt::Clock::duration time_to_live,
@@ -21,8 +24,11 @@ public:
 
     // A copy of the stored value, or nothing when absent or expired.
     std::optional<std::string> get(std::string_view key);
+    // The stored value itself, shared (no copy); null when absent or expired.
+    SharedText share(std::string_view key);
     // Stores or replaces the entry; its lifetime starts again.
     void put(std::string key, std::string value);
+    void put(std::string key, SharedText value);
     void clear();
 
     std::size_t size() const;
@@ -31,7 +37,7 @@ public:
 
 private:
     struct Entry {
-        std::string value;
+        SharedText value;
         rt::Clock::time_point stored;
         std::list<std::string>::iterator order;
     };

@@ -110,6 +110,7 @@ struct Record {
     std::string expected_len;  // "struct SummonerDto with 4 elements"
     std::vector<Member> members;
     void (*reset)(void*);      // back to a default-constructed value
+    const void* defaults = nullptr;  // a default-constructed value: the members' absent values
     // Read only from a JSON object: the array form of the members is the wrong type.
     bool objects_only = false;
 
@@ -151,6 +152,10 @@ concept HasRecord = requires { { T::json_record() } -> std::same_as<const Record
 bool read_text(const Codec& c, std::string_view text, void* out, Error& err);
 bool read_document(const Codec& c, const Document& doc, void* out, Error& err);
 bool read_text_as_document(const Codec& c, std::string_view text, bool remove_nulls, void* out, Error& err);
+// The compact text of what the text road (`as_document` false) or the document road over text reads; `scratch` is
+// a default value of the codec's type, used to check the text one list element at a time.
+bool compact_text(const Codec& c, std::string_view text, bool as_document, bool remove_nulls, std::size_t limit,
+                  void* scratch, std::string& out, Error& err);
 void write(const Codec& c, Writer& w, const void* in);
 void to_document(const Codec& c, Document& out, const void* in);
 }  // namespace detail
@@ -323,7 +328,10 @@ Member text_if_string(std::string_view key) {
 
 template <class R>
 Record make_record(std::string_view name, std::vector<Member> members) {
-    return Record(name, std::move(members), [](void* p) { *static_cast<R*>(p) = R{}; });
+    Record r(name, std::move(members), [](void* p) { *static_cast<R*>(p) = R{}; });
+    static const R defaults{};
+    r.defaults = &defaults;
+    return r;
 }
 
 template <class R>
@@ -360,6 +368,36 @@ Result<T, Error> from_text_as_document(std::string_view text, Nulls nulls = Null
     T out{};
     Error err;
     if (!detail::read_text_as_document(*CodecOf<T>::get(), text, nulls == Nulls::Remove, &out, err))
+        return Err{std::move(err)};
+    return out;
+}
+
+// ---- compact text straight from text ----
+//
+// to_compact(from_text<T>(text)) with from_text's failures, and to_compact(from_text_as_document<T>(text, nulls))
+// with its failures, without the whole record in memory: the text is first read by the same rules one list or
+// map element at a time (each dropped once read), then written again member by member in declaration order,
+// absent members as their initializers. What stays is the written text and, per map being written, its keys.
+// A written text longer than `limit` bytes fails with "written record larger than {limit} bytes".
+inline constexpr std::size_t kMaxCompactBytes = std::size_t{96} << 20;
+
+template <class T>
+Result<std::string, Error> compact_from_text(std::string_view text, std::size_t limit = kMaxCompactBytes) {
+    T scratch{};
+    std::string out;
+    Error err;
+    if (!detail::compact_text(*CodecOf<T>::get(), text, false, false, limit, &scratch, out, err))
+        return Err{std::move(err)};
+    return out;
+}
+
+template <class T>
+Result<std::string, Error> compact_from_text_as_document(std::string_view text, Nulls nulls = Nulls::Keep,
+                                                         std::size_t limit = kMaxCompactBytes) {
+    T scratch{};
+    std::string out;
+    Error err;
+    if (!detail::compact_text(*CodecOf<T>::get(), text, true, nulls == Nulls::Remove, limit, &scratch, out, err))
         return Err{std::move(err)};
     return out;
 }

@@ -222,6 +222,11 @@ void Writer::document(const Document& doc) {
     }
 }
 
+void Writer::raw(std::string_view json) {
+    before_value();
+    out_.append(json);
+}
+
 std::string to_compact_text(const Document& doc) {
     Writer w(Writer::Style::Compact);
     w.document(doc);

@@ -31,12 +31,16 @@ public:
     void string(std::string_view v);
     // Writes a whole document (members in the document's order, which is byte order of keys).
     void document(const Document& doc);
+    // Writes a value already written as compact JSON, unchanged.
+    void raw(std::string_view json);
 
     // Writes any type that has a codec (records, lists, maps, optionals, primitives); see record.hpp.
     template <class T>
     void value(const T& v);
 
     const std::string& str() const { return out_; }
+    std::size_t size() const { return out_.size(); }
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
     std::string take() { return std::move(out_); }
 
 private:

@@ -8,7 +8,11 @@
 // For fetch operations: build the path with encode_path_segment for every placeholder, then
 //   co_return co_await client.get_platform_as<SummonerDto>(platform, path, read_summoner);
 //   co_return co_await client.get_regional_cached_as<MatchDto>(route, path, read_match_body);
-// The *_cached_as forms store a body only after it read into its record, so a bad answer is asked for again.
+// The *_cached_as forms store a body only after it read into its record, so a bad answer is asked for again, and
+// store it as the record written compact. The *_cached_compact forms give that text itself, read straight from
+// the body without the whole record (json::compact_from_text), for answers that are the record as it is:
+//   co_return co_await client.get_platform_cached_compact(platform, path, json::compact_from_text<LeagueListDto>);
+// Every road to one path keeps the same form, so a hit of either serves both.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -33,6 +37,8 @@ inline constexpr std::string_view kKeyHeader = "X-Riot-Token";
 inline constexpr int kMaxAttempts = 3;
 // The longest Retry-After pause the client sleeps through; a longer ask fails at once with RateLimited.
 inline constexpr std::uint64_t kMaxRetryAfterSeconds = 120;
+// A record written from a body at least this large gets a buffer of the body's size at once (no regrowth).
+inline constexpr std::size_t kReserveFromBytes = std::size_t{1} << 20;
 
 // Percent-encodes one path segment: A-Z a-z 0-9 - . _ ~ stay, every other byte becomes %XX (upper-case hex).
 // A segment that is exactly "." or ".." is encoded as %2E / %2E%2E, so it cannot climb the path.
@@ -55,6 +61,13 @@ struct RiotClientOptions {
     std::vector<std::string> connect_to;
     std::string extra_ca_file;
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
+};
+
+// A record with its text as the cache keeps it (the record written compact), shared with the cache.
+template <class T>
+struct Kept {
+    T value;
+    cache::SharedText text;
 };
 
 class RiotClient {
@@ -87,6 +100,17 @@ public:
     Task<ApiResult<T>> get_platform_cached_as(Platform platform, std::string path, Read read);
     template <class T, class Read>
     Task<ApiResult<T>> get_regional_cached_as(RegionalRoute route, std::string path, Read read);
+    // The same with the kept text beside the record.
+    template <class T, class Read>
+    Task<ApiResult<Kept<T>>> get_regional_cached_kept(RegionalRoute route, std::string path, Read read);
+    // The record written compact, as stored: Compact is callable as Result<std::string, json::Error>
+    // (std::string_view); a hit is the stored text, unread.
+    template <class Compact>
+    Task<ApiResult<cache::SharedText>> get_platform_cached_compact(Platform platform, std::string path,
+                                                                   Compact compact);
+    template <class Compact>
+    Task<ApiResult<cache::SharedText>> get_regional_cached_compact(RegionalRoute route, std::string path,
+                                                                   Compact compact);
 
     // `text` with every copy of the API key masked (redact_key).
     std::string redact(std::string_view text) const { return redact_key(text, api_key_); }
@@ -97,9 +121,11 @@ public:
     http::HttpClient& http() { return *http_; }
     rt::Clock& clock() { return *clock_; }
 
-    // Cache steps of the cached forms (key = host + path). lookup logs "Cache hit (api)" / "Cache hit (match)".
-    std::optional<std::string> cache_lookup(CacheKind kind, std::string_view key);
+    // Cache steps of the cached forms (key = host + path). lookup logs "Cache hit (api)" / "Cache hit (match)";
+    // its text is the stored one, shared.
+    cache::SharedText cache_lookup(CacheKind kind, std::string_view key);
     void cache_store(CacheKind kind, std::string key, std::string body);
+    void cache_store(CacheKind kind, std::string key, cache::SharedText body);
 
 private:
     RiotClient(std::string api_key, std::shared_ptr<http::HttpClient> http, std::shared_ptr<rt::Clock> clock);
@@ -107,7 +133,10 @@ private:
     template <class T, class Read>
     ApiResult<T> read_body(const std::string& body, Read& read) const;
     template <class T, class Read>
-    Task<ApiResult<T>> get_cached_as(CacheKind kind, std::string key, std::string url, Read read);
+    Task<ApiResult<Kept<T>>> get_cached_kept(CacheKind kind, std::string key, std::string url, Read read);
+    template <class Compact>
+    Task<ApiResult<cache::SharedText>> get_cached_compact(CacheKind kind, std::string key, std::string url,
+                                                          Compact compact);
     Task<ApiResult<std::string>> get_cached(CacheKind kind, std::string key, std::string url);
 
     std::string api_key_;
@@ -150,37 +179,79 @@ Task<ApiResult<T>> RiotClient::get_regional_as(RegionalRoute route, std::string 
 }
 
 template <class T, class Read>
-Task<ApiResult<T>> RiotClient::get_cached_as(CacheKind kind, std::string key, std::string url, Read read) {
-    if (auto hit = cache_lookup(kind, key)) co_return read_body<T>(*hit, read);
+Task<ApiResult<Kept<T>>> RiotClient::get_cached_kept(CacheKind kind, std::string key, std::string url, Read read) {
+    if (cache::SharedText hit = cache_lookup(kind, key)) {
+        auto value = read_body<T>(*hit, read);
+        if (!value.ok()) co_return Err{std::move(value.error())};
+        co_return Kept<T>{std::move(*value), std::move(hit)};
+    }
     auto body = co_await request(std::move(url));
     if (!body.ok()) co_return Err{std::move(body.error())};
     auto value = read_body<T>(*body, read);
-    if (value.ok()) {
-        // A match or timeline is kept as its record written compact, which reads back to the same record and
-        // holds only what the record kept of the body.
-        if (kind == CacheKind::Matches) {
-            body->clear();
-            body->shrink_to_fit();
-            cache_store(kind, std::move(key), json::to_compact(*value));
-        } else {
-            cache_store(kind, std::move(key), std::move(*body));
-        }
-    }
-    co_return value;
+    if (!value.ok()) co_return Err{std::move(value.error())};
+    // The record as written is kept, not the body: it reads back to the same record and holds only what the
+    // record kept. The body goes first.
+    const std::size_t size = body->size();
+    std::string().swap(*body);
+    json::Writer w(json::Writer::Style::Compact);
+    if (size >= kReserveFromBytes) w.reserve(size);
+    w.value(*value);
+    auto text = std::make_shared<const std::string>(w.take());
+    cache_store(kind, std::move(key), text);
+    co_return Kept<T>{std::move(*value), std::move(text)};
+}
+
+template <class Compact>
+Task<ApiResult<cache::SharedText>> RiotClient::get_cached_compact(CacheKind kind, std::string key, std::string url,
+                                                                  Compact compact) {
+    if (cache::SharedText hit = cache_lookup(kind, key)) co_return hit;
+    auto body = co_await request(std::move(url));
+    if (!body.ok()) co_return Err{std::move(body.error())};
+    auto text = read_body<std::string>(*body, compact);
+    std::string().swap(*body);
+    if (!text.ok()) co_return Err{std::move(text.error())};
+    auto shared = std::make_shared<const std::string>(std::move(*text));
+    cache_store(kind, std::move(key), shared);
+    co_return shared;
 }
 
 template <class T, class Read>
 Task<ApiResult<T>> RiotClient::get_platform_cached_as(Platform platform, std::string path, Read read) {
     std::string key = platform_host(platform) + path;
     std::string url = "https://" + key;
-    co_return co_await get_cached_as<T>(CacheKind::Api, std::move(key), std::move(url), std::move(read));
+    auto kept = co_await get_cached_kept<T>(CacheKind::Api, std::move(key), std::move(url), std::move(read));
+    if (!kept.ok()) co_return Err{std::move(kept.error())};
+    co_return std::move(kept->value);
 }
 
 template <class T, class Read>
 Task<ApiResult<T>> RiotClient::get_regional_cached_as(RegionalRoute route, std::string path, Read read) {
+    auto kept = co_await get_regional_cached_kept<T>(route, std::move(path), std::move(read));
+    if (!kept.ok()) co_return Err{std::move(kept.error())};
+    co_return std::move(kept->value);
+}
+
+template <class T, class Read>
+Task<ApiResult<Kept<T>>> RiotClient::get_regional_cached_kept(RegionalRoute route, std::string path, Read read) {
     std::string key = regional_host(route) + path;
     std::string url = "https://" + key;
-    co_return co_await get_cached_as<T>(CacheKind::Matches, std::move(key), std::move(url), std::move(read));
+    co_return co_await get_cached_kept<T>(CacheKind::Matches, std::move(key), std::move(url), std::move(read));
+}
+
+template <class Compact>
+Task<ApiResult<cache::SharedText>> RiotClient::get_platform_cached_compact(Platform platform, std::string path,
+                                                                          Compact compact) {
+    std::string key = platform_host(platform) + path;
+    std::string url = "https://" + key;
+    co_return co_await get_cached_compact(CacheKind::Api, std::move(key), std::move(url), std::move(compact));
+}
+
+template <class Compact>
+Task<ApiResult<cache::SharedText>> RiotClient::get_regional_cached_compact(RegionalRoute route, std::string path,
+                                                                          Compact compact) {
+    std::string key = regional_host(route) + path;
+    std::string url = "https://" + key;
+    co_return co_await get_cached_compact(CacheKind::Matches, std::move(key), std::move(url), std::move(compact));
 }
 
 }  // namespace tavrix::riot

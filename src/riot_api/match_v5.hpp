@@ -6,6 +6,7 @@
 // messages); a fetched body has its null members removed first, so a null member reads like a missing one.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@
 namespace tavrix::riot {
 
 class RiotClient;
+template <class T>
+struct Kept;
 
 // ---- perks ----
 
@@ -267,5 +270,10 @@ json::Document participant_perks_to_value(const std::optional<ParticipantPerks>&
 
 Task<ApiResult<MatchDto>> fetch_match(RiotClient& client, RegionalRoute route, std::string match_id);
 Task<ApiResult<MatchTimelineDto>> fetch_match_timeline(RiotClient& client, RegionalRoute route, std::string match_id);
+// The match with the text the cache keeps of it (the record written compact), shared with the cache.
+Task<ApiResult<Kept<MatchDto>>> fetch_kept_match(RiotClient& client, RegionalRoute route, std::string match_id);
+// The timeline as the cache keeps it, read from the body without the whole record: its compact text.
+Task<ApiResult<std::shared_ptr<const std::string>>> fetch_match_timeline_text(RiotClient& client, RegionalRoute route,
+                                                                              std::string match_id);
 
 }  // namespace tavrix::riot

@@ -222,7 +222,7 @@ int run(Program& p) {
             ++in_flight;
         }
         p.call(cmd, std::move(payload), [&, id](bool ok, std::string json_value) {
-            p.output.out("{\"id\":" + id + (ok ? ",\"ok\":" : ",\"err\":") + json_value + "}");
+            p.output.out({"{\"id\":", id, ok ? ",\"ok\":" : ",\"err\":", json_value, "}"});
             std::lock_guard l(m);
             --in_flight;
             cv.notify_all();
