@@ -1,5 +1,7 @@
 #include "commands/match_detail.hpp"
 
+#include <malloc.h>
+
 #include "ddragon/service.hpp"
 #include "json/writer.hpp"
 #include "lcu/conversion.hpp"
@@ -7,6 +9,11 @@
 #include "riot_api/platform.hpp"
 
 namespace tavrix::commands {
+
+namespace {
+// A match text at least this large had a record whose freed blocks are worth handing back at once.
+constexpr std::size_t kReleaseFromBytes = std::size_t{8} << 20;
+}  // namespace
 
 std::string write_match_detail_response(const MatchDetailResponse& response) {
     return write_match_detail_response(response.matchData, response.performanceScores, response.ddragonVersion,
@@ -48,19 +55,17 @@ std::string write_match_detail_response(const riot::MatchDto& match,
 std::string write_match_detail_response(std::string_view match_json,
                                         const std::vector<scoring::PerformanceScore>& scores,
                                         std::string_view ddragon_version, const ChampionMap& champions) {
-    // The rest first, so that the answer's buffer is made once at its size.
-    json::Writer rest(json::Writer::Style::Compact);
-    rest.begin_object();
-    write_detail_rest(rest, scores, ddragon_version, champions);
-    constexpr std::string_view kHead = "{\"matchData\":";
-    std::string out;
-    out.reserve(kHead.size() + match_json.size() + rest.size());
-    out += kHead;
-    out += match_json;
-    // the rest's text opens its own object: its "{" becomes the comma after the match
-    out += ',';
-    out.append(rest.str(), 1);
-    return out;
+    // The answer's buffer is made once at its size: the match, each score and the small rest measured first.
+    std::size_t size = match_json.size() + 96 + 6 * ddragon_version.size();
+    for (const auto& score : scores) size += json::to_compact(score).size() + 1;
+    for (const auto& [key, id] : champions) size += 24 + 6 * id.size();
+    json::Writer w(json::Writer::Style::Compact);
+    w.reserve(size);
+    w.begin_object();
+    w.key("matchData");
+    w.raw(match_json);
+    write_detail_rest(w, scores, ddragon_version, champions);
+    return w.take();
 }
 
 void fill_champion_names(riot::MatchDto& match, const ChampionMap& champions) {
@@ -82,8 +87,10 @@ Task<riot::ApiResult<dispatch::RawJson>> get_match_detail(state::AppState& state
     auto champions = co_await state.ddragon_cache->get_champion_map(client);
     if (!champions) co_return Err{std::move(champions.error())};
     const auto scores = scoring::compute_performance_scores(match->value);
-    // The answer takes the match as the cache keeps it, so the record goes before the answer is made.
+    // The answer takes the match as the cache keeps it, so the record goes before the answer is made, and the
+    // many small blocks it held go back to the system rather than wait beside the answer's one large block.
     match->value = riot::MatchDto{};
+    if (match->text->size() >= kReleaseFromBytes) ::malloc_trim(0);
     co_return dispatch::RawJson{write_match_detail_response(*match->text, scores, *version, *champions)};
 }
 

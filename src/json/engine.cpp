@@ -2153,8 +2153,10 @@ bool compact_text(const Codec& c, std::string_view text, bool as_document, bool 
     }
     reset_value(c, scratch);
     Writer w(Writer::Style::Compact);
-    // about the text's size: a text whose members are all kept is written without growing its buffer
-    w.reserve(std::min(text.size(), limit) + 64);
+    // A large text gets its buffer at once, a quarter above the text's size (absent members are written too): a
+    // text whose members are all kept is written without regrowth, whose old and new blocks would be alive
+    // together.
+    if (text.size() >= (std::size_t{1} << 20)) w.reserve(std::min(text.size() + text.size() / 4, limit) + 64);
     if (!CompactRewriter(text, remove_nulls, doc_road, limit, w).value(c)) {
         err = Error{"written record larger than " + std::to_string(limit) + " bytes", 0, 0};
         return false;

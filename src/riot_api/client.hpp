@@ -11,7 +11,7 @@
 // The *_cached_as forms store a body only after it read into its record, so a bad answer is asked for again, and
 // store it as the record written compact. The *_cached_compact forms give that text itself, read straight from
 // the body without the whole record (json::compact_from_text), for answers that are the record as it is:
-//   co_return co_await client.get_platform_cached_compact(platform, path, json::compact_from_text<LeagueListDto>);
+//   co_return co_await client.get_platform_cached_compact(platform, path, compact_text_of<LeagueListDto>);
 // Every road to one path keeps the same form, so a hit of either serves both.
 #include <chrono>
 #include <cstdint>
@@ -27,6 +27,7 @@
 #include "json/record.hpp"
 #include "rate_limiter/rate_limiter.hpp"
 #include "riot_api/errors.hpp"
+#include "riot_api/kept.hpp"
 #include "riot_api/platform.hpp"
 #include "runtime/runtime.hpp"
 
@@ -37,7 +38,9 @@ inline constexpr std::string_view kKeyHeader = "X-Riot-Token";
 inline constexpr int kMaxAttempts = 3;
 // The longest Retry-After pause the client sleeps through; a longer ask fails at once with RateLimited.
 inline constexpr std::uint64_t kMaxRetryAfterSeconds = 120;
-// A record written from a body at least this large gets a buffer of the body's size at once (no regrowth).
+// A record written from a body at least this large gets its buffer at once, a quarter above the body's size: a
+// record that keeps every member of its body writes its absent members too (no regrowth, whose old and new
+// buffers would be alive together).
 inline constexpr std::size_t kReserveFromBytes = std::size_t{1} << 20;
 
 // Percent-encodes one path segment: A-Z a-z 0-9 - . _ ~ stay, every other byte becomes %XX (upper-case hex).
@@ -61,13 +64,6 @@ struct RiotClientOptions {
     std::vector<std::string> connect_to;
     std::string extra_ca_file;
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
-};
-
-// A record with its text as the cache keeps it (the record written compact), shared with the cache.
-template <class T>
-struct Kept {
-    T value;
-    cache::SharedText text;
 };
 
 class RiotClient {
@@ -106,10 +102,10 @@ public:
     // The record written compact, as stored: Compact is callable as Result<std::string, json::Error>
     // (std::string_view); a hit is the stored text, unread.
     template <class Compact>
-    Task<ApiResult<cache::SharedText>> get_platform_cached_compact(Platform platform, std::string path,
+    Task<ApiResult<KeptText>> get_platform_cached_compact(Platform platform, std::string path,
                                                                    Compact compact);
     template <class Compact>
-    Task<ApiResult<cache::SharedText>> get_regional_cached_compact(RegionalRoute route, std::string path,
+    Task<ApiResult<KeptText>> get_regional_cached_compact(RegionalRoute route, std::string path,
                                                                    Compact compact);
 
     // `text` with every copy of the API key masked (redact_key).
@@ -123,9 +119,9 @@ public:
 
     // Cache steps of the cached forms (key = host + path). lookup logs "Cache hit (api)" / "Cache hit (match)";
     // its text is the stored one, shared.
-    cache::SharedText cache_lookup(CacheKind kind, std::string_view key);
+    KeptText cache_lookup(CacheKind kind, std::string_view key);
     void cache_store(CacheKind kind, std::string key, std::string body);
-    void cache_store(CacheKind kind, std::string key, cache::SharedText body);
+    void cache_store(CacheKind kind, std::string key, KeptText body);
 
 private:
     RiotClient(std::string api_key, std::shared_ptr<http::HttpClient> http, std::shared_ptr<rt::Clock> clock);
@@ -135,7 +131,7 @@ private:
     template <class T, class Read>
     Task<ApiResult<Kept<T>>> get_cached_kept(CacheKind kind, std::string key, std::string url, Read read);
     template <class Compact>
-    Task<ApiResult<cache::SharedText>> get_cached_compact(CacheKind kind, std::string key, std::string url,
+    Task<ApiResult<KeptText>> get_cached_compact(CacheKind kind, std::string key, std::string url,
                                                           Compact compact);
     Task<ApiResult<std::string>> get_cached(CacheKind kind, std::string key, std::string url);
 
@@ -150,6 +146,21 @@ private:
 // a list of match id texts. Uncached.
 Task<ApiResult<std::vector<std::string>>> fetch_match_ids(RiotClient& client, RegionalRoute route, std::string puuid,
                                                           std::uint32_t start, std::uint32_t count);
+
+// The compact reader of T by the text road's rules, as the *_cached_compact forms take it.
+template <class T>
+Result<std::string, json::Error> compact_text_of(std::string_view body) {
+    return json::compact_from_text<T>(body);
+}
+
+// The record that a kept text (a record written compact by the text road's rules) reads back to.
+template <class T>
+ApiResult<T> read_kept(ApiResult<KeptText> text) {
+    if (!text.ok()) return Err{std::move(text.error())};
+    auto read = json::from_text<T>(**text);
+    if (!read.ok()) return Err{json_error(std::move(read.error()))};
+    return std::move(*read);
+}
 
 // ---- templates ----
 
@@ -180,7 +191,7 @@ Task<ApiResult<T>> RiotClient::get_regional_as(RegionalRoute route, std::string 
 
 template <class T, class Read>
 Task<ApiResult<Kept<T>>> RiotClient::get_cached_kept(CacheKind kind, std::string key, std::string url, Read read) {
-    if (cache::SharedText hit = cache_lookup(kind, key)) {
+    if (KeptText hit = cache_lookup(kind, key)) {
         auto value = read_body<T>(*hit, read);
         if (!value.ok()) co_return Err{std::move(value.error())};
         co_return Kept<T>{std::move(*value), std::move(hit)};
@@ -194,7 +205,7 @@ Task<ApiResult<Kept<T>>> RiotClient::get_cached_kept(CacheKind kind, std::string
     const std::size_t size = body->size();
     std::string().swap(*body);
     json::Writer w(json::Writer::Style::Compact);
-    if (size >= kReserveFromBytes) w.reserve(size);
+    if (size >= kReserveFromBytes) w.reserve(size + size / 4);
     w.value(*value);
     auto text = std::make_shared<const std::string>(w.take());
     cache_store(kind, std::move(key), text);
@@ -202,9 +213,9 @@ Task<ApiResult<Kept<T>>> RiotClient::get_cached_kept(CacheKind kind, std::string
 }
 
 template <class Compact>
-Task<ApiResult<cache::SharedText>> RiotClient::get_cached_compact(CacheKind kind, std::string key, std::string url,
+Task<ApiResult<KeptText>> RiotClient::get_cached_compact(CacheKind kind, std::string key, std::string url,
                                                                   Compact compact) {
-    if (cache::SharedText hit = cache_lookup(kind, key)) co_return hit;
+    if (KeptText hit = cache_lookup(kind, key)) co_return hit;
     auto body = co_await request(std::move(url));
     if (!body.ok()) co_return Err{std::move(body.error())};
     auto text = read_body<std::string>(*body, compact);
@@ -239,7 +250,7 @@ Task<ApiResult<Kept<T>>> RiotClient::get_regional_cached_kept(RegionalRoute rout
 }
 
 template <class Compact>
-Task<ApiResult<cache::SharedText>> RiotClient::get_platform_cached_compact(Platform platform, std::string path,
+Task<ApiResult<KeptText>> RiotClient::get_platform_cached_compact(Platform platform, std::string path,
                                                                           Compact compact) {
     std::string key = platform_host(platform) + path;
     std::string url = "https://" + key;
@@ -247,7 +258,7 @@ Task<ApiResult<cache::SharedText>> RiotClient::get_platform_cached_compact(Platf
 }
 
 template <class Compact>
-Task<ApiResult<cache::SharedText>> RiotClient::get_regional_cached_compact(RegionalRoute route, std::string path,
+Task<ApiResult<KeptText>> RiotClient::get_regional_cached_compact(RegionalRoute route, std::string path,
                                                                           Compact compact) {
     std::string key = regional_host(route) + path;
     std::string url = "https://" + key;

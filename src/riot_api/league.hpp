@@ -11,6 +11,7 @@
 #include "json/result.hpp"
 #include "json/writer.hpp"
 #include "riot_api/errors.hpp"
+#include "riot_api/kept.hpp"
 #include "riot_api/platform.hpp"
 #include "runtime/runtime.hpp"
 
@@ -72,5 +73,9 @@ Task<ApiResult<std::vector<LeagueEntryDto>>> fetch_league_entries(RiotClient& cl
 Task<ApiResult<LeagueListDto>> fetch_challenger_league(RiotClient& client, Platform platform, std::string queue);
 Task<ApiResult<LeagueListDto>> fetch_grandmaster_league(RiotClient& client, Platform platform, std::string queue);
 Task<ApiResult<LeagueListDto>> fetch_master_league(RiotClient& client, Platform platform, std::string queue);
+// The same leagues as the api cache keeps them: the record written compact, read without the whole record.
+Task<ApiResult<KeptText>> fetch_challenger_league_text(RiotClient& client, Platform platform, std::string queue);
+Task<ApiResult<KeptText>> fetch_grandmaster_league_text(RiotClient& client, Platform platform, std::string queue);
+Task<ApiResult<KeptText>> fetch_master_league_text(RiotClient& client, Platform platform, std::string queue);
 
 }  // namespace tavrix::riot

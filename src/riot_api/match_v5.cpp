@@ -263,8 +263,7 @@ Task<ApiResult<Kept<MatchDto>>> fetch_kept_match(RiotClient& client, RegionalRou
     co_return co_await client.get_regional_cached_kept<MatchDto>(route, std::move(path), read_match_body);
 }
 
-Task<ApiResult<std::shared_ptr<const std::string>>> fetch_match_timeline_text(RiotClient& client, RegionalRoute route,
-                                                                              std::string match_id) {
+Task<ApiResult<KeptText>> fetch_match_timeline_text(RiotClient& client, RegionalRoute route, std::string match_id) {
     std::string path = "/lol/match/v5/matches/" + encode_path_segment(match_id) + "/timeline";
     co_return co_await client.get_regional_cached_compact(route, std::move(path), [](std::string_view body) {
         return json::compact_from_text_as_document<MatchTimelineDto>(body, json::Nulls::Remove);

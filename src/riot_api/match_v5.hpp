@@ -6,7 +6,6 @@
 // messages); a fetched body has its null members removed first, so a null member reads like a missing one.
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,14 +15,13 @@
 #include "json/record.hpp"
 #include "json/result.hpp"
 #include "riot_api/errors.hpp"
+#include "riot_api/kept.hpp"
 #include "riot_api/platform.hpp"
 #include "runtime/runtime.hpp"
 
 namespace tavrix::riot {
 
 class RiotClient;
-template <class T>
-struct Kept;
 
 // ---- perks ----
 
@@ -273,7 +271,6 @@ Task<ApiResult<MatchTimelineDto>> fetch_match_timeline(RiotClient& client, Regio
 // The match with the text the cache keeps of it (the record written compact), shared with the cache.
 Task<ApiResult<Kept<MatchDto>>> fetch_kept_match(RiotClient& client, RegionalRoute route, std::string match_id);
 // The timeline as the cache keeps it, read from the body without the whole record: its compact text.
-Task<ApiResult<std::shared_ptr<const std::string>>> fetch_match_timeline_text(RiotClient& client, RegionalRoute route,
-                                                                              std::string match_id);
+Task<ApiResult<KeptText>> fetch_match_timeline_text(RiotClient& client, RegionalRoute route, std::string match_id);
 
 }  // namespace tavrix::riot

@@ -199,21 +199,12 @@ Task<ApiResult<Body>> WorkersClient::get_cached(std::string url) {
 
 template <class T>
 Task<ApiResult<T>> WorkersClient::get_cached_as(std::string url) {
-    Body body = cache_.get(url);
-    const bool hit = body != nullptr;
-    if (!hit) {
-        auto fetched = co_await fetch(url);
-        if (!fetched) co_return Err{std::move(fetched.error())};
-        body = std::move(*fetched);
-    }
-    auto read = json::from_text<T>(*body);
-    if (!read) co_return Err{riot::json_error(std::move(read.error()))};
     // The record as written is kept, not the body: it reads back to the same record and holds only what the
     // record kept.
-    if (!hit) {
-        body.reset();
-        cache_.insert(std::move(url), std::make_shared<const std::string>(json::to_compact(*read)));
-    }
+    auto text = co_await get_record_text<T>(std::move(url));
+    if (!text) co_return Err{std::move(text.error())};
+    auto read = json::from_text<T>(**text);
+    if (!read) co_return Err{riot::json_error(std::move(read.error()))};
     co_return std::move(*read);
 }
 
