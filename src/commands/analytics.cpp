@@ -9,6 +9,7 @@
 #include "base/dir_lock.hpp"
 #include "base/file_read.hpp"
 #include "base/utf8.hpp"
+#include "json/writer.hpp"
 #include "logging/log.hpp"
 
 #include "analytics/players.hpp"
@@ -147,15 +148,40 @@ Task<riot::ApiResult<std::vector<analytics::EarlyGameEntry>>> get_early_game_ana
     co_return analytics::early_game_analysis(both->first, both->second);
 }
 
-Task<riot::ApiResult<std::string>> export_match_data(state::AppState& state, std::string matchId, std::string platform,
-                                                     std::string format) {
+namespace {
+
+// The indented text of a value given compact, as the JSON string the answer holds.
+std::string indented_string(std::string_view compact) {
+    // measured first, so that the answer's buffer is made once
+    std::size_t size = 2;
+    json::write_indented(compact, [&size](std::string_view piece) {
+        size += piece.size();
+        for (const char c : piece) size += c == '"' || c == '\\' || c == '\n' ? 1 : 0;
+    });
+    std::string out;
+    out.reserve(size);
+    out += '"';
+    json::write_indented(compact, [&out](std::string_view piece) { json::append_escaped_content(out, piece); });
+    out += '"';
+    return out;
+}
+
+}  // namespace
+
+Task<riot::ApiResult<dispatch::RawJson>> export_match_data(state::AppState& state, std::string matchId,
+                                                           std::string platform, std::string format) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
-    auto match = co_await riot::fetch_match(*state.riot_client, riot::regional_route(*p), std::move(matchId));
-    if (!match) co_return Err{std::move(match.error())};
-    if (format == "csv") co_return analytics::export_csv(*match);
-    if (format == "json") co_return riot::write_match_pretty(*match);
-    co_return Err{riot::ApiError::internal("Unknown format: " + format)};
+    const auto route = riot::regional_route(*p);
+    if (format == "csv") {
+        auto match = co_await riot::fetch_match(*state.riot_client, route, std::move(matchId));
+        if (!match) co_return Err{std::move(match.error())};
+        co_return dispatch::RawJson{json::to_compact(analytics::export_csv(*match))};
+    }
+    auto text = co_await riot::fetch_match_text(*state.riot_client, route, std::move(matchId));
+    if (!text) co_return Err{std::move(text.error())};
+    if (format != "json") co_return Err{riot::ApiError::internal("Unknown format: " + format)};
+    co_return dispatch::RawJson{indented_string(**text)};
 }
 
 // ---- game notes ----

@@ -54,23 +54,15 @@ Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_lcu_match_history(state::
     co_return std::move(*page);
 }
 
-Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_stored_match_history(state::AppState& state,
-                                                                            std::string puuid, std::uint32_t count,
-                                                                            std::optional<std::uint32_t> start) {
-    auto stored = co_await state.workers_client->get_stored_match_records(
+Task<riot::ApiResult<dispatch::RawJson>> get_stored_match_history(state::AppState& state, std::string puuid,
+                                                                  std::uint32_t count,
+                                                                  std::optional<std::uint32_t> start) {
+    auto stored = co_await state.workers_client->get_stored_match_list(
         std::move(puuid), std::min(count, kStoredMatchesLimit), start.value_or(0));
     if (!stored) co_return Err{std::move(stored.error())};
-    std::vector<riot::MatchDto> out;
-    out.reserve(stored->size());
-    for (auto& match : *stored) {
-        if (!match) {
-            log::warn(kMatchHistoryLogTarget, "Failed to parse stored match from D1",
-                      {{"error", match.error().to_string()}});
-            continue;
-        }
-        out.push_back(std::move(*match));
-    }
-    co_return out;
+    for (const json::Error& failure : stored->failures)
+        log::warn(kMatchHistoryLogTarget, "Failed to parse stored match from D1", {{"error", failure.to_string()}});
+    co_return dispatch::RawJson{std::move(stored->json)};
 }
 
 Task<Unit> persist_lcu_matches(state::AppState& state, std::string puuid, std::vector<riot::MatchDto> matches) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dispatch/command.hpp"
 #include "json/result.hpp"
 #include "riot_api/errors.hpp"
 #include "riot_api/match_v5.hpp"
@@ -31,10 +32,11 @@ Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_lcu_match_history(state::
                                                                          std::uint32_t count,
                                                                          std::optional<std::uint32_t> start);
 
-// At most 50 stored matches from `start`; elements that are not matches are left out.
-Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_stored_match_history(state::AppState& state,
-                                                                            std::string puuid, std::uint32_t count,
-                                                                            std::optional<std::uint32_t> start);
+// At most 50 stored matches from `start`; elements that are not matches are left out. Written as each match's
+// record, read from its element without the record.
+Task<riot::ApiResult<dispatch::RawJson>> get_stored_match_history(state::AppState& state, std::string puuid,
+                                                                  std::uint32_t count,
+                                                                  std::optional<std::uint32_t> start);
 
 // Uploads, one after another, the matches of the upload queues in which puuid plays; always null.
 Task<Unit> persist_lcu_matches(state::AppState& state, std::string puuid, std::vector<riot::MatchDto> matches);

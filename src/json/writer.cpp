@@ -10,8 +10,13 @@
 namespace tavrix::json {
 
 void append_escaped(std::string& out, std::string_view v) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
+    append_escaped_content(out, v);
+    out.push_back('"');
+}
+
+void append_escaped_content(std::string& out, std::string_view v) {
+    static constexpr char kHex[] = "0123456789abcdef";
     std::size_t run = 0;
     for (std::size_t i = 0; i < v.size(); ++i) {
         const auto c = static_cast<unsigned char>(v[i]);
@@ -33,7 +38,57 @@ void append_escaped(std::string& out, std::string_view v) {
         }
     }
     out.append(v.data() + run, v.size() - run);
-    out.push_back('"');
+}
+
+void write_indented(std::string_view compact, const std::function<void(std::string_view)>& piece) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::string buf;
+    buf.reserve(kPiece + 256);
+    std::size_t depth = 0;
+    const auto newline = [&] {
+        buf.push_back('\n');
+        buf.append(depth * 2, ' ');
+    };
+    for (std::size_t i = 0; i < compact.size(); ++i) {
+        const char c = compact[i];
+        switch (c) {
+            case '"': {
+                // a string token whole, escapes included
+                std::size_t end = i + 1;
+                while (compact[end] != '"') end += compact[end] == '\\' ? 2 : 1;
+                buf.append(compact.substr(i, end + 1 - i));
+                i = end;
+                break;
+            }
+            case '{':
+            case '[':
+                buf.push_back(c);
+                if (i + 1 < compact.size() && compact[i + 1] == (c == '{' ? '}' : ']')) {
+                    buf.push_back(compact[++i]);  // empty: no line of its own
+                } else {
+                    ++depth;
+                    newline();
+                }
+                break;
+            case '}':
+            case ']':
+                --depth;
+                newline();
+                buf.push_back(c);
+                break;
+            case ',':
+                buf.push_back(',');
+                newline();
+                break;
+            case ':': buf.append(": "); break;
+            default: buf.push_back(c);
+        }
+        if (buf.size() >= kPiece) {
+            piece(buf);
+            buf.clear();
+        }
+    }
+    if (!buf.empty()) piece(buf);
 }
 
 namespace {

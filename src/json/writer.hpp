@@ -1,6 +1,7 @@
 #pragma once
 // Streaming JSON writer: compact (command answers) or indented (config.json, the match export).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,12 @@ private:
 
 // Appends the JSON string form of v (quotes and the escapes of the program's writers).
 void append_escaped(std::string& out, std::string_view v);
+// The same without the quotes: what stands between them.
+void append_escaped_content(std::string& out, std::string_view v);
+// The indented writer's text of the value whose compact text (as the compact writer wrote it) is given: the same
+// tokens with the indented form's white space. Handed on in pieces of about 64 KiB, so that a large value is
+// never held whole a second time.
+void write_indented(std::string_view compact, const std::function<void(std::string_view)>& piece);
 // The shortest round-trip text of a finite double with a fraction or exponent ("300.0", "0.85", "1e21").
 std::string format_double(double v);
 

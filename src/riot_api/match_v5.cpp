@@ -263,6 +263,13 @@ Task<ApiResult<Kept<MatchDto>>> fetch_kept_match(RiotClient& client, RegionalRou
     co_return co_await client.get_regional_cached_kept<MatchDto>(route, std::move(path), read_match_body);
 }
 
+Task<ApiResult<KeptText>> fetch_match_text(RiotClient& client, RegionalRoute route, std::string match_id) {
+    std::string path = "/lol/match/v5/matches/" + encode_path_segment(match_id);
+    co_return co_await client.get_regional_cached_compact(route, std::move(path), [](std::string_view body) {
+        return json::compact_from_text_as_document<MatchDto>(body, json::Nulls::Remove);
+    });
+}
+
 Task<ApiResult<KeptText>> fetch_match_timeline_text(RiotClient& client, RegionalRoute route, std::string match_id) {
     std::string path = "/lol/match/v5/matches/" + encode_path_segment(match_id) + "/timeline";
     co_return co_await client.get_regional_cached_compact(route, std::move(path), [](std::string_view body) {

@@ -354,6 +354,30 @@ Task<ApiResult<std::vector<Result<riot::MatchDto, json::Error>>>> WorkersClient:
     co_return out;
 }
 
+Task<ApiResult<WorkersClient::StoredMatchList>> WorkersClient::get_stored_match_list(std::string puuid,
+                                                                                    std::uint32_t count,
+                                                                                    std::uint32_t start) {
+    auto text = co_await fetch_stored_matches(std::move(puuid), count, start);
+    if (!text) co_return Err{std::move(text.error())};
+    auto elements = json::array_elements(*text);
+    if (!elements) co_return Err{riot::json_error(std::move(elements.error()))};
+    StoredMatchList out;
+    if (text->size() >= (std::size_t{1} << 20)) out.json.reserve(text->size() + text->size() / 4);
+    out.json += '[';
+    for (const std::string_view element : *elements) {
+        const std::size_t room = json::kMaxCompactBytes - std::min(out.json.size(), json::kMaxCompactBytes);
+        auto match = json::compact_from_text_as_document<riot::MatchDto>(element, json::Nulls::Keep, room);
+        if (!match) {
+            out.failures.push_back(std::move(match.error()));
+            continue;
+        }
+        if (out.json.size() > 1) out.json += ',';
+        out.json += *match;
+    }
+    out.json += ']';
+    co_return out;
+}
+
 // ---- typed reads ----
 
 Task<ApiResult<std::vector<TierListEntry>>> WorkersClient::get_tier_list(std::optional<std::string> role,

@@ -93,6 +93,15 @@ public:
     // without a document of the whole list; the list's own failures are get_stored_matches's.
     Task<riot::ApiResult<std::vector<Result<riot::MatchDto, json::Error>>>> get_stored_match_records(
         std::string puuid, std::uint32_t count, std::uint32_t start);
+    // The same read as the JSON array of the elements that read as matches, each its record written compact (read
+    // without the record), and the failures of the others in their order. A match that would take the array past
+    // json::kMaxCompactBytes fails with the written-record text.
+    struct StoredMatchList {
+        std::string json;
+        std::vector<json::Error> failures;
+    };
+    Task<riot::ApiResult<StoredMatchList>> get_stored_match_list(std::string puuid, std::uint32_t count,
+                                                                 std::uint32_t start);
 
     // The record T read from the body at `url` through the cache, as its compact text: only a body that reads is
     // stored, and then as that text, which a hit gives unread. The body is read straight into the text, without
