@@ -100,6 +100,12 @@ TEST(TimelineRead, Cases) {
         auto r = read_match_timeline_body(c.text);
         EXPECT_EQ(message(r), c.error) << c.text;
         if (r && c.check) c.check(*r);
+        // the timeline command's road: the record's compact text read straight from the body
+        auto text = json::compact_from_text_as_document<MatchTimelineDto>(c.text, json::Nulls::Remove);
+        EXPECT_EQ(message(text), c.error) << c.text;
+        if (r && text) {
+            EXPECT_EQ(*text, write_match_timeline(*r));
+        }
     }
 }
 
