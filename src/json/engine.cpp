@@ -238,6 +238,22 @@ public:
     bool duplicates_fail = true;  // false: never used for records (document parse keeps the later value)
     bool nulls_absent = false;    // null object members read as missing (the fast document road)
     bool discard = false;         // list and map elements are dropped once read (the text is only checked)
+    std::size_t hold_limit = static_cast<std::size_t>(-1);  // see kMaxRecordBytes; not counted with discard
+    bool over_limit = false;
+
+    // Counts `bytes` more held by the values read; false, with the failure, past hold_limit.
+    bool hold(std::size_t bytes) {
+        if (discard) return true;
+        held_ += bytes;
+        if (held_ <= hold_limit) return true;
+        over_limit = true;
+        return fail(held_too_much(hold_limit));
+    }
+    // A text of n bytes: its block when it does not fit in the string itself.
+    static std::size_t heap_text(std::size_t n) { return n > 15 ? n + 1 + 16 : 0; }
+    static std::string held_too_much(std::size_t limit) {
+        return "record larger than " + std::to_string(limit) + " bytes in memory";
+    }
 
     std::size_t index() const { return static_cast<std::size_t>(p_ - begin_); }
     // Moves to an offset of the text (one taken from index() before).
@@ -350,6 +366,7 @@ private:
     Error& err_;
     bool pending_ = false;
     int depth_ = kDepthLimit;
+    std::size_t held_ = 0;
     std::string scratch_;
 };
 
@@ -781,7 +798,7 @@ bool TextReader::document(Document& out) {
         case '"': {
             eat();
             std::string_view s;
-            if (!string(s)) return false;
+            if (!string(s) || !hold(heap_text(s.size()))) return false;
             out = std::string(s);
             return true;
         }
@@ -794,6 +811,7 @@ bool TextReader::document(Document& out) {
             for (;;) {
                 if (!seq_next(first, has)) return false;
                 if (!has) break;
+                if (!hold(2 * sizeof(Document))) return false;
                 arr.emplace_back();
                 if (!document(arr.back())) return false;
             }
@@ -810,6 +828,7 @@ bool TextReader::document(Document& out) {
             for (;;) {
                 if (!map_next_key(first, has, key)) return false;
                 if (!has) break;
+                if (!hold(sizeof(Document::object_t::value_type) + 48 + heap_text(key.size()))) return false;
                 auto& slot = obj[std::string(key)];
                 slot = nullptr;
                 if (!map_colon() || !document(slot)) return false;
@@ -988,7 +1007,7 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
             if (r.peek_ws() != '"') return r.invalid_type_here("a string");
             r.eat();
             std::string_view s;
-            if (!r.string(s)) return false;
+            if (!r.string(s) || !r.hold(TextReader::heap_text(s.size()))) return false;
             static_cast<std::string*>(dst)->assign(s);
             return true;
         }
@@ -1051,6 +1070,8 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
             for (;;) {
                 if (!r.seq_next(first, has)) return false;
                 if (!has) break;
+                // a vector's block is up to twice its elements
+                if (!r.hold(2 * ops.elem_size)) return false;
                 if (!read_text_value(*ops.elem, r, ops.push(dst))) return false;
                 if (r.discard) ops.clear(dst);
             }
@@ -1078,7 +1099,7 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
                 }
                 if (!has) break;
                 const std::string k(key);
-                if (!r.map_colon()) return false;
+                if (!r.hold(ops.entry_size + TextReader::heap_text(k.size())) || !r.map_colon()) return false;
                 // a removed null member of a map is left to the document road
                 if (r.nulls_absent && r.peek_ws() == 'n') return r.fail("null map member");
                 if (!read_text_value(*ops.elem, r, ops.slot(dst, k))) return false;
@@ -1331,8 +1352,12 @@ bool read_doc_value(const Codec& c, const Document& d, void* dst, std::string& m
 // no container is described by an empty one of its kind. Memory: the indexes of the objects being read.
 class TextDocReader {
 public:
-    TextDocReader(std::string_view text, bool remove_nulls, bool discard = false)
-        : r_(text, ignored_), remove_nulls_(remove_nulls), discard_(discard) {}
+    TextDocReader(std::string_view text, bool remove_nulls, bool discard = false,
+                  std::size_t hold_limit = static_cast<std::size_t>(-1))
+        : r_(text, ignored_), remove_nulls_(remove_nulls), discard_(discard) {
+        r_.discard = discard;
+        r_.hold_limit = hold_limit;
+    }
 
     bool value(const Codec& c, void* dst, std::string& msg) {
         const int ch = r_.peek_ws();
@@ -1349,12 +1374,12 @@ public:
             auto& d = *static_cast<Document*>(dst);
             r_.document(d);
             if (remove_nulls_) remove_null_members(d);
-            return true;
+            return !over_limit(msg);
         }
         if (ch != '[' && ch != '{') {
             Document d;
             r_.document(d);
-            return read_doc_value(c, d, dst, msg);
+            return !over_limit(msg) && read_doc_value(c, d, dst, msg);
         }
         const bool array = ch == '[';
         switch (c.kind) {
@@ -1367,6 +1392,7 @@ public:
                 for (;;) {
                     r_.seq_next(first, has);
                     if (!has) break;
+                    if (!r_.hold(2 * ops.elem_size) && over_limit(msg)) return false;
                     if (!value(*ops.elem, ops.push(dst), msg)) return false;
                     if (discard_) ops.clear(dst);
                 }
@@ -1389,6 +1415,7 @@ public:
                         }
                     }
                     r_.seek(at);
+                    if (!r_.hold(ops.entry_size + TextReader::heap_text(k.size())) && over_limit(msg)) return false;
                     if (!value(*ops.elem, ops.slot(dst, k), msg)) return false;
                     if (discard_) ops.clear(dst);
                 }
@@ -1426,6 +1453,13 @@ public:
         const Document empty = array ? Document::array() : Document::object();
         skip();
         return read_doc_value(c, empty, dst, msg);
+    }
+
+    // True, with the failure in msg, once the values read hold more than the limit.
+    bool over_limit(std::string& msg) {
+        if (!r_.over_limit) return false;
+        msg = ignored_.message;
+        return true;
     }
 
 private:
@@ -1706,7 +1740,7 @@ void reset_value(const Codec& c, void* dst) {
 // road's rules over the text (`doc_road` is then set). With `discard` the text is only read, each list and map
 // element dropped once read.
 bool read_as_document(const Codec& c, std::string_view text, bool remove_nulls, bool discard, void* out, Error& err,
-                      bool& doc_road) {
+                      bool& doc_road, std::size_t memory_limit = static_cast<std::size_t>(-1)) {
     // Fast road: read straight from the text; any failure (also a repeated key, whose later value the document
     // road would keep) falls back to the document road, which then gives the result.
     {
@@ -1714,8 +1748,13 @@ bool read_as_document(const Codec& c, std::string_view text, bool remove_nulls, 
         TextReader r(text, ignored);
         r.nulls_absent = remove_nulls;
         r.discard = discard;
+        r.hold_limit = memory_limit;
         if (read_text_value(c, r, out) && r.end()) return true;
         reset_value(c, out);
+        if (r.over_limit) {
+            err = std::move(ignored);
+            return false;
+        }
     }
     doc_road = true;
     // The syntax first, with the parse's own messages; then the document road's rules over the text.
@@ -1724,7 +1763,7 @@ bool read_as_document(const Codec& c, std::string_view text, bool remove_nulls, 
         if (!check.ignore() || !check.end()) return false;
     }
     std::string msg;
-    if (!TextDocReader(text, remove_nulls, discard).value(c, out, msg)) {
+    if (!TextDocReader(text, remove_nulls, discard, memory_limit).value(c, out, msg)) {
         err = Error{std::move(msg), 0, 0};
         return false;
     }
@@ -1766,11 +1805,14 @@ std::size_t skip_read_value(std::string_view t, std::size_t i) {
 // record's members in declaration order, each found at the last occurrence of its key (the only one on the text
 // road, the later one on the document road), absent members, and with `remove_nulls` null ones, as the record's
 // initializers; each map in its key order. Scalars go through the reader and the writer themselves. Memory: the
-// member offsets of the records being written and the keys of the maps being written.
+// member offsets of the records being written and the keys of the maps being written. `measuring`: the text is
+// written in pieces that are dropped once counted, so that only its size is known at the end (written()).
 class CompactRewriter {
 public:
-    CompactRewriter(std::string_view text, bool remove_nulls, bool doc_road, std::size_t limit, Writer& w)
-        : text_(text), r_(text, ignored_), remove_nulls_(remove_nulls), doc_road_(doc_road), limit_(limit), w_(w) {
+    CompactRewriter(std::string_view text, bool remove_nulls, bool doc_road, std::size_t limit, Writer& w,
+                    bool measuring = false)
+        : text_(text), r_(text, ignored_), remove_nulls_(remove_nulls), doc_road_(doc_road), measuring_(measuring),
+          limit_(limit), w_(w) {
         r_.nulls_absent = remove_nulls;  // a document value loses its null members as the document road's does
     }
 
@@ -1827,10 +1869,17 @@ public:
         }
     }
 
+    // The bytes written so far, the dropped pieces of a measuring run included.
+    std::size_t written() const { return dropped_ + w_.size(); }
+
 private:
     static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kMeasuredPiece = std::size_t{64} << 10;
 
-    bool within() const { return w_.size() <= limit_; }
+    bool within() {
+        if (measuring_ && w_.size() >= kMeasuredPiece) dropped_ += w_.clear_text();
+        return written() <= limit_;
+    }
     void skip() { r_.seek(skip_read_value(text_, r_.index())); }
 
     void scalar(const Codec& c) {
@@ -1976,7 +2025,9 @@ private:
     TextReader r_;
     bool remove_nulls_;
     bool doc_road_;
+    bool measuring_;
     std::size_t limit_;
+    std::size_t dropped_ = 0;
     Writer& w_;
     // One list of member offsets per record level being written.
     std::deque<std::vector<std::size_t>> offsets_;
@@ -2113,8 +2164,9 @@ void remove_null_members(Document& doc) {
 
 namespace detail {
 
-bool read_text(const Codec& c, std::string_view text, void* out, Error& err) {
+bool read_text(const Codec& c, std::string_view text, void* out, Error& err, std::size_t memory_limit) {
     TextReader r(text, err);
+    r.hold_limit = memory_limit;
     if (!read_text_value(c, r, out)) {
         r.fix_pending();
         return false;
@@ -2131,9 +2183,10 @@ bool read_document(const Codec& c, const Document& doc, void* out, Error& err) {
     return true;
 }
 
-bool read_text_as_document(const Codec& c, std::string_view text, bool remove_nulls, void* out, Error& err) {
+bool read_text_as_document(const Codec& c, std::string_view text, bool remove_nulls, void* out, Error& err,
+                           std::size_t memory_limit) {
     bool doc_road = false;
-    return read_as_document(c, text, remove_nulls, false, out, err, doc_road);
+    return read_as_document(c, text, remove_nulls, false, out, err, doc_road, memory_limit);
 }
 
 bool compact_text(const Codec& c, std::string_view text, bool as_document, bool remove_nulls, std::size_t limit,
@@ -2152,15 +2205,22 @@ bool compact_text(const Codec& c, std::string_view text, bool as_document, bool 
         if (!r.end()) return false;
     }
     reset_value(c, scratch);
-    Writer w(Writer::Style::Compact);
-    // A large text gets its buffer at once, a quarter above the text's size (absent members are written too): a
-    // text whose members are all kept is written without regrowth, whose old and new blocks would be alive
-    // together.
-    if (text.size() >= (std::size_t{1} << 20)) w.reserve(std::min(text.size() + text.size() / 4, limit) + 64);
-    if (!CompactRewriter(text, remove_nulls, doc_road, limit, w).value(c)) {
+    const auto too_large = [&] {
         err = Error{"written record larger than " + std::to_string(limit) + " bytes", 0, 0};
         return false;
+    };
+    Writer w(Writer::Style::Compact);
+    // A large text is measured first and its buffer made once at its size: a buffer that grows has its old and new
+    // blocks alive together, and a text over the limit is refused before it is held.
+    if (text.size() >= (std::size_t{1} << 20)) {
+        Writer pieces(Writer::Style::Compact);
+        CompactRewriter measure(text, remove_nulls, doc_road, limit, pieces, true);
+        if (!measure.value(c)) return too_large();
+        const std::size_t size = measure.written();
+        pieces = Writer();
+        w.reserve(size);
     }
+    if (!CompactRewriter(text, remove_nulls, doc_road, limit, w).value(c)) return too_large();
     out = w.take();
     return true;
 }

@@ -61,6 +61,7 @@ struct OptOps {
 
 struct SeqOps {
     const Codec* elem;
+    std::size_t elem_size;  // sizeof of one element
     void* (*push)(void*);
     void (*clear)(void*);
     std::size_t (*size)(const void*);
@@ -81,6 +82,7 @@ enum class KeyKind : std::uint8_t { String, I64 };
 struct MapOps {
     const Codec* elem;
     KeyKind key_kind;
+    std::size_t entry_size;  // the memory of one entry: its key and value, with the tree's node
     // Inserts the key (or finds it), resets its value, returns the value slot.
     void* (*slot)(void*, std::string_view key);
     void (*clear)(void*);
@@ -149,9 +151,10 @@ template <class T>
 concept HasRecord = requires { { T::json_record() } -> std::same_as<const Record&>; };
 
 // Type-erased entry points (json/record.cpp).
-bool read_text(const Codec& c, std::string_view text, void* out, Error& err);
+bool read_text(const Codec& c, std::string_view text, void* out, Error& err, std::size_t memory_limit);
 bool read_document(const Codec& c, const Document& doc, void* out, Error& err);
-bool read_text_as_document(const Codec& c, std::string_view text, bool remove_nulls, void* out, Error& err);
+bool read_text_as_document(const Codec& c, std::string_view text, bool remove_nulls, void* out, Error& err,
+                           std::size_t memory_limit);
 // The compact text of what the text road (`as_document` false) or the document road over text reads; `scratch` is
 // a default value of the codec's type, used to check the text one list element at a time.
 bool compact_text(const Codec& c, std::string_view text, bool as_document, bool remove_nulls, std::size_t limit,
@@ -200,6 +203,7 @@ struct CodecOf<std::vector<T>> {
     static const Codec* get() {
         static const SeqOps ops{
             CodecOf<T>::get(),
+            sizeof(T),
             [](void* p) -> void* { return &static_cast<std::vector<T>*>(p)->emplace_back(); },
             [](void* p) { static_cast<std::vector<T>*>(p)->clear(); },
             [](const void* p) { return static_cast<const std::vector<T>*>(p)->size(); },
@@ -222,6 +226,7 @@ struct CodecOf<std::map<K, T>> {
         static const MapOps ops{
             CodecOf<T>::get(),
             std::is_same_v<K, std::string> ? KeyKind::String : KeyKind::I64,
+            sizeof(typename M::value_type) + 48,
             [](void* p, std::string_view key) -> void* {
                 auto& m = *static_cast<M*>(p);
                 if constexpr (std::is_same_v<K, std::string>) {
@@ -343,11 +348,16 @@ Record make_object_record(std::string_view name, std::vector<Member> members) {
 
 // ---- reading and writing any codec'd type ----
 
+// What a value read from text may take in memory, as the readers count it (each list element, map entry and
+// long text with its share of the allocator's overhead): past `memory_limit` the read fails with "record larger
+// than {memory_limit} bytes in memory". Documents already parsed are read without the count.
+inline constexpr std::size_t kMaxRecordBytes = std::size_t{128} << 20;
+
 template <class T>
-Result<T, Error> from_text(std::string_view text) {
+Result<T, Error> from_text(std::string_view text, std::size_t memory_limit = kMaxRecordBytes) {
     T out{};
     Error err;
-    if (!detail::read_text(*CodecOf<T>::get(), text, &out, err)) return Err{std::move(err)};
+    if (!detail::read_text(*CodecOf<T>::get(), text, &out, err, memory_limit)) return Err{std::move(err)};
     return out;
 }
 
@@ -364,10 +374,11 @@ enum class Nulls { Keep, Remove };
 // The document road's result for text: parse (syntax errors with positions), optionally drop null members,
 // then read by the document rules (no positions).
 template <class T>
-Result<T, Error> from_text_as_document(std::string_view text, Nulls nulls = Nulls::Keep) {
+Result<T, Error> from_text_as_document(std::string_view text, Nulls nulls = Nulls::Keep,
+                                       std::size_t memory_limit = kMaxRecordBytes) {
     T out{};
     Error err;
-    if (!detail::read_text_as_document(*CodecOf<T>::get(), text, nulls == Nulls::Remove, &out, err))
+    if (!detail::read_text_as_document(*CodecOf<T>::get(), text, nulls == Nulls::Remove, &out, err, memory_limit))
         return Err{std::move(err)};
     return out;
 }

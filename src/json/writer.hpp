@@ -42,6 +42,13 @@ public:
     const std::string& str() const { return out_; }
     std::size_t size() const { return out_.size(); }
     void reserve(std::size_t bytes) { out_.reserve(bytes); }
+    // Drops the text written so far, the open objects and arrays staying open; returns its size. For measuring a
+    // text piece by piece without holding it.
+    std::size_t clear_text() {
+        const std::size_t n = out_.size();
+        out_.clear();
+        return n;
+    }
     std::string take() { return std::move(out_); }
 
 private:

@@ -63,14 +63,13 @@ std::string write_challenge_configs(const std::vector<ChallengeConfigDto>& confi
 }
 
 Task<ApiResult<KeptText>> fetch_player_challenges_text(RiotClient& client, Platform platform,
-                                                                                 std::string puuid) {
+                                                       std::string puuid) {
     std::string path = "/lol/challenges/v1/player-data/" + encode_path_segment(puuid);
     co_return co_await client.get_platform_cached_compact(platform, std::move(path),
                                                           compact_text_of<PlayerChallengesDto>);
 }
 
-Task<ApiResult<KeptText>> fetch_challenge_configs_text(RiotClient& client,
-                                                                                 Platform platform) {
+Task<ApiResult<KeptText>> fetch_challenge_configs_text(RiotClient& client, Platform platform) {
     co_return co_await client.get_platform_cached_compact(platform, "/lol/challenges/v1/challenges/config",
                                                           compact_text_of<std::vector<ChallengeConfigDto>>);
 }

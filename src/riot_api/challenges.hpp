@@ -88,8 +88,7 @@ Task<ApiResult<PlayerChallengesDto>> fetch_player_challenges(RiotClient& client,
 Task<ApiResult<std::vector<ChallengeConfigDto>>> fetch_challenge_configs(RiotClient& client, Platform platform);
 // The same as the api cache keeps them: the record written compact, read without the whole record.
 Task<ApiResult<KeptText>> fetch_player_challenges_text(RiotClient& client, Platform platform,
-                                                                                 std::string puuid);
-Task<ApiResult<KeptText>> fetch_challenge_configs_text(RiotClient& client,
-                                                                                 Platform platform);
+                                                       std::string puuid);
+Task<ApiResult<KeptText>> fetch_challenge_configs_text(RiotClient& client, Platform platform);
 
 }  // namespace tavrix::riot

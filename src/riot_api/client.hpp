@@ -7,11 +7,11 @@
 //
 // For fetch operations: build the path with encode_path_segment for every placeholder, then
 //   co_return co_await client.get_platform_as<SummonerDto>(platform, path, read_summoner);
-//   co_return co_await client.get_regional_cached_as<MatchDto>(route, path, read_match_body);
-// The *_cached_as forms store a body only after it read into its record, so a bad answer is asked for again, and
-// store it as the record written compact. The *_cached_compact forms give that text itself, read straight from
-// the body without the whole record (json::compact_from_text), for answers that are the record as it is:
+// The cached reads keep the record written compact, read straight from the body without the whole record
+// (json::compact_from_text), and store it only after the body read, so a bad answer is asked for again; the
+// record, where one is needed, is read back from that text (read_kept):
 //   co_return co_await client.get_platform_cached_compact(platform, path, compact_text_of<LeagueListDto>);
+//   co_return read_kept<LeagueListDto>(co_await client.get_platform_cached_compact(...));
 // Every road to one path keeps the same form, so a hit of either serves both.
 #include <chrono>
 #include <cstdint>
@@ -38,10 +38,6 @@ inline constexpr std::string_view kKeyHeader = "X-Riot-Token";
 inline constexpr int kMaxAttempts = 3;
 // The longest Retry-After pause the client sleeps through; a longer ask fails at once with RateLimited.
 inline constexpr std::uint64_t kMaxRetryAfterSeconds = 120;
-// A record written from a body at least this large gets its buffer at once, a quarter above the body's size: a
-// record that keeps every member of its body writes its absent members too (no regrowth, whose old and new
-// buffers would be alive together).
-inline constexpr std::size_t kReserveFromBytes = std::size_t{1} << 20;
 
 // Percent-encodes one path segment: A-Z a-z 0-9 - . _ ~ stay, every other byte becomes %XX (upper-case hex).
 // A segment that is exactly "." or ".." is encoded as %2E / %2E%2E, so it cannot climb the path.
@@ -90,23 +86,13 @@ public:
     Task<ApiResult<T>> get_platform_as(Platform platform, std::string path, Read read);
     template <class T, class Read>
     Task<ApiResult<T>> get_regional_as(RegionalRoute route, std::string path, Read read);
-    // The cached forms: a hit is read from the cache; a fetched body is stored only after it read (in the matches
-    // cache as the record written compact, which `read` must read back to the same record).
-    template <class T, class Read>
-    Task<ApiResult<T>> get_platform_cached_as(Platform platform, std::string path, Read read);
-    template <class T, class Read>
-    Task<ApiResult<T>> get_regional_cached_as(RegionalRoute route, std::string path, Read read);
-    // The same with the kept text beside the record.
-    template <class T, class Read>
-    Task<ApiResult<Kept<T>>> get_regional_cached_kept(RegionalRoute route, std::string path, Read read);
-    // The record written compact, as stored: Compact is callable as Result<std::string, json::Error>
-    // (std::string_view); a hit is the stored text, unread.
+    // The cached forms: the record written compact, as stored: Compact is callable as
+    // Result<std::string, json::Error>(std::string_view); a fetched body is stored only after it read, and a hit is
+    // the stored text, unread.
     template <class Compact>
-    Task<ApiResult<KeptText>> get_platform_cached_compact(Platform platform, std::string path,
-                                                                   Compact compact);
+    Task<ApiResult<KeptText>> get_platform_cached_compact(Platform platform, std::string path, Compact compact);
     template <class Compact>
-    Task<ApiResult<KeptText>> get_regional_cached_compact(RegionalRoute route, std::string path,
-                                                                   Compact compact);
+    Task<ApiResult<KeptText>> get_regional_cached_compact(RegionalRoute route, std::string path, Compact compact);
 
     // `text` with every copy of the API key masked (redact_key).
     std::string redact(std::string_view text) const { return redact_key(text, api_key_); }
@@ -128,11 +114,8 @@ private:
 
     template <class T, class Read>
     ApiResult<T> read_body(const std::string& body, Read& read) const;
-    template <class T, class Read>
-    Task<ApiResult<Kept<T>>> get_cached_kept(CacheKind kind, std::string key, std::string url, Read read);
     template <class Compact>
-    Task<ApiResult<KeptText>> get_cached_compact(CacheKind kind, std::string key, std::string url,
-                                                          Compact compact);
+    Task<ApiResult<KeptText>> get_cached_compact(CacheKind kind, std::string key, std::string url, Compact compact);
     Task<ApiResult<std::string>> get_cached(CacheKind kind, std::string key, std::string url);
 
     std::string api_key_;
@@ -189,32 +172,9 @@ Task<ApiResult<T>> RiotClient::get_regional_as(RegionalRoute route, std::string 
     co_return read_body<T>(*body, read);
 }
 
-template <class T, class Read>
-Task<ApiResult<Kept<T>>> RiotClient::get_cached_kept(CacheKind kind, std::string key, std::string url, Read read) {
-    if (KeptText hit = cache_lookup(kind, key)) {
-        auto value = read_body<T>(*hit, read);
-        if (!value.ok()) co_return Err{std::move(value.error())};
-        co_return Kept<T>{std::move(*value), std::move(hit)};
-    }
-    auto body = co_await request(std::move(url));
-    if (!body.ok()) co_return Err{std::move(body.error())};
-    auto value = read_body<T>(*body, read);
-    if (!value.ok()) co_return Err{std::move(value.error())};
-    // The record as written is kept, not the body: it reads back to the same record and holds only what the
-    // record kept. The body goes first.
-    const std::size_t size = body->size();
-    std::string().swap(*body);
-    json::Writer w(json::Writer::Style::Compact);
-    if (size >= kReserveFromBytes) w.reserve(size + size / 4);
-    w.value(*value);
-    auto text = std::make_shared<const std::string>(w.take());
-    cache_store(kind, std::move(key), text);
-    co_return Kept<T>{std::move(*value), std::move(text)};
-}
-
 template <class Compact>
 Task<ApiResult<KeptText>> RiotClient::get_cached_compact(CacheKind kind, std::string key, std::string url,
-                                                                  Compact compact) {
+                                                         Compact compact) {
     if (KeptText hit = cache_lookup(kind, key)) co_return hit;
     auto body = co_await request(std::move(url));
     if (!body.ok()) co_return Err{std::move(body.error())};
@@ -226,32 +186,9 @@ Task<ApiResult<KeptText>> RiotClient::get_cached_compact(CacheKind kind, std::st
     co_return shared;
 }
 
-template <class T, class Read>
-Task<ApiResult<T>> RiotClient::get_platform_cached_as(Platform platform, std::string path, Read read) {
-    std::string key = platform_host(platform) + path;
-    std::string url = "https://" + key;
-    auto kept = co_await get_cached_kept<T>(CacheKind::Api, std::move(key), std::move(url), std::move(read));
-    if (!kept.ok()) co_return Err{std::move(kept.error())};
-    co_return std::move(kept->value);
-}
-
-template <class T, class Read>
-Task<ApiResult<T>> RiotClient::get_regional_cached_as(RegionalRoute route, std::string path, Read read) {
-    auto kept = co_await get_regional_cached_kept<T>(route, std::move(path), std::move(read));
-    if (!kept.ok()) co_return Err{std::move(kept.error())};
-    co_return std::move(kept->value);
-}
-
-template <class T, class Read>
-Task<ApiResult<Kept<T>>> RiotClient::get_regional_cached_kept(RegionalRoute route, std::string path, Read read) {
-    std::string key = regional_host(route) + path;
-    std::string url = "https://" + key;
-    co_return co_await get_cached_kept<T>(CacheKind::Matches, std::move(key), std::move(url), std::move(read));
-}
-
 template <class Compact>
 Task<ApiResult<KeptText>> RiotClient::get_platform_cached_compact(Platform platform, std::string path,
-                                                                          Compact compact) {
+                                                                  Compact compact) {
     std::string key = platform_host(platform) + path;
     std::string url = "https://" + key;
     co_return co_await get_cached_compact(CacheKind::Api, std::move(key), std::move(url), std::move(compact));
@@ -259,7 +196,7 @@ Task<ApiResult<KeptText>> RiotClient::get_platform_cached_compact(Platform platf
 
 template <class Compact>
 Task<ApiResult<KeptText>> RiotClient::get_regional_cached_compact(RegionalRoute route, std::string path,
-                                                                          Compact compact) {
+                                                                  Compact compact) {
     std::string key = regional_host(route) + path;
     std::string url = "https://" + key;
     co_return co_await get_cached_compact(CacheKind::Matches, std::move(key), std::move(url), std::move(compact));

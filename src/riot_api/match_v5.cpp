@@ -248,19 +248,19 @@ json::Document participant_perks_to_value(const std::optional<ParticipantPerks>&
 // ---- fetches ----
 
 Task<ApiResult<MatchDto>> fetch_match(RiotClient& client, RegionalRoute route, std::string match_id) {
-    std::string path = "/lol/match/v5/matches/" + encode_path_segment(match_id);
-    co_return co_await client.get_regional_cached_as<MatchDto>(route, std::move(path), read_match_body);
+    co_return read_kept<MatchDto>(co_await fetch_match_text(client, route, std::move(match_id)));
 }
 
 Task<ApiResult<MatchTimelineDto>> fetch_match_timeline(RiotClient& client, RegionalRoute route, std::string match_id) {
-    std::string path = "/lol/match/v5/matches/" + encode_path_segment(match_id) + "/timeline";
-    co_return co_await client.get_regional_cached_as<MatchTimelineDto>(route, std::move(path),
-                                                                       read_match_timeline_body);
+    co_return read_kept<MatchTimelineDto>(co_await fetch_match_timeline_text(client, route, std::move(match_id)));
 }
 
 Task<ApiResult<Kept<MatchDto>>> fetch_kept_match(RiotClient& client, RegionalRoute route, std::string match_id) {
-    std::string path = "/lol/match/v5/matches/" + encode_path_segment(match_id);
-    co_return co_await client.get_regional_cached_kept<MatchDto>(route, std::move(path), read_match_body);
+    auto text = co_await fetch_match_text(client, route, std::move(match_id));
+    if (!text.ok()) co_return Err{std::move(text.error())};
+    auto value = read_kept<MatchDto>(text);
+    if (!value.ok()) co_return Err{std::move(value.error())};
+    co_return Kept<MatchDto>{std::move(*value), std::move(*text)};
 }
 
 Task<ApiResult<KeptText>> fetch_match_text(RiotClient& client, RegionalRoute route, std::string match_id) {

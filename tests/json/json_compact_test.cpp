@@ -124,6 +124,30 @@ TEST(CompactText, LongerThanTheLimitIsRefused) {
         EXPECT_EQ(refused.error().to_string(), "written record larger than " + std::to_string(limit) + " bytes");
         EXPECT_FALSE(compact_from_text_as_document<std::vector<Sample>>(text, Nulls::Keep, limit));
     }
+    // a large text (measured before it is written) whose written form is longer than the text: absent members
+    std::string large = "[";
+    while (large.size() < (std::size_t{3} << 20)) large += R"({"name":"a","list":[1,2,3]},)";
+    large.back() = ']';
+    auto record = from_text<std::vector<Sample>>(large);
+    ASSERT_TRUE(record) << record.error().to_string();
+    const std::string expected = to_compact(*record);
+    ASSERT_GT(expected.size(), large.size());
+    for (const bool as_document : {false, true}) {
+        SCOPED_TRACE(as_document ? "document road" : "text road");
+        const auto compact = [&](std::size_t limit) {
+            return as_document ? compact_from_text_as_document<std::vector<Sample>>(large, Nulls::Keep, limit)
+                               : compact_from_text<std::vector<Sample>>(large, limit);
+        };
+        auto exact = compact(expected.size());
+        ASSERT_TRUE(exact) << exact.error().to_string();
+        EXPECT_EQ(*exact, expected);
+        EXPECT_LE(exact->capacity(), expected.size() + 64) << "the buffer made once at the text's size";
+        for (const std::size_t limit : {large.size(), expected.size() - 1}) {
+            auto refused = compact(limit);
+            ASSERT_FALSE(refused);
+            EXPECT_EQ(refused.error().to_string(), "written record larger than " + std::to_string(limit) + " bytes");
+        }
+    }
     // a text that fails to read gives its own failure, whatever the limit
     EXPECT_EQ(text_of(compact_from_text<Sample>(R"({"tag":1})", 0)),
               "error: invalid type: integer `1`, expected a string at line 1 column 8");
