@@ -116,7 +116,8 @@ Task<riot::ApiResult<std::vector<analytics::DamageBreakdownEntry>>> get_damage_b
 
 namespace {
 
-// The match, then its timeline; the first failure ends the call.
+// The match, then its timeline with the frames the analyses look at (minutes 10 and 15); the first failure ends
+// the call.
 Task<riot::ApiResult<std::pair<riot::MatchDto, riot::MatchTimelineDto>>> match_and_timeline(state::AppState& state,
                                                                                            std::string match_id,
                                                                                            std::string platform) {
@@ -125,7 +126,11 @@ Task<riot::ApiResult<std::pair<riot::MatchDto, riot::MatchTimelineDto>>> match_a
     const auto route = riot::regional_route(*p);
     auto match = co_await riot::fetch_match(*state.riot_client, route, match_id);
     if (!match) co_return Err{std::move(match.error())};
-    auto timeline = co_await riot::fetch_match_timeline(*state.riot_client, route, std::move(match_id));
+    std::vector<std::int64_t> minutes(2);
+    minutes[0] = 10;
+    minutes[1] = 15;
+    auto timeline =
+        co_await riot::fetch_match_timeline_minutes(*state.riot_client, route, std::move(match_id), std::move(minutes));
     if (!timeline) co_return Err{std::move(timeline.error())};
     co_return std::pair{std::move(*match), std::move(*timeline)};
 }
@@ -154,10 +159,7 @@ namespace {
 std::string indented_string(std::string_view compact) {
     // measured first, so that the answer's buffer is made once
     std::size_t size = 2;
-    json::write_indented(compact, [&size](std::string_view piece) {
-        size += piece.size();
-        for (const char c : piece) size += c == '"' || c == '\\' || c == '\n' ? 1 : 0;
-    });
+    json::write_indented(compact, [&size](std::string_view piece) { size += json::escaped_content_size(piece); });
     std::string out;
     out.reserve(size);
     out += '"';

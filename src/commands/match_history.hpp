@@ -2,6 +2,7 @@
 // Match histories: one page of a player's matches from the Riot web API and from the statistics backend's store,
 // and the upload of League-client games to that store.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,10 +23,21 @@ inline constexpr std::uint32_t kStoredMatchesLimit = 50;
 // Whether puuid is one of the match's participants (in its participant records or its metadata list).
 bool has_participant(const riot::MatchDto& match, std::string_view puuid);
 
+// The bytes of the matches one answer lists at most: a match past them is left out as one that failed.
+inline constexpr std::size_t kMaxMatchListBytes = std::size_t{64} << 20;
+
+// Appends to `out` the matches of `ids` in their order as one compact JSON array, each its record as the matches
+// cache keeps it (a rate-limit answer is waited out once), `out` growing once; a match that fails, or that would
+// take the list past `room` bytes, is left out and handed to `failed` (with whether its first ask met a rate
+// limit).
+using MatchFailure = std::function<void(const std::string& id, const riot::ApiError& error, bool after_rate_limit)>;
+Task<void> append_match_list(riot::RiotClient& client, riot::RegionalRoute route, const std::vector<std::string>& ids,
+                             std::size_t room, const MatchFailure& failed, std::string& out);
+
 // The ids from `start` (0 when absent), then each match in id order; a match that fails is left out.
-Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_match_history(state::AppState& state, std::string puuid,
-                                                                     std::string platform, std::uint32_t count,
-                                                                     std::optional<std::uint32_t> start);
+Task<riot::ApiResult<dispatch::RawJson>> get_match_history(state::AppState& state, std::string puuid,
+                                                           std::string platform, std::uint32_t count,
+                                                           std::optional<std::uint32_t> start);
 
 // One page of the League client's own history (at most 20 games from `start`); failures as "Internal error: {}".
 Task<riot::ApiResult<std::vector<riot::MatchDto>>> get_lcu_match_history(state::AppState& state, std::string puuid,

@@ -1008,7 +1008,7 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
             r.eat();
             std::string_view s;
             if (!r.string(s) || !r.hold(TextReader::heap_text(s.size()))) return false;
-            static_cast<std::string*>(dst)->assign(s);
+            if (!r.discard) static_cast<std::string*>(dst)->assign(s);  // a text only checked is not kept
             return true;
         }
         case Kind::Bool: {
@@ -1730,6 +1730,8 @@ void reset_value(const Codec& c, void* dst) {
             for (std::size_t i = 0; i < ops.size; ++i) reset_value(*ops.elems[i], ops.at(dst, i));
             return;
         }
+        case Kind::String: std::string().swap(*static_cast<std::string*>(dst)); return;
+        case Kind::Document: *static_cast<Document*>(dst) = Document(); return;
         default: return;  // scalars are overwritten by every read
     }
 }
@@ -1888,6 +1890,12 @@ private:
             r_.eat();
             std::string_view s;
             r_.string(s);
+            if (measuring_) {
+                // counted, not written: a long text is not held a second time
+                w_.string({});
+                dropped_ += escaped_content_size(s);
+                return;
+            }
             w_.string(s);
             return;
         }

@@ -28,6 +28,7 @@
 // positions); from_text_as_document gives the document road's results from text.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -333,7 +334,12 @@ Member text_if_string(std::string_view key) {
 
 template <class R>
 Record make_record(std::string_view name, std::vector<Member> members) {
-    Record r(name, std::move(members), [](void* p) { *static_cast<R*>(p) = R{}; });
+    // destroyed and made again, so that no member keeps the block of its former value
+    Record r(name, std::move(members), [](void* p) {
+        R* rec = static_cast<R*>(p);
+        std::destroy_at(rec);
+        std::construct_at(rec);
+    });
     static const R defaults{};
     r.defaults = &defaults;
     return r;

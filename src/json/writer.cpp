@@ -40,6 +40,17 @@ void append_escaped_content(std::string& out, std::string_view v) {
     out.append(v.data() + run, v.size() - run);
 }
 
+std::size_t escaped_content_size(std::string_view v) {
+    std::size_t n = v.size();
+    for (const char ch : v) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        const bool short_form = c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t';
+        n += short_form ? 1 : 5;
+    }
+    return n;
+}
+
 void write_indented(std::string_view compact, const std::function<void(std::string_view)>& piece) {
     constexpr std::size_t kPiece = 64 * 1024;
     std::string buf;

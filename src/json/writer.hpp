@@ -66,6 +66,8 @@ private:
 void append_escaped(std::string& out, std::string_view v);
 // The same without the quotes: what stands between them.
 void append_escaped_content(std::string& out, std::string_view v);
+// The bytes append_escaped_content appends for v.
+std::size_t escaped_content_size(std::string_view v);
 // The indented writer's text of the value whose compact text (as the compact writer wrote it) is given: the same
 // tokens with the indented form's white space. Handed on in pieces of about 64 KiB, so that a large value is
 // never held whole a second time.

@@ -186,7 +186,7 @@ cache::SharedText RiotClient::cache_lookup(CacheKind kind, std::string_view key)
 }
 
 void RiotClient::cache_store(CacheKind kind, std::string key, std::string body) {
-    cache_store(kind, std::move(key), std::make_shared<const std::string>(std::move(body)));
+    cache_store(kind, std::move(key), cache::share_text(std::move(body)));
 }
 
 void RiotClient::cache_store(CacheKind kind, std::string key, cache::SharedText body) {

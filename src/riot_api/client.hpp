@@ -181,7 +181,7 @@ Task<ApiResult<KeptText>> RiotClient::get_cached_compact(CacheKind kind, std::st
     auto text = read_body<std::string>(*body, compact);
     std::string().swap(*body);
     if (!text.ok()) co_return Err{std::move(text.error())};
-    auto shared = std::make_shared<const std::string>(std::move(*text));
+    auto shared = cache::share_text(std::move(*text));
     cache_store(kind, std::move(key), shared);
     co_return shared;
 }

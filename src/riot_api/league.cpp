@@ -50,9 +50,14 @@ std::string write_league_list(const LeagueListDto& list) { return json::to_compa
 
 Task<ApiResult<std::vector<LeagueEntryDto>>> fetch_league_entries(RiotClient& client, Platform platform,
                                                                   std::string puuid) {
+    co_return read_kept<std::vector<LeagueEntryDto>>(
+        co_await fetch_league_entries_text(client, platform, std::move(puuid)));
+}
+
+Task<ApiResult<KeptText>> fetch_league_entries_text(RiotClient& client, Platform platform, std::string puuid) {
     std::string path = "/lol/league/v4/entries/by-puuid/" + encode_path_segment(puuid);
-    co_return read_kept<std::vector<LeagueEntryDto>>(co_await client.get_platform_cached_compact(
-        platform, std::move(path), compact_text_of<std::vector<LeagueEntryDto>>));
+    co_return co_await client.get_platform_cached_compact(platform, std::move(path),
+                                                          compact_text_of<std::vector<LeagueEntryDto>>);
 }
 
 namespace {

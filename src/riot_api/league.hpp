@@ -69,6 +69,8 @@ std::string write_league_list(const LeagueListDto& list);
 // "/lol/league/v4/entries/by-puuid/{puuid}", platform host, api cache.
 Task<ApiResult<std::vector<LeagueEntryDto>>> fetch_league_entries(RiotClient& client, Platform platform,
                                                                   std::string puuid);
+// The same entries as the api cache keeps them: the record written compact, read without the whole record.
+Task<ApiResult<KeptText>> fetch_league_entries_text(RiotClient& client, Platform platform, std::string puuid);
 // "/lol/league/v4/{challenger,grandmaster,master}leagues/by-queue/{queue}", platform host, api cache.
 Task<ApiResult<LeagueListDto>> fetch_challenger_league(RiotClient& client, Platform platform, std::string queue);
 Task<ApiResult<LeagueListDto>> fetch_grandmaster_league(RiotClient& client, Platform platform, std::string queue);

@@ -151,7 +151,7 @@ Task<riot::ApiResult<Body>> WorkersClient::get_record_text(std::string url) {
     auto text = json::compact_from_text<T>(**body);
     body->reset();
     if (!text) co_return Err{riot::json_error(std::move(text.error()))};
-    Body kept = std::make_shared<const std::string>(std::move(*text));
+    Body kept = cache::share_text(std::move(*text));
     cache_.insert(std::move(url), kept);
     co_return kept;
 }

@@ -148,6 +148,17 @@ TEST(CompactText, LongerThanTheLimitIsRefused) {
             EXPECT_EQ(refused.error().to_string(), "written record larger than " + std::to_string(limit) + " bytes");
         }
     }
+    // one long text with escapes of every form, counted without being written when measured
+    std::string long_name;
+    while (long_name.size() < (std::size_t{2} << 20)) long_name += R"(ab\"\\\n\u0001\u00e9\/\t)";
+    const std::string one = R"({"name":")" + long_name + R"(","list":[1]})";
+    auto one_record = from_text<Sample>(one);
+    ASSERT_TRUE(one_record) << one_record.error().to_string();
+    auto one_compact = compact_from_text<Sample>(one);
+    ASSERT_TRUE(one_compact) << one_compact.error().to_string();
+    EXPECT_EQ(*one_compact, to_compact(*one_record));
+    EXPECT_LE(one_compact->capacity(), one_compact->size() + 64);
+    EXPECT_FALSE(compact_from_text<Sample>(one, one_compact->size() - 1));
     // a text that fails to read gives its own failure, whatever the limit
     EXPECT_EQ(text_of(compact_from_text<Sample>(R"({"tag":1})", 0)),
               "error: invalid type: integer `1`, expected a string at line 1 column 8");
@@ -194,6 +205,16 @@ TEST(IndentedText, SameAsTheIndentedWriter) {
         auto doc = parse(tavrix::test::read_file(entry.path()));
         ASSERT_TRUE(doc);
         EXPECT_EQ(indented(to_compact_text(*doc)), to_pretty_text(*doc));
+    }
+}
+
+TEST(EscapedText, SizeIsWhatTheEscapesAppend) {
+    for (const std::string& text : {std::string(), std::string("plain"), std::string("\"\\/"),
+                                   std::string("\b\f\n\r\t"), std::string("\x01\x1f\x7f", 3),
+                                   std::string("\0a", 2), std::string("\xc3\xa9 \xe2\x82\xac")}) {
+        std::string out;
+        append_escaped_content(out, text);
+        EXPECT_EQ(escaped_content_size(text), out.size()) << out;
     }
 }
 

@@ -1,6 +1,7 @@
 // Every real document of a kind these records read reads without error, and a written match reads back equal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,6 +77,7 @@ TEST(RealDocuments, MatchesAgreeWithTheDocumentRoad) {
 
 TEST(RealDocuments, TimelinesRead) {
     REAL_FILES_OR_SKIP(files, "match-v5.timeline.");
+    bool some_picked = false;
     for (const auto& f : files) {
         SCOPED_TRACE(f.filename().string());
         auto t = read_match_timeline_body(read_file(f));
@@ -87,7 +89,20 @@ TEST(RealDocuments, TimelinesRead) {
         auto back = read_match_timeline(*doc);
         ASSERT_TRUE(back) << message(back);
         EXPECT_EQ(*back, *t);
+        // the frames of some minutes, read from the written text
+        for (const std::vector<std::int64_t>& minutes :
+             {std::vector<std::int64_t>{10, 15}, std::vector<std::int64_t>{0}, std::vector<std::int64_t>{}}) {
+            auto picked = read_timeline_minutes(write_match_timeline(*t), minutes);
+            ASSERT_TRUE(picked) << message(picked);
+            MatchTimelineDto expected = *t;
+            std::erase_if(expected.info.frames, [&](const TimelineFrameDto& frame) {
+                return std::find(minutes.begin(), minutes.end(), frame.timestamp / 60000) == minutes.end();
+            });
+            EXPECT_EQ(*picked, expected);
+            if (minutes.size() == 2 && !picked->info.frames.empty()) some_picked = true;
+        }
     }
+    EXPECT_TRUE(some_picked) << "a game of 15 minutes among the real timelines";
 }
 
 TEST(RealDocuments, ActiveGameReads) {

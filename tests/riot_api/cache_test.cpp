@@ -50,6 +50,64 @@ TEST(TtlCache, EntryLimitHoldsExpiredGoFirstThenTheOldest) {
     EXPECT_FALSE(none.get("x").has_value());
 }
 
+TEST(TtlCache, ByteLimitHoldsExpiredGoFirstThenTheOldest) {
+    auto clock = std::make_shared<rt::ManualClock>();
+    cache::TtlCache c(5, 10s, clock, 10);
+    EXPECT_EQ(c.max_bytes(), 10u);
+    const struct Step {
+        const char* what;
+        std::string key;
+        std::size_t size;
+        std::chrono::milliseconds advance;
+        std::string held;  // the keys held after the step, in storing order
+        std::size_t bytes;
+    } steps[] = {
+        {"two fit", "a", 4, 0ms, "a", 4},
+        {"two fit", "b", 4, 0ms, "ab", 8},
+        {"the oldest makes room", "c", 4, 0ms, "bc", 8},
+        {"larger than the limit: not stored", "d", 11, 0ms, "bc", 8},
+        {"a replacement larger than the limit: the older entry goes too", "b", 11, 0ms, "c", 4},
+        {"exactly the limit", "e", 10, 0ms, "e", 10},
+        {"a replacement of another size", "e", 3, 5s, "e", 3},
+        {"room without pushing out", "f", 3, 0ms, "ef", 6},
+        {"the expired entry goes, the younger stays", "g", 7, 6s, "fg", 10},
+        {"an empty text", "h", 0, 0ms, "fgh", 10},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.what) + ": " + step.key);
+        clock->advance(step.advance);
+        c.put(step.key, std::string(step.size, 'x'));
+        std::string held;
+        for (const char* k : {"a", "b", "c", "d", "e", "f", "g", "h"})
+            if (c.share(k)) held += k;
+        EXPECT_EQ(held, step.held);
+        EXPECT_EQ(c.bytes(), step.bytes);
+        EXPECT_EQ(c.size(), step.held.size());
+    }
+    c.clear();
+    EXPECT_EQ(c.bytes(), 0u);
+}
+
+TEST(SharedText, TheLastHolderTakesTheTextOthersACopy) {
+    const std::string long_text(1000, 'x');  // beyond the string's own room
+    {
+        cache::SharedText only = cache::share_text(long_text);
+        const char* block = only->data();
+        const std::string taken = cache::release_text(std::move(only));
+        EXPECT_EQ(taken, long_text);
+        EXPECT_EQ(taken.data(), block) << "moved, not copied";
+    }
+    {
+        cache::TtlCache c(10, 300s, std::make_shared<rt::ManualClock>());
+        c.put("k", cache::share_text(long_text));
+        cache::SharedText held = c.share("k");
+        const std::string copy = cache::release_text(std::move(held));
+        EXPECT_EQ(copy, long_text);
+        EXPECT_NE(copy.data(), c.share("k")->data());
+        EXPECT_EQ(*c.share("k"), long_text) << "the cache's text stays whole";
+    }
+}
+
 TEST(ResponseCache, TwoIndependentCachesWithTheirLimits) {
     auto clock = std::make_shared<rt::ManualClock>();
     riot::ResponseCache rc(clock);
@@ -57,6 +115,8 @@ TEST(ResponseCache, TwoIndependentCachesWithTheirLimits) {
     EXPECT_EQ(rc.api().time_to_live(), 300s);
     EXPECT_EQ(rc.matches().max_entries(), 200u);
     EXPECT_EQ(rc.matches().time_to_live(), 86400s);
+    EXPECT_EQ(rc.api().max_bytes(), cache::TtlCache::kMaxTextBytes);
+    EXPECT_EQ(rc.matches().max_bytes(), cache::TtlCache::kMaxTextBytes);
     rc.cache_put_api("host/path", "api body");
     rc.cache_put_match("host/path", "match body");
     EXPECT_EQ(rc.cache_get_api("host/path"), "api body");

@@ -165,6 +165,40 @@ TEST(WorkersCache, ExpiredEntriesGiveWayFirst) {
     for (const char* k : {"d", "e", "f"}) EXPECT_TRUE(cache.get(k)) << k;
 }
 
+TEST(WorkersCache, ByteLimitHoldsExpiredGoFirstThenTheOldest) {
+    auto clock = std::make_shared<rt::ManualClock>();
+    workers_api::BodyCache cache(5, std::chrono::seconds(10), clock, 10);
+    const struct Step {
+        const char* what;
+        std::string key;
+        std::size_t size;
+        std::chrono::milliseconds advance;
+        std::string held;  // the keys held after the step
+        std::size_t bytes;
+    } steps[] = {
+        {"two fit", "a", 4, 0ms, "a", 4},
+        {"two fit", "b", 4, 0ms, "ab", 8},
+        {"the oldest makes room", "c", 4, 0ms, "bc", 8},
+        {"larger than the limit: not kept", "d", 11, 0ms, "bc", 8},
+        {"a replacement larger than the limit: the older entry goes too", "b", 11, 0ms, "c", 4},
+        {"exactly the limit", "e", 10, 0ms, "e", 10},
+        {"a replacement of another size", "e", 3, 5s, "e", 3},
+        {"room without pushing out", "f", 3, 0ms, "ef", 6},
+        {"the expired entry goes, the younger stays", "g", 7, 6s, "fg", 10},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.what) + ": " + step.key);
+        clock->advance(step.advance);
+        cache.insert(step.key, std::make_shared<const std::string>(step.size, 'x'));
+        std::string held;
+        for (const char* k : {"a", "b", "c", "d", "e", "f", "g"})
+            if (cache.get(k)) held += k;
+        EXPECT_EQ(held, step.held);
+        EXPECT_EQ(cache.bytes(), step.bytes);
+        EXPECT_EQ(cache.size(), step.held.size());
+    }
+}
+
 TEST_F(WorkersClientTest, HitSharesTheCachedBody) {
     server.route(kHost, "/api/v1/runes", {Reply::json("[]")});
     auto a = get("/api/v1/runes");
