@@ -337,15 +337,15 @@ std::string riot_timeline(std::size_t size) {
     return s + "]}}";
 }
 
-// The backend's stored matches: a list of Riot matches.
-std::string stored_matches(std::size_t size) {
+// The backend's stored matches: a list of Riot matches of participants made by `participant`.
+std::string stored_matches(std::size_t size, std::string (*participant)(int) = real_participant) {
     std::string s = "[";
-    fill(s, size, 1, [](int m) {
+    fill(s, size, 1, [participant](int m) {
         std::string one = R"({"metadata":{"dataVersion":"2","matchId":"EUW1_)" + n(7000000000LL + m) +
                           R"(","participants":[]},"info":{"gameCreation":1716000000000,"gameDuration":1800,)"
                           R"("gameId":)" + n(7000000000LL + m) + R"(,"gameMode":"CLASSIC",)"
                           R"("gameStartTimestamp":1716000000000,"mapId":11,"queueId":420,"teams":[],"participants":[)";
-        for (int p = 0; p < 10; ++p) one += (p ? "," : "") + real_participant(p);
+        for (int p = 0; p < 10; ++p) one += (p ? "," : "") + participant(p);
         return one + "]}}";
     });
     return s + "]";
@@ -467,11 +467,11 @@ std::string rune_catalogue(std::size_t size) {
     return s + "]";
 }
 
-// The item catalogue; `empty`: every item an empty object, which the record fills with its defaults.
-std::string item_catalogue(std::size_t size, bool empty) {
+// The item catalogue; `bare`: every item its id alone, which the record fills with its defaults.
+std::string item_catalogue(std::size_t size, bool bare) {
     std::string s = "[";
-    fill(s, size, 1, [empty](int i) -> std::string {
-        if (empty) return "{}";
+    fill(s, size, 1, [bare](int i) -> std::string {
+        if (bare) return R"({"id":)" + n(i) + "}";
         return R"({"id":)" + n(1000 + i) + R"(,"itemKey":"item)" + n(i) + R"(","name":"Item",)"
                R"("description":"An item of the catalogue.","imageUrl":"https://x/item.png","gold":3000,)"
                R"("patch":"14.10"})";
@@ -492,19 +492,6 @@ std::string health(std::size_t size) {
     return s + "\"}";
 }
 
-// The backend's stored matches, each holding only kept members.
-std::string kept_stored_matches(std::size_t size) {
-    std::string s = "[";
-    fill(s, size, 1, [](int m) {
-        std::string one = R"({"metadata":{"dataVersion":"2","matchId":"EUW1_)" + n(7000000000LL + m) +
-                          R"(","participants":[]},"info":{"gameCreation":1716000000000,"gameDuration":1800,)"
-                          R"("gameId":)" + n(7000000000LL + m) + R"(,"gameMode":"CLASSIC",)"
-                          R"("gameStartTimestamp":1716000000000,"mapId":11,"queueId":420,"teams":[],"participants":[)";
-        for (int p = 0; p < 10; ++p) one += (p ? "," : "") + riot_participant(p);
-        return one + "]}}";
-    });
-    return s + "]";
-}
 
 // ---- one case ----
 
@@ -744,11 +731,13 @@ const std::string kMatchPath = "/lol/match/v5/matches/EUW1_7000000001";
 const std::string kMatchArgs = R"({"matchId":"EUW1_7000000001","platform":"EUW1"})";
 constexpr std::size_t kRiotBody = 64 * kMiB - 64 * 1024;
 
-// A body the program is served: made for each run, so that the bench holds one at a time.
+// A body the program is served, made for each run; `small`: a body the command needs on its way (an account, a
+// list of ids), served as it is in the bare run too.
 struct Served {
     std::string host;
     std::string path;
     std::function<std::string()> make;
+    bool small = false;
 };
 
 struct CommandCase {
@@ -775,7 +764,7 @@ void BM_Command(benchmark::State& state, const CommandCase& c) {
                 for (const Served& s : c.served) {
                     std::string body = s.make();
                     if (!refused) size += body.size();
-                    if (refused) body[0] = '!';
+                    if (refused && !s.small) body[0] = '!';
                     w.server.route(s.host, s.path, {Reply::json(std::move(body))});
                 }
             };
@@ -800,6 +789,29 @@ std::vector<CommandCase> command_cases() {
         return Served{backend, std::move(path), std::move(make)};
     };
     const std::string by_puuid = R"({"puuid":")" + p1 + R"(","platform":"EUW1"})";
+    // `count` matches of 64 MiB whose members are all kept, and the list of their ids
+    const auto matches = [&](int count) {
+        std::vector<Served> served;
+        std::string ids = "[";
+        for (int i = 1; i <= count; ++i) {
+            const std::string id = "EUW1_" + n(7000000000LL + i);
+            ids += (i > 1 ? ",\"" : "\"") + id + "\"";
+            served.push_back({kRegionalHost, "/lol/match/v5/matches/" + id, [] { return riot_match(kRiotBody, false, true); }});
+        }
+        served.push_back({kRegionalHost, "/lol/match/v5/matches/by-puuid/" + p1 + "/ids", [ids] { return ids + "]"; }, true});
+        return served;
+    };
+    const auto with = [](std::vector<Served> served, std::vector<Served> more) {
+        served.insert(served.end(), more.begin(), more.end());
+        return served;
+    };
+    const std::vector<Served> player = {
+        {kRegionalHost, "/riot/account/v1/accounts/by-riot-id/Player/EUW",
+         [p1] { return R"({"puuid":")" + p1 + R"(","gameName":"Player","tagLine":"EUW"})"; }, true},
+        {kPlatformHost, "/lol/summoner/v4/summoners/by-puuid/" + p1,
+         [p1] { return R"({"puuid":")" + p1 + R"(","profileIconId":1,"revisionDate":1,"summonerLevel":30})"; }, true},
+        {kPlatformHost, "/lol/league/v4/entries/by-puuid/" + p1, [] { return std::string("[]"); }, true},
+    };
     const std::string ahri = R"({"championId":103,"patch":null,"role":null})";
     return {
         {"Riot timeline 64 MiB, all kept", {timeline}, "get_match_timeline", kMatchArgs},
@@ -844,15 +856,20 @@ std::vector<CommandCase> command_cases() {
          "get_all_runes", "{}"},
         {"backend items 64 MiB, all kept",
          {from_backend("/api/v1/items", [] { return item_catalogue(kRiotBody, false); })}, "get_all_items", "{}"},
-        {"backend items 64 MiB, empty items",
+        {"backend items 64 MiB, ids alone",
          {from_backend("/api/v1/items", [] { return item_catalogue(kRiotBody, true); })}, "get_all_items", "{}"},
         {"backend skills 64 MiB, all kept",
          {from_backend("/api/v1/champion/103/skills", [] { return skill_recommendation(kRiotBody); })},
          "get_skill_recommendation", R"({"championId":103,"role":null})"},
         {"backend health 64 MiB, all kept", {from_backend("/api/v1/health", [] { return health(kRiotBody); })},
          "get_workers_health", "{}"},
+        {"match history, 10 matches of 64 MiB, all kept", matches(10), "get_match_history",
+         R"({"puuid":")" + p1 + R"(","platform":"EUW1","count":10})"},
+        {"player lookup, 10 matches of 64 MiB, all kept", with(matches(10), player), "lookup_player",
+         R"({"gameName":"Player","tagLine":"EUW","platform":"EUW1"})"},
+        {"role stats, 20 matches of 64 MiB, all kept", matches(20), "get_role_stats", by_puuid},
         {"backend stored matches 64 MiB, all kept",
-         {from_backend("/api/v1/matches/" + p1, [] { return kept_stored_matches(kRiotBody); })},
+         {from_backend("/api/v1/matches/" + p1, [] { return stored_matches(kRiotBody, riot_participant); })},
          "get_stored_match_history", R"({"puuid":")" + p1 + R"(","count":20})"},
     };
 }

@@ -15,6 +15,7 @@
 #include "analytics/players.hpp"
 #include "analytics/recent_matches.hpp"
 #include "analytics/single_match.hpp"
+#include "commands/kept_text.hpp"
 #include "commands/recent_matches.hpp"
 #include "riot_api/account.hpp"
 #include "riot_api/champion_mastery.hpp"
@@ -109,22 +110,23 @@ Task<riot::ApiResult<std::vector<analytics::DamageBreakdownEntry>>> get_damage_b
                                                                                          std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
-    auto match = co_await riot::fetch_match(*state.riot_client, riot::regional_route(*p), std::move(matchId));
+    auto match = co_await riot::fetch_kept_match(*state.riot_client, riot::regional_route(*p), std::move(matchId));
     if (!match) co_return Err{std::move(match.error())};
-    co_return analytics::damage_breakdown(*match);
+    auto rows = analytics::damage_breakdown(match->value);
+    drop_kept(*match);
+    co_return rows;
 }
 
 namespace {
 
 // The match, then its timeline with the frames the analyses look at (minutes 10 and 15); the first failure ends
 // the call.
-Task<riot::ApiResult<std::pair<riot::MatchDto, riot::MatchTimelineDto>>> match_and_timeline(state::AppState& state,
-                                                                                           std::string match_id,
-                                                                                           std::string platform) {
+Task<riot::ApiResult<std::pair<riot::Kept<riot::MatchDto>, riot::MatchTimelineDto>>> match_and_timeline(
+    state::AppState& state, std::string match_id, std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
     const auto route = riot::regional_route(*p);
-    auto match = co_await riot::fetch_match(*state.riot_client, route, match_id);
+    auto match = co_await riot::fetch_kept_match(*state.riot_client, route, match_id);
     if (!match) co_return Err{std::move(match.error())};
     std::vector<std::int64_t> minutes(2);
     minutes[0] = 10;
@@ -142,7 +144,9 @@ Task<riot::ApiResult<std::vector<analytics::BuildPathEntry>>> get_build_path_ana
                                                                                       std::string platform) {
     auto both = co_await match_and_timeline(state, std::move(matchId), std::move(platform));
     if (!both) co_return Err{std::move(both.error())};
-    co_return analytics::build_path_analysis(both->first, both->second);
+    auto rows = analytics::build_path_analysis(both->first.value, both->second);
+    drop_kept(both->first);
+    co_return rows;
 }
 
 Task<riot::ApiResult<std::vector<analytics::EarlyGameEntry>>> get_early_game_analysis(state::AppState& state,
@@ -150,7 +154,9 @@ Task<riot::ApiResult<std::vector<analytics::EarlyGameEntry>>> get_early_game_ana
                                                                                       std::string platform) {
     auto both = co_await match_and_timeline(state, std::move(matchId), std::move(platform));
     if (!both) co_return Err{std::move(both.error())};
-    co_return analytics::early_game_analysis(both->first, both->second);
+    auto rows = analytics::early_game_analysis(both->first.value, both->second);
+    drop_kept(both->first);
+    co_return rows;
 }
 
 namespace {
@@ -176,9 +182,11 @@ Task<riot::ApiResult<dispatch::RawJson>> export_match_data(state::AppState& stat
     if (!p) co_return Err{std::move(p.error())};
     const auto route = riot::regional_route(*p);
     if (format == "csv") {
-        auto match = co_await riot::fetch_match(*state.riot_client, route, std::move(matchId));
+        auto match = co_await riot::fetch_kept_match(*state.riot_client, route, std::move(matchId));
         if (!match) co_return Err{std::move(match.error())};
-        co_return dispatch::RawJson{json::to_compact(analytics::export_csv(*match))};
+        std::string csv = analytics::export_csv(match->value);
+        drop_kept(*match);
+        co_return dispatch::RawJson{json::to_compact(csv)};
     }
     auto text = co_await riot::fetch_match_text(*state.riot_client, route, std::move(matchId));
     if (!text) co_return Err{std::move(text.error())};

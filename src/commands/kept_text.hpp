@@ -1,11 +1,16 @@
 #pragma once
-// A text that a client's cache keeps (a record written compact), as a command's answer.
+// A text that a client's cache keeps (a record written compact), as a command's answer; and the end of a large
+// record read back from one.
+#include <malloc.h>
+
+#include <cstddef>
 #include <memory>
 #include <string>
 
 #include "cache/ttl_cache.hpp"
 #include "dispatch/command.hpp"
 #include "riot_api/errors.hpp"
+#include "riot_api/kept.hpp"
 
 namespace tavrix::commands {
 
@@ -13,6 +18,17 @@ namespace tavrix::commands {
 inline riot::ApiResult<dispatch::RawJson> kept_text_answer(riot::ApiResult<cache::SharedText> text) {
     if (!text) return Err{std::move(text.error())};
     return dispatch::RawJson{cache::release_text(std::move(*text))};
+}
+
+// Drops a record with its kept text. A large one's many small blocks then go back to the system rather than wait
+// in the allocator of the thread that made them, beside what the next answer makes on another thread.
+inline constexpr std::size_t kReleaseFromBytes = std::size_t{8} << 20;
+template <class T>
+void drop_kept(riot::Kept<T>& kept) {
+    const std::size_t size = kept.text ? kept.text->size() : 0;
+    kept.value = T{};
+    kept.text.reset();
+    if (size >= kReleaseFromBytes) ::malloc_trim(0);
 }
 
 }  // namespace tavrix::commands

@@ -1,7 +1,6 @@
 #include "commands/match_detail.hpp"
 
-#include <malloc.h>
-
+#include "commands/kept_text.hpp"
 #include "ddragon/service.hpp"
 #include "json/writer.hpp"
 #include "lcu/conversion.hpp"
@@ -9,11 +8,6 @@
 #include "riot_api/platform.hpp"
 
 namespace tavrix::commands {
-
-namespace {
-// A match text at least this large had a record whose freed blocks are worth handing back at once.
-constexpr std::size_t kReleaseFromBytes = std::size_t{8} << 20;
-}  // namespace
 
 std::string write_match_detail_response(const MatchDetailResponse& response) {
     return write_match_detail_response(response.matchData, response.performanceScores, response.ddragonVersion,
@@ -89,9 +83,9 @@ Task<riot::ApiResult<dispatch::RawJson>> get_match_detail(state::AppState& state
     const auto scores = scoring::compute_performance_scores(match->value);
     // The answer takes the match as the cache keeps it, so the record goes before the answer is made, and the
     // many small blocks it held go back to the system rather than wait beside the answer's one large block.
-    match->value = riot::MatchDto{};
-    if (match->text->size() >= kReleaseFromBytes) ::malloc_trim(0);
-    co_return dispatch::RawJson{write_match_detail_response(*match->text, scores, *version, *champions)};
+    riot::KeptText text = match->text;
+    drop_kept(*match);
+    co_return dispatch::RawJson{write_match_detail_response(*text, scores, *version, *champions)};
 }
 
 Task<riot::ApiResult<dispatch::RawJson>> get_lcu_match_detail(state::AppState& state, std::int64_t gameId,

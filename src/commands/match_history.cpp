@@ -26,13 +26,15 @@ Task<void> append_match_list(riot::RiotClient& client, riot::RegionalRoute route
     std::vector<riot::KeptText> texts;
     std::size_t size = 2;
     for (const std::string& id : ids) {
-        auto got = co_await fetch_item<riot::KeptText>(client.clock(),
-                                                       [&] { return riot::fetch_match_text(client, route, id); });
+        const std::size_t separator = texts.empty() ? 0 : 1;
+        const std::size_t left = room - std::min(room, size + separator);
+        auto got = co_await fetch_item<riot::KeptText>(
+            client.clock(), [&] { return riot::fetch_match_text(client, route, id, left); });
         if (!got.result) {
             failed(id, got.result.error(), got.after_rate_limit);
             continue;
         }
-        const std::size_t more = (*got.result)->size() + (texts.empty() ? 0 : 1);
+        const std::size_t more = (*got.result)->size() + separator;
         if (size + more > room) {
             failed(id, riot::ApiError::internal("answer larger than " + std::to_string(room) + " bytes"), false);
             continue;

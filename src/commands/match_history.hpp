@@ -23,13 +23,14 @@ inline constexpr std::uint32_t kStoredMatchesLimit = 50;
 // Whether puuid is one of the match's participants (in its participant records or its metadata list).
 bool has_participant(const riot::MatchDto& match, std::string_view puuid);
 
-// The bytes of the matches one answer lists at most: a match past them is left out as one that failed.
-inline constexpr std::size_t kMaxMatchListBytes = std::size_t{64} << 20;
+// The bytes of the matches one answer lists at most (a single match may take them all).
+inline constexpr std::size_t kMaxMatchListBytes = json::kMaxCompactBytes;
 
 // Appends to `out` the matches of `ids` in their order as one compact JSON array, each its record as the matches
-// cache keeps it (a rate-limit answer is waited out once), `out` growing once; a match that fails, or that would
-// take the list past `room` bytes, is left out and handed to `failed` (with whether its first ask met a rate
-// limit).
+// cache keeps it (a rate-limit answer is waited out once), `out` growing once. Each is fetched with the room that
+// is left as its limit, so a match past `room` bytes fails before its text is made (a cached one is left out
+// with "answer larger than {room} bytes"); a match that fails is left out and handed to `failed` (with whether
+// its first ask met a rate limit).
 using MatchFailure = std::function<void(const std::string& id, const riot::ApiError& error, bool after_rate_limit)>;
 Task<void> append_match_list(riot::RiotClient& client, riot::RegionalRoute route, const std::vector<std::string>& ids,
                              std::size_t room, const MatchFailure& failed, std::string& out);

@@ -306,10 +306,11 @@ Task<ApiResult<Kept<MatchDto>>> fetch_kept_match(RiotClient& client, RegionalRou
     co_return Kept<MatchDto>{std::move(*value), std::move(*text)};
 }
 
-Task<ApiResult<KeptText>> fetch_match_text(RiotClient& client, RegionalRoute route, std::string match_id) {
+Task<ApiResult<KeptText>> fetch_match_text(RiotClient& client, RegionalRoute route, std::string match_id,
+                                           std::size_t limit) {
     std::string path = "/lol/match/v5/matches/" + encode_path_segment(match_id);
-    co_return co_await client.get_regional_cached_compact(route, std::move(path), [](std::string_view body) {
-        return json::compact_from_text_as_document<MatchDto>(body, json::Nulls::Remove);
+    co_return co_await client.get_regional_cached_compact(route, std::move(path), [limit](std::string_view body) {
+        return json::compact_from_text_as_document<MatchDto>(body, json::Nulls::Remove, limit);
     });
 }
 

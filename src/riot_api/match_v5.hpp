@@ -275,8 +275,10 @@ Task<ApiResult<MatchDto>> fetch_match(RiotClient& client, RegionalRoute route, s
 Task<ApiResult<MatchTimelineDto>> fetch_match_timeline(RiotClient& client, RegionalRoute route, std::string match_id);
 // The match with the text the cache keeps of it (the record written compact), shared with the cache.
 Task<ApiResult<Kept<MatchDto>>> fetch_kept_match(RiotClient& client, RegionalRoute route, std::string match_id);
-// The match as the cache keeps it, read from the body without the whole record: its compact text.
-Task<ApiResult<KeptText>> fetch_match_text(RiotClient& client, RegionalRoute route, std::string match_id);
+// The match as the cache keeps it, read from the body without the whole record: its compact text; a fetched one
+// longer than `limit` bytes fails with the reader's "written record larger than {limit} bytes" before it is made.
+Task<ApiResult<KeptText>> fetch_match_text(RiotClient& client, RegionalRoute route, std::string match_id,
+                                           std::size_t limit = json::kMaxCompactBytes);
 // The timeline as the cache keeps it, read from the body without the whole record: its compact text.
 Task<ApiResult<KeptText>> fetch_match_timeline_text(RiotClient& client, RegionalRoute route, std::string match_id);
 // The timeline with only the frames of `minutes` (read_timeline_minutes of its kept text): a long timeline is not

@@ -5,6 +5,7 @@
 
 #include "cache/response_cache.hpp"
 #include "cache/ttl_cache.hpp"
+#include "support/cache_byte_limit.hpp"
 
 using namespace tavrix;
 using namespace std::chrono_literals;
@@ -54,36 +55,13 @@ TEST(TtlCache, ByteLimitHoldsExpiredGoFirstThenTheOldest) {
     auto clock = std::make_shared<rt::ManualClock>();
     cache::TtlCache c(5, 10s, clock, 10);
     EXPECT_EQ(c.max_bytes(), 10u);
-    const struct Step {
-        const char* what;
-        std::string key;
-        std::size_t size;
-        std::chrono::milliseconds advance;
-        std::string held;  // the keys held after the step, in storing order
-        std::size_t bytes;
-    } steps[] = {
-        {"two fit", "a", 4, 0ms, "a", 4},
-        {"two fit", "b", 4, 0ms, "ab", 8},
-        {"the oldest makes room", "c", 4, 0ms, "bc", 8},
-        {"larger than the limit: not stored", "d", 11, 0ms, "bc", 8},
-        {"a replacement larger than the limit: the older entry goes too", "b", 11, 0ms, "c", 4},
-        {"exactly the limit", "e", 10, 0ms, "e", 10},
-        {"a replacement of another size", "e", 3, 5s, "e", 3},
-        {"room without pushing out", "f", 3, 0ms, "ef", 6},
-        {"the expired entry goes, the younger stays", "g", 7, 6s, "fg", 10},
-        {"an empty text", "h", 0, 0ms, "fgh", 10},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(std::string(step.what) + ": " + step.key);
-        clock->advance(step.advance);
-        c.put(step.key, std::string(step.size, 'x'));
-        std::string held;
-        for (const char* k : {"a", "b", "c", "d", "e", "f", "g", "h"})
-            if (c.share(k)) held += k;
-        EXPECT_EQ(held, step.held);
-        EXPECT_EQ(c.bytes(), step.bytes);
-        EXPECT_EQ(c.size(), step.held.size());
-    }
+    test::check_cache_byte_limit({
+        .advance = [&](std::chrono::milliseconds d) { clock->advance(d); },
+        .put = [&](const std::string& key, std::size_t size) { c.put(key, std::string(size, 'x')); },
+        .held = [&](const std::string& key) { return c.share(key) != nullptr; },
+        .bytes = [&] { return c.bytes(); },
+        .size = [&] { return c.size(); },
+    });
     c.clear();
     EXPECT_EQ(c.bytes(), 0u);
 }

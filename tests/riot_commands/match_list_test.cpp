@@ -50,24 +50,39 @@ TEST_F(MatchListTest, KeptTextsInOrderWithinTheRoom) {
     const std::size_t first_two = 2 + texts[0].size() + 1 + texts[2].size();
     const std::size_t first_and_last = 2 + texts[0].size() + 1 + texts[3].size();
     const std::size_t short_of_one = 2 + texts[0].size() - 1;
+    const auto written_larger = [](std::size_t limit) {
+        return "JSON parsing failed: written record larger than " + std::to_string(limit) + " bytes";
+    };
     const struct {
         const char* name;
+        bool cold;  // a fresh client: nothing cached, each match fetched with the room left as its limit
         std::size_t room;
         std::string list;
         std::vector<std::string> failed;
     } cases[] = {
-        {"room for all", json::kMaxCompactBytes, "[" + texts[0] + "," + texts[2] + "," + texts[3] + "]", {missing}},
-        {"room for two", first_two, "[" + texts[0] + "," + texts[2] + "]",
+        {"room for all", true, json::kMaxCompactBytes, "[" + texts[0] + "," + texts[2] + "," + texts[3] + "]",
+         {missing}},
+        // all cached from here
+        {"room for two, cached", false, first_two, "[" + texts[0] + "," + texts[2] + "]",
          {missing, "EUW1_4: " + too_large(first_two)}},
-        {"a smaller match after one left out", first_and_last, "[" + texts[0] + "," + texts[3] + "]",
+        {"a smaller match after one left out, cached", false, first_and_last, "[" + texts[0] + "," + texts[3] + "]",
          {missing, "EUW1_3: " + too_large(first_and_last)}},
-        {"room for none", short_of_one, "[]",
+        {"room for none, cached", false, short_of_one, "[]",
          {"EUW1_1: " + too_large(short_of_one), missing, "EUW1_3: " + too_large(short_of_one),
           "EUW1_4: " + too_large(short_of_one)}},
+        // nothing cached before each
+        {"room for two, fetched", true, first_two, "[" + texts[0] + "," + texts[2] + "]",
+         {missing, "EUW1_4: " + written_larger(0)}},
+        {"a smaller match after one left out, fetched", true, first_and_last, "[" + texts[0] + "," + texts[3] + "]",
+         {missing, "EUW1_3: " + written_larger(texts[3].size())}},
+        {"room for none, fetched", true, short_of_one, "[]",
+         {"EUW1_1: " + written_larger(short_of_one - 2), missing, "EUW1_3: " + written_larger(short_of_one - 2),
+          "EUW1_4: " + written_larger(short_of_one - 2)}},
     };
     ASSERT_LT(texts[3].size(), texts[2].size());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.cold) client = fresh_client();
         std::vector<std::string> failed;
         std::string out = "before:";
         run(commands::append_match_list(

@@ -17,6 +17,7 @@
 #include "http/client.hpp"
 #include "logging/log.hpp"
 #include "runtime/runtime.hpp"
+#include "support/cache_byte_limit.hpp"
 #include "support/fake_server.hpp"
 #include "support/test_ca.hpp"
 #include "tavrix/build_config.hpp"
@@ -168,35 +169,16 @@ TEST(WorkersCache, ExpiredEntriesGiveWayFirst) {
 TEST(WorkersCache, ByteLimitHoldsExpiredGoFirstThenTheOldest) {
     auto clock = std::make_shared<rt::ManualClock>();
     workers_api::BodyCache cache(5, std::chrono::seconds(10), clock, 10);
-    const struct Step {
-        const char* what;
-        std::string key;
-        std::size_t size;
-        std::chrono::milliseconds advance;
-        std::string held;  // the keys held after the step
-        std::size_t bytes;
-    } steps[] = {
-        {"two fit", "a", 4, 0ms, "a", 4},
-        {"two fit", "b", 4, 0ms, "ab", 8},
-        {"the oldest makes room", "c", 4, 0ms, "bc", 8},
-        {"larger than the limit: not kept", "d", 11, 0ms, "bc", 8},
-        {"a replacement larger than the limit: the older entry goes too", "b", 11, 0ms, "c", 4},
-        {"exactly the limit", "e", 10, 0ms, "e", 10},
-        {"a replacement of another size", "e", 3, 5s, "e", 3},
-        {"room without pushing out", "f", 3, 0ms, "ef", 6},
-        {"the expired entry goes, the younger stays", "g", 7, 6s, "fg", 10},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(std::string(step.what) + ": " + step.key);
-        clock->advance(step.advance);
-        cache.insert(step.key, std::make_shared<const std::string>(step.size, 'x'));
-        std::string held;
-        for (const char* k : {"a", "b", "c", "d", "e", "f", "g"})
-            if (cache.get(k)) held += k;
-        EXPECT_EQ(held, step.held);
-        EXPECT_EQ(cache.bytes(), step.bytes);
-        EXPECT_EQ(cache.size(), step.held.size());
-    }
+    test::check_cache_byte_limit({
+        .advance = [&](std::chrono::milliseconds d) { clock->advance(d); },
+        .put = [&](const std::string& key, std::size_t size) {
+            cache.insert(key, std::make_shared<const std::string>(size, 'x'));
+        },
+        .held = [&](const std::string& key) { return cache.get(key) != nullptr; },
+        .bytes = [&] { return cache.bytes(); },
+        .size = [&] { return cache.size(); },
+    });
+    EXPECT_EQ(workers_api::BodyCache(1, std::chrono::seconds(1), clock).bytes(), 0u);
 }
 
 TEST_F(WorkersClientTest, HitSharesTheCachedBody) {
