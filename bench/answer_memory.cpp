@@ -467,11 +467,12 @@ std::string rune_catalogue(std::size_t size) {
     return s + "]";
 }
 
-// The item catalogue; `bare`: every item its id alone, which the record fills with its defaults.
+// The item catalogue; `bare`: every item its id and an empty name alone, which the record fills with its
+// defaults.
 std::string item_catalogue(std::size_t size, bool bare) {
     std::string s = "[";
     fill(s, size, 1, [bare](int i) -> std::string {
-        if (bare) return R"({"id":)" + n(i) + "}";
+        if (bare) return R"({"id":)" + n(i) + R"(,"name":""})";
         return R"({"id":)" + n(1000 + i) + R"(,"itemKey":"item)" + n(i) + R"(","name":"Item",)"
                R"("description":"An item of the catalogue.","imageUrl":"https://x/item.png","gold":3000,)"
                R"("patch":"14.10"})";
@@ -856,7 +857,7 @@ std::vector<CommandCase> command_cases() {
          "get_all_runes", "{}"},
         {"backend items 64 MiB, all kept",
          {from_backend("/api/v1/items", [] { return item_catalogue(kRiotBody, false); })}, "get_all_items", "{}"},
-        {"backend items 64 MiB, ids alone",
+        {"backend items 64 MiB, ids and names alone",
          {from_backend("/api/v1/items", [] { return item_catalogue(kRiotBody, true); })}, "get_all_items", "{}"},
         {"backend skills 64 MiB, all kept",
          {from_backend("/api/v1/champion/103/skills", [] { return skill_recommendation(kRiotBody); })},

@@ -120,21 +120,33 @@ Task<riot::ApiResult<std::vector<analytics::DamageBreakdownEntry>>> get_damage_b
 namespace {
 
 // The match, then its timeline with the frames the analyses look at (minutes 10 and 15); the first failure ends
-// the call.
-Task<riot::ApiResult<std::pair<riot::Kept<riot::MatchDto>, riot::MatchTimelineDto>>> match_and_timeline(
-    state::AppState& state, std::string match_id, std::string platform) {
+// the call. The match's text goes before the timeline is asked for.
+struct MatchAndTimeline {
+    riot::MatchDto match;
+    std::size_t match_text_bytes = 0;
+    riot::MatchTimelineDto timeline;
+};
+
+Task<riot::ApiResult<MatchAndTimeline>> match_and_timeline(state::AppState& state, std::string match_id,
+                                                           std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
     const auto route = riot::regional_route(*p);
-    auto match = co_await riot::fetch_kept_match(*state.riot_client, route, match_id);
-    if (!match) co_return Err{std::move(match.error())};
+    MatchAndTimeline out;
+    {
+        auto match = co_await riot::fetch_kept_match(*state.riot_client, route, match_id);
+        if (!match) co_return Err{std::move(match.error())};
+        out.match = std::move(match->value);
+        out.match_text_bytes = match->text->size();
+    }
     std::vector<std::int64_t> minutes(2);
     minutes[0] = 10;
     minutes[1] = 15;
     auto timeline =
         co_await riot::fetch_match_timeline_minutes(*state.riot_client, route, std::move(match_id), std::move(minutes));
     if (!timeline) co_return Err{std::move(timeline.error())};
-    co_return std::pair{std::move(*match), std::move(*timeline)};
+    out.timeline = std::move(*timeline);
+    co_return out;
 }
 
 }  // namespace
@@ -144,8 +156,8 @@ Task<riot::ApiResult<std::vector<analytics::BuildPathEntry>>> get_build_path_ana
                                                                                       std::string platform) {
     auto both = co_await match_and_timeline(state, std::move(matchId), std::move(platform));
     if (!both) co_return Err{std::move(both.error())};
-    auto rows = analytics::build_path_analysis(both->first.value, both->second);
-    drop_kept(both->first);
+    auto rows = analytics::build_path_analysis(both->match, both->timeline);
+    drop_record(both->match, both->match_text_bytes);
     co_return rows;
 }
 
@@ -154,8 +166,8 @@ Task<riot::ApiResult<std::vector<analytics::EarlyGameEntry>>> get_early_game_ana
                                                                                       std::string platform) {
     auto both = co_await match_and_timeline(state, std::move(matchId), std::move(platform));
     if (!both) co_return Err{std::move(both.error())};
-    auto rows = analytics::early_game_analysis(both->first.value, both->second);
-    drop_kept(both->first);
+    auto rows = analytics::early_game_analysis(both->match, both->timeline);
+    drop_record(both->match, both->match_text_bytes);
     co_return rows;
 }
 

@@ -20,15 +20,22 @@ inline riot::ApiResult<dispatch::RawJson> kept_text_answer(riot::ApiResult<cache
     return dispatch::RawJson{cache::release_text(std::move(*text))};
 }
 
-// Drops a record with its kept text. A large one's many small blocks then go back to the system rather than wait
-// in the allocator of the thread that made them, beside what the next answer makes on another thread.
+// Drops a record read back from a kept text of `text_bytes`. A large one's many small blocks then go back to the
+// system rather than wait in the allocator of the thread that made them, beside what the next answer makes on
+// another thread.
 inline constexpr std::size_t kReleaseFromBytes = std::size_t{8} << 20;
+template <class T>
+void drop_record(T& value, std::size_t text_bytes) {
+    value = T{};
+    if (text_bytes >= kReleaseFromBytes) ::malloc_trim(0);
+}
+
+// The same for a record with its kept text, which goes too.
 template <class T>
 void drop_kept(riot::Kept<T>& kept) {
     const std::size_t size = kept.text ? kept.text->size() : 0;
-    kept.value = T{};
     kept.text.reset();
-    if (size >= kReleaseFromBytes) ::malloc_trim(0);
+    drop_record(kept.value, size);
 }
 
 }  // namespace tavrix::commands

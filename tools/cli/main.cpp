@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/command_table.hpp"
+#include "base/allocator.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "headless_app.hpp"
 #include "http/client.hpp"
@@ -236,6 +237,7 @@ int run(Program& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    base::settle_allocator();
     std::string error;
     const auto args = parse_args(argc, argv, error);
     if (!args) {
