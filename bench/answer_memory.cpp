@@ -337,15 +337,15 @@ std::string riot_timeline(std::size_t size) {
     return s + "]}}";
 }
 
-// The backend's stored matches: a list of Riot matches.
-std::string stored_matches(std::size_t size) {
+// The backend's stored matches: a list of Riot matches of participants made by `participant`.
+std::string stored_matches(std::size_t size, std::string (*participant)(int) = real_participant) {
     std::string s = "[";
-    fill(s, size, 1, [](int m) {
+    fill(s, size, 1, [participant](int m) {
         std::string one = R"({"metadata":{"dataVersion":"2","matchId":"EUW1_)" + n(7000000000LL + m) +
                           R"(","participants":[]},"info":{"gameCreation":1716000000000,"gameDuration":1800,)"
                           R"("gameId":)" + n(7000000000LL + m) + R"(,"gameMode":"CLASSIC",)"
                           R"("gameStartTimestamp":1716000000000,"mapId":11,"queueId":420,"teams":[],"participants":[)";
-        for (int p = 0; p < 10; ++p) one += (p ? "," : "") + real_participant(p);
+        for (int p = 0; p < 10; ++p) one += (p ? "," : "") + participant(p);
         return one + "]}}";
     });
     return s + "]";
@@ -361,6 +361,138 @@ std::string tier_list(std::size_t size) {
     });
     return s + "]";
 }
+
+
+// ---- documents whose bytes are all members the program keeps (the largest records and answers per byte) ----
+
+// A timeline of frames that hold only the kept participant frames.
+std::string kept_timeline(std::size_t size) {
+    std::string s = R"({"metadata":{"dataVersion":"2","matchId":"EUW1_7000000001","participants":[]},)"
+                    R"("info":{"frameInterval":60000,"frames":[)";
+    fill(s, size, 3, [](int f) {
+        std::string fr = R"({"participantFrames":{)";
+        for (int p = 1; p <= 10; ++p)
+            fr += (p > 1 ? ",\"" : "\"") + n(p) + R"(":{"currentGold":500,"jungleMinionsKilled":0,"level":6,)"
+                  R"("minionsKilled":40,"participantId":)" + n(p) + R"(,"totalGold":3000,"xp":2000})";
+        return fr + "},\"timestamp\":" + n(f * 60000LL) + "}";
+    });
+    return s + "]}}";
+}
+
+std::string apex_league(std::size_t size) {
+    std::string s = R"({"leagueId":"league-1","tier":"CHALLENGER","name":"League","queue":"RANKED_SOLO_5x5",)"
+                    R"("entries":[)";
+    fill(s, size, 3, [](int i) {
+        return R"({"leagueId":"league-1","summonerId":"summoner-)" + n(i) + R"(","summonerName":"","puuid":")" +
+               puuid(i) + R"(","queueType":"RANKED_SOLO_5x5","tier":"CHALLENGER","rank":"I","leaguePoints":)" +
+               n(i * 7919 % 3000) + R"(,"wins":120,"losses":100,"hotStreak":false,"veteran":true,)"
+               R"("freshBlood":false,"inactive":false,"miniSeries":{"losses":0,"progress":"NNN","target":3,"wins":0}})";
+    });
+    return s + "]}";
+}
+
+std::string player_challenges(std::size_t size) {
+    std::string s = R"({"totalPoints":{"level":"GOLD","current":1200,"max":5000,"percentile":0.5},)"
+                    R"("categoryPoints":{"COLLECTION":{"level":"GOLD","current":10,"max":50,"percentile":0.2}},)"
+                    R"("preferences":{"bannerAccent":"1","title":"t","challengeIds":[1,2,3]},"challenges":[)";
+    fill(s, size, 2, [](int i) {
+        return R"({"challengeId":)" + n(i) + R"(,"percentile":0.25,"level":"GOLD","value":12.5,)"
+               R"("achievedTime":1716000000000})";
+    });
+    return s + "]}";
+}
+
+// Challenge configurations with names in many languages; `empty`: every name an empty object, which the
+// record fills with its three empty texts.
+std::string challenge_configs(std::size_t size, bool empty) {
+    std::string s = "[";
+    fill(s, size, 1, [empty](int i) {
+        std::string c = R"({"id":)" + n(i) + R"(,"localizedNames":{)";
+        for (int l = 0; l < 20; ++l)
+            c += (l ? ",\"" : "\"") + std::string("lang_") + n(l) + "\":" +
+                 (empty ? "{}" : R"({"description":"Description","name":"Name","shortDescription":"Short"})");
+        return c + R"(},"state":"ENABLED","thresholds":{"GOLD":{"value":5.0},"IRON":{"value":1.0}}})";
+    });
+    return s + "]";
+}
+
+std::string masteries(std::size_t size) {
+    std::string s = "[";
+    fill(s, size, 1, [](int i) {
+        return R"({"puuid":")" + puuid(1) + R"(","championId":)" + n(i) + R"(,"championLevel":7,)"
+               R"("championPoints":250000,"lastPlayTime":1716000000000,"championPointsSinceLastLevel":10000,)"
+               R"("championPointsUntilNextLevel":0,"tokensEarned":2,"chestGranted":true,)"
+               R"("markRequiredForNextLevel":2,"milestonesPassed":3})";
+    });
+    return s + "]";
+}
+
+std::string clash_team(std::size_t size) {
+    std::string s = R"({"id":"team-1","tournamentId":1,"name":"Team","iconId":1,"tier":1,"captain":"c",)"
+                    R"("abbreviation":"TM","players":[)";
+    fill(s, size, 2, [](int i) {
+        return R"({"puuid":")" + puuid(i) + R"(","position":"MIDDLE","role":"MEMBER"})";
+    });
+    return s + "]}";
+}
+
+std::string champion_detail(std::size_t size) {
+    std::string s = R"({"champion":{"id":103,"championKey":"Ahri","name":"Ahri","title":"the Nine-Tailed Fox",)"
+                    R"("imageUrl":"https://x/Ahri.png","roles":["MIDDLE"]},"stats":{"role":"MIDDLE","tier":"S",)"
+                    R"("winRate":0.52,"pickRate":0.1,"banRate":0.05,"avgKda":3.1,"matches":12000,)"
+                    R"("winRateChange":0.01},"runes":[],"spells":[],"skillOrders":[],"counters":[],)"
+                    R"("strongCounters":[],"builds":[)";
+    fill(s, size, 2, [](int i) {
+        return R"({"buildName":"Build )" + n(i) + R"(","startingItems":[1056,2003],)"
+               R"("coreItems":[6655,3020,4645],"boots":[3020],"situationalItems":[3089,3157,3135],)"
+               R"("games":1200,"winRate":0.55})";
+    });
+    return s + "]}";
+}
+
+std::string rune_catalogue(std::size_t size) {
+    std::string s = "[";
+    fill(s, size, 1, [](int t) {
+        std::string tree = R"({"treeId":)" + n(8000 + t) + R"(,"slots":{)";
+        for (int k = 0; k < 4; ++k) {
+            tree += (k ? ",\"" : "\"") + n(k) + "\":[";
+            for (int r = 0; r < 3; ++r)
+                tree += (r ? "," : "") + std::string(R"({"id":)") + n(8100 + r) +
+                        R"(,"runeKey":"Electrocute","name":"Electrocute","iconUrl":"https://x/e.png",)"
+                        R"("description":"Hitting a champion with 3 separate attacks deals bonus damage."})";
+            tree += "]";
+        }
+        return tree + "}}";
+    });
+    return s + "]";
+}
+
+// The item catalogue; `bare`: every item its id and an empty name alone, which the record fills with its
+// defaults.
+std::string item_catalogue(std::size_t size, bool bare) {
+    std::string s = "[";
+    fill(s, size, 1, [bare](int i) -> std::string {
+        if (bare) return R"({"id":)" + n(i) + R"(,"name":""})";
+        return R"({"id":)" + n(1000 + i) + R"(,"itemKey":"item)" + n(i) + R"(","name":"Item",)"
+               R"("description":"An item of the catalogue.","imageUrl":"https://x/item.png","gold":3000,)"
+               R"("patch":"14.10"})";
+    });
+    return s + "]";
+}
+
+std::string skill_recommendation(std::size_t size) {
+    std::string s = R"({"championId":103,"maxOrder":"QWE","currentLevel":1,"nextSkill":"Q","skillOrder":[)";
+    fill(s, size, 2, [](int i) { return std::string(i % 3 == 0 ? "\"Q\"" : i % 3 == 1 ? "\"W\"" : "\"E\""); });
+    return s + "]}";
+}
+
+// The backend's health answer whose status text is the whole body.
+std::string health(std::size_t size) {
+    std::string s = R"({"patch":"14.10","lastSync":"2024-05-18T12:00:00Z","status":")";
+    s.append(size - s.size() - 2, 'x');
+    return s + "\"}";
+}
+
 
 // ---- one case ----
 
@@ -591,6 +723,165 @@ void BM_Backend(benchmark::State& state) {
 BENCHMARK(BM_Backend)->Args({64 * kMiB - 64 * 1024, 0})->Args({64 * kMiB - 64 * 1024, 1})
     ->Iterations(1)->Unit(benchmark::kSecond);
 
+
+// ---- one command against the bodies it reads ----
+
+const std::string kPlatformHost = "euw1.api.riotgames.com";
+const std::string kRegionalHost = "europe.api.riotgames.com";
+const std::string kMatchPath = "/lol/match/v5/matches/EUW1_7000000001";
+const std::string kMatchArgs = R"({"matchId":"EUW1_7000000001","platform":"EUW1"})";
+constexpr std::size_t kRiotBody = 64 * kMiB - 64 * 1024;
+
+// A body the program is served, made for each run; `small`: a body the command needs on its way (an account, a
+// list of ids), served as it is in the bare run too.
+struct Served {
+    std::string host;
+    std::string path;
+    std::function<std::string()> make;
+    bool small = false;
+};
+
+struct CommandCase {
+    std::string what;
+    std::vector<Served> served;
+    std::string cmd;
+    std::string args;
+};
+
+void routes_for_matches(World& w) {
+    const std::string ddragon = host_of_url(tavrix::build::kDdragonBase);
+    w.server.route(ddragon, "/api/versions.json", {Reply::json(R"(["14.10.1"])")});
+    w.server.route(ddragon, "/cdn/14.10.1/data/en_US/champion.json",
+                   {Reply::json(R"({"type":"champion","data":{"Ahri":{"key":"103","id":"Ahri"}}})")});
+}
+
+// The command against its bodies, beside the same bodies refused at their first byte.
+void BM_Command(benchmark::State& state, const CommandCase& c) {
+    for (auto _ : state) {
+        std::size_t size = 0;
+        const auto route = [&](bool refused) {
+            return [&, refused](World& w, std::string) {
+                routes_for_matches(w);
+                for (const Served& s : c.served) {
+                    std::string body = s.make();
+                    if (!refused) size += body.size();
+                    if (refused && !s.small) body[0] = '!';
+                    w.server.route(s.host, s.path, {Reply::json(std::move(body))});
+                }
+            };
+        };
+        const Outcome bare = measure(false, route(true), {}, c.cmd, c.args);
+        Outcome o = measure(false, route(false), {}, c.cmd, c.args);
+        if (o.error.empty() && !bare.error.empty()) o.error = "bare read: " + bare.error;
+        o.bare_mb = bare.peak_mb;
+        report(state, c.what, size, o);
+    }
+}
+
+std::vector<CommandCase> command_cases() {
+    const std::string backend = host_of_url(tavrix::build::kBackendBase);
+    const std::string p1 = puuid(1);
+    const Served kept_match{kRegionalHost, kMatchPath, [] { return riot_match(kRiotBody, false, true); }};
+    const Served timeline{kRegionalHost, kMatchPath + "/timeline", [] { return kept_timeline(kRiotBody); }};
+    const auto platform = [&](std::string path, std::function<std::string()> make) {
+        return Served{kPlatformHost, std::move(path), std::move(make)};
+    };
+    const auto from_backend = [&](std::string path, std::function<std::string()> make) {
+        return Served{backend, std::move(path), std::move(make)};
+    };
+    const std::string by_puuid = R"({"puuid":")" + p1 + R"(","platform":"EUW1"})";
+    // `count` matches of 64 MiB whose members are all kept, and the list of their ids
+    const auto matches = [&](int count) {
+        std::vector<Served> served;
+        std::string ids = "[";
+        for (int i = 1; i <= count; ++i) {
+            const std::string id = "EUW1_" + n(7000000000LL + i);
+            ids += (i > 1 ? ",\"" : "\"") + id + "\"";
+            served.push_back({kRegionalHost, "/lol/match/v5/matches/" + id, [] { return riot_match(kRiotBody, false, true); }});
+        }
+        served.push_back({kRegionalHost, "/lol/match/v5/matches/by-puuid/" + p1 + "/ids", [ids] { return ids + "]"; }, true});
+        return served;
+    };
+    const auto with = [](std::vector<Served> served, std::vector<Served> more) {
+        served.insert(served.end(), more.begin(), more.end());
+        return served;
+    };
+    const std::vector<Served> player = {
+        {kRegionalHost, "/riot/account/v1/accounts/by-riot-id/Player/EUW",
+         [p1] { return R"({"puuid":")" + p1 + R"(","gameName":"Player","tagLine":"EUW"})"; }, true},
+        {kPlatformHost, "/lol/summoner/v4/summoners/by-puuid/" + p1,
+         [p1] { return R"({"puuid":")" + p1 + R"(","profileIconId":1,"revisionDate":1,"summonerLevel":30})"; }, true},
+        {kPlatformHost, "/lol/league/v4/entries/by-puuid/" + p1, [] { return std::string("[]"); }, true},
+    };
+    const std::string ahri = R"({"championId":103,"patch":null,"role":null})";
+    return {
+        {"Riot timeline 64 MiB, all kept", {timeline}, "get_match_timeline", kMatchArgs},
+        {"export (json) of a match 64 MiB, all kept", {kept_match}, "export_match_data",
+         R"({"matchId":"EUW1_7000000001","platform":"EUW1","format":"json"})"},
+        {"export (csv) of a match 64 MiB, all kept", {kept_match}, "export_match_data",
+         R"({"matchId":"EUW1_7000000001","platform":"EUW1","format":"csv"})"},
+        {"damage breakdown, match 64 MiB, all kept", {kept_match}, "get_damage_breakdown", kMatchArgs},
+        {"vision analysis, match 64 MiB, all kept", {kept_match}, "get_vision_analysis", kMatchArgs},
+        {"early game, match and timeline 64 MiB, all kept", {kept_match, timeline}, "get_early_game_analysis",
+         kMatchArgs},
+        {"build path, match and timeline 64 MiB, all kept", {kept_match, timeline}, "get_build_path_analysis",
+         kMatchArgs},
+        {"challenger league 64 MiB, all kept",
+         {platform("/lol/league/v4/challengerleagues/by-queue/RANKED_SOLO_5x5", [] { return apex_league(kRiotBody); })},
+         "get_challenger_league", R"({"platform":"EUW1","queue":"RANKED_SOLO_5x5"})"},
+        {"ranked entries 64 MiB, all kept",
+         {platform("/lol/league/v4/entries/by-puuid/" + p1, [] {
+             std::string s = apex_league(kRiotBody);
+             return "[" + s.substr(s.find("\"entries\":[") + 11, s.size() - s.find("\"entries\":[") - 13) + "]";
+         })},
+         "record_lp_snapshot", by_puuid},
+        {"player challenges 64 MiB, all kept",
+         {platform("/lol/challenges/v1/player-data/" + p1, [] { return player_challenges(kRiotBody); })},
+         "get_player_challenges", by_puuid},
+        {"challenge configs 64 MiB, all kept",
+         {platform("/lol/challenges/v1/challenges/config", [] { return challenge_configs(kRiotBody, false); })},
+         "get_challenge_configs", R"({"platform":"EUW1"})"},
+        {"challenge configs 64 MiB, empty names",
+         {platform("/lol/challenges/v1/challenges/config", [] { return challenge_configs(kRiotBody, true); })},
+         "get_challenge_configs", R"({"platform":"EUW1"})"},
+        {"champion masteries 64 MiB, all kept",
+         {platform("/lol/champion-mastery/v4/champion-masteries/by-puuid/" + p1, [] { return masteries(kRiotBody); })},
+         "get_champion_masteries", by_puuid},
+        {"Clash team 64 MiB, all kept",
+         {platform("/lol/clash/v1/teams/team-1", [] { return clash_team(kRiotBody); })}, "get_clash_team",
+         R"({"teamId":"team-1","platform":"EUW1"})"},
+        {"backend champion detail 64 MiB, all kept",
+         {from_backend("/api/v1/champion/103", [] { return champion_detail(kRiotBody); })}, "get_champion_detail",
+         ahri},
+        {"backend runes 64 MiB, all kept", {from_backend("/api/v1/runes", [] { return rune_catalogue(kRiotBody); })},
+         "get_all_runes", "{}"},
+        {"backend items 64 MiB, all kept",
+         {from_backend("/api/v1/items", [] { return item_catalogue(kRiotBody, false); })}, "get_all_items", "{}"},
+        {"backend items 64 MiB, ids and names alone",
+         {from_backend("/api/v1/items", [] { return item_catalogue(kRiotBody, true); })}, "get_all_items", "{}"},
+        {"backend skills 64 MiB, all kept",
+         {from_backend("/api/v1/champion/103/skills", [] { return skill_recommendation(kRiotBody); })},
+         "get_skill_recommendation", R"({"championId":103,"role":null})"},
+        {"backend health 64 MiB, all kept", {from_backend("/api/v1/health", [] { return health(kRiotBody); })},
+         "get_workers_health", "{}"},
+        {"match history, 10 matches of 64 MiB, all kept", matches(10), "get_match_history",
+         R"({"puuid":")" + p1 + R"(","platform":"EUW1","count":10})"},
+        {"player lookup, 10 matches of 64 MiB, all kept", with(matches(10), player), "lookup_player",
+         R"({"gameName":"Player","tagLine":"EUW","platform":"EUW1"})"},
+        {"role stats, 20 matches of 64 MiB, all kept", matches(20), "get_role_stats", by_puuid},
+        {"backend stored matches 64 MiB, all kept",
+         {from_backend("/api/v1/matches/" + p1, [] { return stored_matches(kRiotBody, riot_participant); })},
+         "get_stored_match_history", R"({"puuid":")" + p1 + R"(","count":20})"},
+    };
+}
+
+[[maybe_unused]] const bool kCommandCases = [] {
+    for (CommandCase& c : command_cases())
+        benchmark::RegisterBenchmark(("BM_Command/" + c.what).c_str(), [c](benchmark::State& s) { BM_Command(s, c); })
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+    return true;
+}();
 }  // namespace
 
 BENCHMARK_MAIN();

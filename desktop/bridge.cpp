@@ -22,8 +22,17 @@ std::string json_string(std::string_view text) {
     return out;
 }
 
-std::string reply_envelope(bool ok, std::string_view json) {
-    std::string out = ok ? "[true," : "[false,";
+std::string reply_envelope(bool ok, std::string json) {
+    const std::string_view head = ok ? "[true," : "[false,";
+    if (json.capacity() - json.size() > head.size()) {
+        // in the answer's own buffer: a large answer is not copied
+        json.insert(0, head);
+        json.push_back(']');
+        return json;
+    }
+    std::string out;
+    out.reserve(head.size() + json.size() + 1);
+    out += head;
     out += json;
     out += ']';
     return out;

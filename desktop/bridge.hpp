@@ -45,7 +45,8 @@ using Reply = std::function<void(bool ok, std::string json)>;
 // Takes a command call; false when the name is unknown (the invocation is then not answered by it).
 using CommandHandler = std::function<bool(dispatch::Invocation)>;
 
-std::string reply_envelope(bool ok, std::string_view json);
+// "[true,<json>]" or "[false,<json>]", made in the answer's own buffer where it has the room.
+std::string reply_envelope(bool ok, std::string json);
 std::string json_string(std::string_view text);
 std::string command_not_found(std::string_view name);
 

@@ -19,9 +19,11 @@ std::thread::id ui_thread;
 struct PendingReply {
     WebKitScriptMessageReply* reply;
     JSCContext* js;
-    void send(const std::string& text) {
+    // The text is let go once the page's value is made from it.
+    void send(std::string& text) {
         if (!reply) return;
         JSCValue* v = jsc_value_new_string(js, text.c_str());
+        std::string().swap(text);
         webkit_script_message_reply_return_value(reply, v);
         g_object_unref(v);
         webkit_script_message_reply_unref(reply);
@@ -139,7 +141,7 @@ void GtkHost::on_message(HostWindow& w, JSCValue* value, WebKitScriptMessageRepl
         g_free(text);
     }
     Reply answer = [pending](bool ok, std::string json) {
-        post([pending, text = reply_envelope(ok, json)] { pending->send(text); });
+        post([pending, text = reply_envelope(ok, std::move(json))]() mutable { pending->send(text); });
     };
     WindowOps ops(w);
     bridge_.handle(Sender{w.label, uri ? uri : ""}, message, ops, std::move(answer));

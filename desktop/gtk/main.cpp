@@ -1,4 +1,8 @@
 // The program `tavrix`.
+#include "base/allocator.hpp"
 #include "desktop/gtk/program.hpp"
 
-int main() { return tavrix::desktop::run_program({}); }
+int main() {
+    tavrix::base::settle_allocator();
+    return tavrix::desktop::run_program({});
+}

@@ -1,6 +1,8 @@
 #pragma once
-// A concurrent in-memory text cache with an entry limit and a lifetime counted from insertion. Reading an entry
-// does not extend it; when the cache is full, expired entries go first, then the oldest stored one.
+// A concurrent in-memory text cache with an entry limit, a limit on the bytes of its texts and a lifetime counted
+// from insertion. Reading an entry does not extend it; when the cache is full, expired entries go first, then the
+// oldest stored ones, until the new entry fits; a text larger than the byte limit is not stored. Stored texts are
+// immutable and may be shared with their readers, so a large one is held once.
 #include <cstddef>
 #include <list>
 #include <memory>
@@ -14,24 +16,45 @@
 
 namespace tavrix::cache {
 
+using SharedText = std::shared_ptr<const std::string>;
+
+// A text to share: made as a text of its own (not a const object), so that its last holder may take it.
+inline SharedText share_text(std::string text) { return std::make_shared<std::string>(std::move(text)); }
+// The text of `text` (made by share_text): moved out when no one else holds it, else copied.
+inline std::string release_text(SharedText text) {
+    if (text.use_count() == 1) return std::move(const_cast<std::string&>(*text));
+    return *text;
+}
+
 class TtlCache {
 public:
     TtlCache(std::size_t max_entries, rt::Clock::duration time_to_live,
-             std::shared_ptr<rt::Clock> clock = rt::system_clock());
+             std::shared_ptr<rt::Clock> clock = rt::system_clock(), std::size_t max_bytes = kMaxTextBytes);
+
+    // The bytes of text a cache holds at most, unless told otherwise: far above what the services' answers
+    // take, so that only answers of an outsize make room or go uncached.
+    static constexpr std::size_t kMaxTextBytes = std::size_t{16} << 20;
 
     // A copy of the stored value, or nothing when absent or expired.
     std::optional<std::string> get(std::string_view key);
-    // Stores or replaces the entry; its lifetime starts again.
+    // The stored value itself, shared (no copy); null when absent or expired.
+    SharedText share(std::string_view key);
+    // Stores or replaces the entry; its lifetime starts again. A text larger than the byte limit is not stored (and
+    // the key's older entry goes).
     void put(std::string key, std::string value);
+    void put(std::string key, SharedText value);
     void clear();
 
     std::size_t size() const;
+    // The bytes of the texts held.
+    std::size_t bytes() const;
     std::size_t max_entries() const { return max_entries_; }
+    std::size_t max_bytes() const { return max_bytes_; }
     rt::Clock::duration time_to_live() const { return ttl_; }
 
 private:
     struct Entry {
-        std::string value;
+        SharedText value;
         rt::Clock::time_point stored;
         std::list<std::string>::iterator order;
     };
@@ -39,14 +62,18 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
+    using Entries = std::unordered_map<std::string, Entry, Hash, std::equal_to<>>;
     void evict_one(rt::Clock::time_point now);
+    void erase(Entries::iterator it);
 
     const std::size_t max_entries_;
+    const std::size_t max_bytes_;
     const rt::Clock::duration ttl_;
     std::shared_ptr<rt::Clock> clock_;
     mutable std::mutex m_;
-    std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries_;
+    Entries entries_;
     std::list<std::string> order_;  // insertion order, oldest first
+    std::size_t bytes_ = 0;
 };
 
 }  // namespace tavrix::cache

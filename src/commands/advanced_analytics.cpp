@@ -2,6 +2,7 @@
 
 #include "analytics/recent_matches.hpp"
 #include "analytics/single_match.hpp"
+#include "commands/kept_text.hpp"
 #include "commands/recent_matches.hpp"
 #include "http/client.hpp"
 #include "json/redact.hpp"
@@ -25,10 +26,11 @@ Task<riot::ApiResult<std::vector<analytics::ChampionRecommendation>>> get_champi
 
 namespace {
 
-Task<riot::ApiResult<riot::MatchDto>> match_of(state::AppState& state, std::string match_id, std::string platform) {
+Task<riot::ApiResult<riot::Kept<riot::MatchDto>>> match_of(state::AppState& state, std::string match_id,
+                                                           std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
-    co_return co_await riot::fetch_match(*state.riot_client, riot::regional_route(*p), std::move(match_id));
+    co_return co_await riot::fetch_kept_match(*state.riot_client, riot::regional_route(*p), std::move(match_id));
 }
 
 }  // namespace
@@ -38,7 +40,9 @@ Task<riot::ApiResult<std::vector<analytics::VisionEntry>>> get_vision_analysis(s
                                                                                std::string platform) {
     auto match = co_await match_of(state, std::move(matchId), std::move(platform));
     if (!match) co_return Err{std::move(match.error())};
-    co_return analytics::vision_analysis(*match);
+    auto rows = analytics::vision_analysis(match->value);
+    drop_kept(*match);
+    co_return rows;
 }
 
 Task<riot::ApiResult<std::vector<analytics::SkillOrderEntry>>> get_skill_order_analysis(state::AppState& state,
@@ -46,7 +50,9 @@ Task<riot::ApiResult<std::vector<analytics::SkillOrderEntry>>> get_skill_order_a
                                                                                         std::string platform) {
     auto match = co_await match_of(state, std::move(matchId), std::move(platform));
     if (!match) co_return Err{std::move(match.error())};
-    co_return analytics::skill_order_analysis(*match);
+    auto rows = analytics::skill_order_analysis(match->value);
+    drop_kept(*match);
+    co_return rows;
 }
 
 Task<riot::ApiResult<json::Document>> get_end_of_game_stats(state::AppState& state) {

@@ -9,11 +9,13 @@
 #include "base/dir_lock.hpp"
 #include "base/file_read.hpp"
 #include "base/utf8.hpp"
+#include "json/writer.hpp"
 #include "logging/log.hpp"
 
 #include "analytics/players.hpp"
 #include "analytics/recent_matches.hpp"
 #include "analytics/single_match.hpp"
+#include "commands/kept_text.hpp"
 #include "commands/recent_matches.hpp"
 #include "riot_api/account.hpp"
 #include "riot_api/champion_mastery.hpp"
@@ -108,25 +110,43 @@ Task<riot::ApiResult<std::vector<analytics::DamageBreakdownEntry>>> get_damage_b
                                                                                          std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
-    auto match = co_await riot::fetch_match(*state.riot_client, riot::regional_route(*p), std::move(matchId));
+    auto match = co_await riot::fetch_kept_match(*state.riot_client, riot::regional_route(*p), std::move(matchId));
     if (!match) co_return Err{std::move(match.error())};
-    co_return analytics::damage_breakdown(*match);
+    auto rows = analytics::damage_breakdown(match->value);
+    drop_kept(*match);
+    co_return rows;
 }
 
 namespace {
 
-// The match, then its timeline; the first failure ends the call.
-Task<riot::ApiResult<std::pair<riot::MatchDto, riot::MatchTimelineDto>>> match_and_timeline(state::AppState& state,
-                                                                                           std::string match_id,
-                                                                                           std::string platform) {
+// The match, then its timeline with the frames the analyses look at (minutes 10 and 15); the first failure ends
+// the call. The match's text goes before the timeline is asked for.
+struct MatchAndTimeline {
+    riot::MatchDto match;
+    std::size_t match_text_bytes = 0;
+    riot::MatchTimelineDto timeline;
+};
+
+Task<riot::ApiResult<MatchAndTimeline>> match_and_timeline(state::AppState& state, std::string match_id,
+                                                           std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
     const auto route = riot::regional_route(*p);
-    auto match = co_await riot::fetch_match(*state.riot_client, route, match_id);
-    if (!match) co_return Err{std::move(match.error())};
-    auto timeline = co_await riot::fetch_match_timeline(*state.riot_client, route, std::move(match_id));
+    MatchAndTimeline out;
+    {
+        auto match = co_await riot::fetch_kept_match(*state.riot_client, route, match_id);
+        if (!match) co_return Err{std::move(match.error())};
+        out.match = std::move(match->value);
+        out.match_text_bytes = match->text->size();
+    }
+    std::vector<std::int64_t> minutes(2);
+    minutes[0] = 10;
+    minutes[1] = 15;
+    auto timeline =
+        co_await riot::fetch_match_timeline_minutes(*state.riot_client, route, std::move(match_id), std::move(minutes));
     if (!timeline) co_return Err{std::move(timeline.error())};
-    co_return std::pair{std::move(*match), std::move(*timeline)};
+    out.timeline = std::move(*timeline);
+    co_return out;
 }
 
 }  // namespace
@@ -136,7 +156,9 @@ Task<riot::ApiResult<std::vector<analytics::BuildPathEntry>>> get_build_path_ana
                                                                                       std::string platform) {
     auto both = co_await match_and_timeline(state, std::move(matchId), std::move(platform));
     if (!both) co_return Err{std::move(both.error())};
-    co_return analytics::build_path_analysis(both->first, both->second);
+    auto rows = analytics::build_path_analysis(both->match, both->timeline);
+    drop_record(both->match, both->match_text_bytes);
+    co_return rows;
 }
 
 Task<riot::ApiResult<std::vector<analytics::EarlyGameEntry>>> get_early_game_analysis(state::AppState& state,
@@ -144,18 +166,44 @@ Task<riot::ApiResult<std::vector<analytics::EarlyGameEntry>>> get_early_game_ana
                                                                                       std::string platform) {
     auto both = co_await match_and_timeline(state, std::move(matchId), std::move(platform));
     if (!both) co_return Err{std::move(both.error())};
-    co_return analytics::early_game_analysis(both->first, both->second);
+    auto rows = analytics::early_game_analysis(both->match, both->timeline);
+    drop_record(both->match, both->match_text_bytes);
+    co_return rows;
 }
 
-Task<riot::ApiResult<std::string>> export_match_data(state::AppState& state, std::string matchId, std::string platform,
-                                                     std::string format) {
+namespace {
+
+// The indented text of a value given compact, as the JSON string the answer holds.
+std::string indented_string(std::string_view compact) {
+    // measured first, so that the answer's buffer is made once
+    std::size_t size = 2;
+    json::write_indented(compact, [&size](std::string_view piece) { size += json::escaped_content_size(piece); });
+    std::string out;
+    out.reserve(size);
+    out += '"';
+    json::write_indented(compact, [&out](std::string_view piece) { json::append_escaped_content(out, piece); });
+    out += '"';
+    return out;
+}
+
+}  // namespace
+
+Task<riot::ApiResult<dispatch::RawJson>> export_match_data(state::AppState& state, std::string matchId,
+                                                           std::string platform, std::string format) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
-    auto match = co_await riot::fetch_match(*state.riot_client, riot::regional_route(*p), std::move(matchId));
-    if (!match) co_return Err{std::move(match.error())};
-    if (format == "csv") co_return analytics::export_csv(*match);
-    if (format == "json") co_return riot::write_match_pretty(*match);
-    co_return Err{riot::ApiError::internal("Unknown format: " + format)};
+    const auto route = riot::regional_route(*p);
+    if (format == "csv") {
+        auto match = co_await riot::fetch_kept_match(*state.riot_client, route, std::move(matchId));
+        if (!match) co_return Err{std::move(match.error())};
+        std::string csv = analytics::export_csv(match->value);
+        drop_kept(*match);
+        co_return dispatch::RawJson{json::to_compact(csv)};
+    }
+    auto text = co_await riot::fetch_match_text(*state.riot_client, route, std::move(matchId));
+    if (!text) co_return Err{std::move(text.error())};
+    if (format != "json") co_return Err{riot::ApiError::internal("Unknown format: " + format)};
+    co_return dispatch::RawJson{indented_string(**text)};
 }
 
 // ---- game notes ----

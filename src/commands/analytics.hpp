@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analytics/records.hpp"
+#include "dispatch/command.hpp"
 #include "riot_api/errors.hpp"
 #include "runtime/runtime.hpp"
 #include "state/state.hpp"
@@ -45,10 +46,11 @@ Task<riot::ApiResult<std::vector<analytics::EarlyGameEntry>>> get_early_game_ana
                                                                                       std::string matchId,
                                                                                       std::string platform);
 
-// The match as "csv" rows or indented "json" text; another format fails with "Unknown format: {}" once the match
-// has been fetched.
-Task<riot::ApiResult<std::string>> export_match_data(state::AppState& state, std::string matchId, std::string platform,
-                                                     std::string format);
+// The match as "csv" rows or indented "json" text, answered as a JSON string; another format fails with
+// "Unknown format: {}" once the match has been fetched. The indented text is made from the match as the cache keeps
+// it, escaped into the answer piece by piece, so neither the record nor the indented text is ever held whole.
+Task<riot::ApiResult<dispatch::RawJson>> export_match_data(state::AppState& state, std::string matchId,
+                                                           std::string platform, std::string format);
 
 // Sets, replaces (moved to the end with a new time) or, with an empty note, deletes the note of one match in
 // game_notes.json. Saves are serialised; the file is replaced whole (temporary file, flush, rename), and content

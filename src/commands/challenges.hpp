@@ -1,8 +1,10 @@
 #pragma once
-// The challenges commands: one player's progress and the catalogue, as the service gives them.
+// The challenges commands: one player's progress and the catalogue, as the service gives them: each answer is the
+// record written compact as the api cache keeps it, read from the body without the whole record.
 #include <string>
 #include <vector>
 
+#include "dispatch/command.hpp"
 #include "riot_api/challenges.hpp"
 #include "riot_api/errors.hpp"
 #include "runtime/runtime.hpp"
@@ -10,9 +12,8 @@
 
 namespace tavrix::commands {
 
-Task<riot::ApiResult<riot::PlayerChallengesDto>> get_player_challenges(state::AppState& state, std::string puuid,
-                                                                       std::string platform);
-Task<riot::ApiResult<std::vector<riot::ChallengeConfigDto>>> get_challenge_configs(state::AppState& state,
-                                                                                   std::string platform);
+Task<riot::ApiResult<dispatch::RawJson>> get_player_challenges(state::AppState& state, std::string puuid,
+                                                               std::string platform);
+Task<riot::ApiResult<dispatch::RawJson>> get_challenge_configs(state::AppState& state, std::string platform);
 
 }  // namespace tavrix::commands

@@ -1,29 +1,28 @@
 #include "commands/clash.hpp"
 
+#include "commands/kept_text.hpp"
 #include "riot_api/client.hpp"
 #include "riot_api/platform.hpp"
 
 namespace tavrix::commands {
 
-Task<riot::ApiResult<std::vector<riot::ClashPlayerDto>>> get_clash_player(state::AppState& state, std::string puuid,
-                                                                          std::string platform) {
+Task<riot::ApiResult<dispatch::RawJson>> get_clash_player(state::AppState& state, std::string puuid,
+                                                          std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
-    co_return co_await riot::fetch_clash_players(*state.riot_client, *p, std::move(puuid));
+    co_return kept_text_answer(co_await riot::fetch_clash_players_text(*state.riot_client, *p, std::move(puuid)));
 }
 
-Task<riot::ApiResult<riot::ClashTeamDto>> get_clash_team(state::AppState& state, std::string team_id,
-                                                         std::string platform) {
+Task<riot::ApiResult<dispatch::RawJson>> get_clash_team(state::AppState& state, std::string team_id, std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
-    co_return co_await riot::fetch_clash_team(*state.riot_client, *p, std::move(team_id));
+    co_return kept_text_answer(co_await riot::fetch_clash_team_text(*state.riot_client, *p, std::move(team_id)));
 }
 
-Task<riot::ApiResult<std::vector<riot::ClashTournamentDto>>> get_clash_tournaments(state::AppState& state,
-                                                                                   std::string platform) {
+Task<riot::ApiResult<dispatch::RawJson>> get_clash_tournaments(state::AppState& state, std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
-    co_return co_await riot::fetch_clash_tournaments(*state.riot_client, *p);
+    co_return kept_text_answer(co_await riot::fetch_clash_tournaments_text(*state.riot_client, *p));
 }
 
 }  // namespace tavrix::commands

@@ -1,5 +1,6 @@
 #include "commands/match_detail.hpp"
 
+#include "commands/kept_text.hpp"
 #include "ddragon/service.hpp"
 #include "json/writer.hpp"
 #include "lcu/conversion.hpp"
@@ -13,13 +14,11 @@ std::string write_match_detail_response(const MatchDetailResponse& response) {
                                        response.championNames);
 }
 
-std::string write_match_detail_response(const riot::MatchDto& match,
-                                        const std::vector<scoring::PerformanceScore>& scores,
-                                        std::string_view ddragon_version, const ChampionMap& champions) {
-    json::Writer w(json::Writer::Style::Compact);
-    w.begin_object();
-    w.key("matchData");
-    w.value(match);
+namespace {
+
+// The members after "matchData": the scores, the version and the champion names.
+void write_detail_rest(json::Writer& w, const std::vector<scoring::PerformanceScore>& scores,
+                       std::string_view ddragon_version, const ChampionMap& champions) {
     w.key("performanceScores");
     w.value(scores);
     w.key("ddragonVersion");
@@ -32,6 +31,34 @@ std::string write_match_detail_response(const riot::MatchDto& match,
     }
     w.end_object();
     w.end_object();
+}
+
+}  // namespace
+
+std::string write_match_detail_response(const riot::MatchDto& match,
+                                        const std::vector<scoring::PerformanceScore>& scores,
+                                        std::string_view ddragon_version, const ChampionMap& champions) {
+    json::Writer w(json::Writer::Style::Compact);
+    w.begin_object();
+    w.key("matchData");
+    w.value(match);
+    write_detail_rest(w, scores, ddragon_version, champions);
+    return w.take();
+}
+
+std::string write_match_detail_response(std::string_view match_json,
+                                        const std::vector<scoring::PerformanceScore>& scores,
+                                        std::string_view ddragon_version, const ChampionMap& champions) {
+    // The answer's buffer is made once at its size: the match, each score and the small rest measured first.
+    std::size_t size = match_json.size() + 96 + 6 * ddragon_version.size();
+    for (const auto& score : scores) size += json::to_compact(score).size() + 1;
+    for (const auto& [key, id] : champions) size += 24 + 6 * id.size();
+    json::Writer w(json::Writer::Style::Compact);
+    w.reserve(size);
+    w.begin_object();
+    w.key("matchData");
+    w.raw(match_json);
+    write_detail_rest(w, scores, ddragon_version, champions);
     return w.take();
 }
 
@@ -47,14 +74,18 @@ Task<riot::ApiResult<dispatch::RawJson>> get_match_detail(state::AppState& state
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
     riot::RiotClient& client = *state.riot_client;
-    auto match = co_await riot::fetch_match(client, riot::regional_route(*p), std::move(matchId));
+    auto match = co_await riot::fetch_kept_match(client, riot::regional_route(*p), std::move(matchId));
     if (!match) co_return Err{std::move(match.error())};
     auto version = co_await state.ddragon_cache->get_latest_version(client);
     if (!version) co_return Err{std::move(version.error())};
     auto champions = co_await state.ddragon_cache->get_champion_map(client);
     if (!champions) co_return Err{std::move(champions.error())};
-    const auto scores = scoring::compute_performance_scores(*match);
-    co_return dispatch::RawJson{write_match_detail_response(*match, scores, *version, *champions)};
+    const auto scores = scoring::compute_performance_scores(match->value);
+    // The answer takes the match as the cache keeps it, so the record goes before the answer is made, and the
+    // many small blocks it held go back to the system rather than wait beside the answer's one large block.
+    riot::KeptText text = match->text;
+    drop_kept(*match);
+    co_return dispatch::RawJson{write_match_detail_response(*text, scores, *version, *champions)};
 }
 
 Task<riot::ApiResult<dispatch::RawJson>> get_lcu_match_detail(state::AppState& state, std::int64_t gameId,
@@ -71,11 +102,14 @@ Task<riot::ApiResult<dispatch::RawJson>> get_lcu_match_detail(state::AppState& s
     co_return dispatch::RawJson{write_match_detail_response(*match, scores, version, champions)};
 }
 
-Task<riot::ApiResult<riot::MatchTimelineDto>> get_match_timeline(state::AppState& state, std::string matchId,
-                                                                 std::string platform) {
+Task<riot::ApiResult<dispatch::RawJson>> get_match_timeline(state::AppState& state, std::string matchId,
+                                                            std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
-    co_return co_await riot::fetch_match_timeline(*state.riot_client, riot::regional_route(*p), std::move(matchId));
+    auto text = co_await riot::fetch_match_timeline_text(*state.riot_client, riot::regional_route(*p),
+                                                         std::move(matchId));
+    if (!text) co_return Err{std::move(text.error())};
+    co_return dispatch::RawJson{std::string(**text)};
 }
 
 }  // namespace tavrix::commands

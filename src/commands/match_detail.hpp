@@ -32,6 +32,10 @@ std::string write_match_detail_response(const MatchDetailResponse& response);
 std::string write_match_detail_response(const riot::MatchDto& match,
                                         const std::vector<scoring::PerformanceScore>& scores,
                                         std::string_view ddragon_version, const ChampionMap& champions);
+// The same with the match already written compact (as the matches cache keeps it).
+std::string write_match_detail_response(std::string_view match_json,
+                                        const std::vector<scoring::PerformanceScore>& scores,
+                                        std::string_view ddragon_version, const ChampionMap& champions);
 
 // Sets the championName of every participant that has none and a championId other than 0 to that champion's id
 // text from the table; names already present, even empty ones, stay.
@@ -42,7 +46,8 @@ Task<riot::ApiResult<dispatch::RawJson>> get_match_detail(state::AppState& state
 // A League-client game by its id, with the champion names it lacks filled in; the static data is optional here.
 Task<riot::ApiResult<dispatch::RawJson>> get_lcu_match_detail(state::AppState& state, std::int64_t gameId,
                                                               std::string puuid);
-Task<riot::ApiResult<riot::MatchTimelineDto>> get_match_timeline(state::AppState& state, std::string matchId,
-                                                                 std::string platform);
+// The timeline record written compact, read from the body without the whole record.
+Task<riot::ApiResult<dispatch::RawJson>> get_match_timeline(state::AppState& state, std::string matchId,
+                                                            std::string platform);
 
 }  // namespace tavrix::commands

@@ -1,17 +1,14 @@
 #include "commands/player.hpp"
 
-#include "commands/item_retry.hpp"
+#include <algorithm>
+
+#include "commands/match_history.hpp"
+#include "json/writer.hpp"
 #include "logging/log.hpp"
 #include "riot_api/client.hpp"
 #include "riot_api/platform.hpp"
 
 namespace tavrix::commands {
-
-TAVRIX_JSON_DEFINE(PlayerLookupResponse, "PlayerLookupResponse",
-    json::member<&PlayerLookupResponse::account>("account"),
-    json::member<&PlayerLookupResponse::summoner>("summoner"),
-    json::member<&PlayerLookupResponse::rankedEntries>("rankedEntries"),
-    json::member<&PlayerLookupResponse::recentMatches>("recentMatches"))
 
 namespace {
 
@@ -38,40 +35,42 @@ void remember_search(std::vector<state::SearchHistoryEntry>& history, const std:
     if (history.size() > kSearchHistoryLimit) history.resize(kSearchHistoryLimit);
 }
 
-Task<riot::ApiResult<PlayerLookupResponse>> lookup_player(state::AppState& state, rt::Runtime& runtime,
-                                                          std::string gameName, std::string tagLine,
-                                                          std::string platform) {
+Task<riot::ApiResult<dispatch::RawJson>> lookup_player(state::AppState& state, rt::Runtime& runtime,
+                                                       std::string gameName, std::string tagLine,
+                                                       std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
     const riot::RegionalRoute route = riot::regional_route(*p);
     riot::RiotClient& client = *state.riot_client;
 
-    PlayerLookupResponse out;
-    {
-        auto account = co_await riot::fetch_account_by_riot_id(client, route, gameName, tagLine);
-        if (!account) co_return Err{std::move(account.error())};
-        out.account = std::move(*account);
-    }
-    const std::string& puuid = out.account.puuid;
+    // The answer is written as it comes: the records, the kept text of the ranked entries, then the matches in
+    // the room that is left.
+    json::Writer w(json::Writer::Style::Compact);
+    w.begin_object();
+    auto account = co_await riot::fetch_account_by_riot_id(client, route, gameName, tagLine);
+    if (!account) co_return Err{std::move(account.error())};
+    w.key("account");
+    w.value(*account);
+    const std::string& puuid = account->puuid;
     {
         auto summoner = co_await riot::fetch_summoner_by_puuid(client, *p, puuid);
         if (!summoner) co_return Err{std::move(summoner.error())};
-        out.summoner = std::move(*summoner);
+        w.key("summoner");
+        w.value(*summoner);
     }
     {
-        auto entries = co_await riot::fetch_league_entries(client, *p, puuid);
+        auto entries = co_await riot::fetch_league_entries_text(client, *p, puuid);
         if (!entries) co_return Err{std::move(entries.error())};
-        out.rankedEntries = std::move(*entries);
+        w.key("rankedEntries");
+        w.raw(**entries);
     }
     auto ids = co_await riot::fetch_match_ids(client, route, puuid, 0, kLookupMatchCount);
     if (!ids) co_return Err{std::move(ids.error())};
-
-    out.recentMatches.reserve(ids->size());
-    for (const std::string& id : *ids) {
-        auto got = co_await fetch_item<riot::MatchDto>(client.clock(),
-                                                       [&] { return riot::fetch_match(client, route, id); });
-        if (got.result) out.recentMatches.push_back(std::move(*got.result));
-    }
+    w.key("recentMatches");
+    std::string out = w.take();
+    const std::size_t room = kMaxMatchListBytes - std::min(out.size(), kMaxMatchListBytes);
+    co_await append_match_list(client, route, *ids, room, [](const std::string&, const riot::ApiError&, bool) {}, out);
+    out += '}';
 
     {
         auto cfg = co_await state.config.write();
@@ -91,7 +90,7 @@ Task<riot::ApiResult<PlayerLookupResponse>> lookup_player(state::AppState& state
             log::warn(kPlayerLogTarget, "Failed to save last player to config",
                       {{"error", saved.error().to_string()}});
     }
-    co_return out;
+    co_return dispatch::RawJson{std::move(out)};
 }
 
 }  // namespace tavrix::commands

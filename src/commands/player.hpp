@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json/record.hpp"
+#include "dispatch/command.hpp"
 #include "riot_api/account.hpp"
 #include "riot_api/errors.hpp"
 #include "riot_api/league.hpp"
@@ -21,21 +21,15 @@ inline constexpr std::string_view kPlayerLogTarget = "tavrix::commands::player";
 inline constexpr std::size_t kSearchHistoryLimit = 10;
 inline constexpr std::uint32_t kLookupMatchCount = 10;
 
-struct PlayerLookupResponse {
-    riot::AccountDto account;
-    riot::SummonerDto summoner;
-    std::vector<riot::LeagueEntryDto> rankedEntries;
-    std::vector<riot::MatchDto> recentMatches;
-    TAVRIX_JSON_RECORD(PlayerLookupResponse)
-};
-
 // Puts {gameName, tagLine, platform} at the head of the history: entries with the same name and tag (ASCII case
 // folded) go, the rest keep their order, and the list is cut to ten.
 void remember_search(std::vector<state::SearchHistoryEntry>& history, const std::string& game_name,
                      const std::string& tag_line, const std::string& platform);
 
-Task<riot::ApiResult<PlayerLookupResponse>> lookup_player(state::AppState& state, rt::Runtime& runtime,
-                                                          std::string gameName, std::string tagLine,
-                                                          std::string platform);
+// {"account", "summoner", "rankedEntries", "recentMatches"}: the records, the matches as match_list_text lists
+// them (one that fails is left out).
+Task<riot::ApiResult<dispatch::RawJson>> lookup_player(state::AppState& state, rt::Runtime& runtime,
+                                                       std::string gameName, std::string tagLine,
+                                                       std::string platform);
 
 }  // namespace tavrix::commands

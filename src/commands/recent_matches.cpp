@@ -1,5 +1,6 @@
 #include "commands/recent_matches.hpp"
 
+#include "commands/kept_text.hpp"
 #include "riot_api/client.hpp"
 
 namespace tavrix::commands {
@@ -9,8 +10,10 @@ Task<void> read_recent_matches(riot::RiotClient& client, riot::RegionalRoute rou
     auto ids = co_await riot::fetch_match_ids(client, route, std::move(puuid), 0, count);
     if (!ids) co_return;
     for (auto& id : *ids) {
-        auto match = co_await riot::fetch_match(client, route, std::move(id));
-        if (match) add(*match);
+        auto match = co_await riot::fetch_kept_match(client, route, std::move(id));
+        if (!match) continue;
+        add(match->value);
+        drop_kept(*match);
     }
 }
 

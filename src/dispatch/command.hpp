@@ -171,13 +171,15 @@ Result<T, std::string> read_argument(const Call& call, std::string_view key, con
     }
 }
 
+// The result's compact JSON; ready-made text is moved, not copied.
 template <class T>
-std::string to_json(const T& v) {
-    if constexpr (std::is_same_v<T, Unit>) {
+std::string to_json(T&& v) {
+    using D = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<D, Unit>) {
         return "null";
-    } else if constexpr (std::is_same_v<T, RawJson>) {
-        return v.text;
-    } else if constexpr (std::is_same_v<T, json::Document>) {
+    } else if constexpr (std::is_same_v<D, RawJson>) {
+        return std::forward<T>(v).text;
+    } else if constexpr (std::is_same_v<D, json::Document>) {
         return compact_document(v);
     } else {
         return json::to_compact(v);
@@ -186,20 +188,20 @@ std::string to_json(const T& v) {
 
 template <class R>
 struct ResultTraits {
-    static Answer answer(R&& r) { return Answer::value(to_json(r)); }
+    static Answer answer(R&& r) { return Answer::value(to_json(std::move(r))); }
 };
 template <class T>
 struct ResultTraits<Result<T, riot::ApiError>> {
     static Answer answer(Result<T, riot::ApiError>&& r) {
         if (!r) return Answer::error(r.error().to_string());
-        return Answer::value(to_json(*r));
+        return Answer::value(to_json(std::move(*r)));
     }
 };
 template <class T>
 struct ResultTraits<Result<T, std::string>> {
     static Answer answer(Result<T, std::string>&& r) {
         if (!r) return Answer::error(r.error());
-        return Answer::value(to_json(*r));
+        return Answer::value(to_json(std::move(*r)));
     }
 };
 

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <map>
 
 #include "base/utf8.hpp"
 #include "json/document.hpp"
@@ -243,6 +245,23 @@ public:
     // Record-road options.
     bool duplicates_fail = true;  // false: never used for records (document parse keeps the later value)
     bool nulls_absent = false;    // null object members read as missing (the fast document road)
+    bool discard = false;         // list and map elements are dropped once read (the text is only checked)
+    std::size_t hold_limit = static_cast<std::size_t>(-1);  // see kMaxRecordBytes; not counted with discard
+    bool over_limit = false;
+
+    // Counts `bytes` more held by the values read; false, with the failure, past hold_limit.
+    bool hold(std::size_t bytes) {
+        if (discard) return true;
+        held_ += bytes;
+        if (held_ <= hold_limit) return true;
+        over_limit = true;
+        return fail(held_too_much(hold_limit));
+    }
+    // A text of n bytes: its block when it does not fit in the string itself.
+    static std::size_t heap_text(std::size_t n) { return n > 15 ? n + 1 + 16 : 0; }
+    static std::string held_too_much(std::size_t limit) {
+        return "record larger than " + std::to_string(limit) + " bytes in memory";
+    }
 
     std::size_t index() const { return static_cast<std::size_t>(p_ - begin_); }
     // Moves to an offset of the text (one taken from index() before).
@@ -355,6 +374,7 @@ private:
     Error& err_;
     bool pending_ = false;
     int depth_ = kDepthLimit;
+    std::size_t held_ = 0;
     std::string scratch_;
 };
 
@@ -786,7 +806,7 @@ bool TextReader::document(Document& out) {
         case '"': {
             eat();
             std::string_view s;
-            if (!string(s)) return false;
+            if (!string(s) || !hold(heap_text(s.size()))) return false;
             out = std::string(s);
             return true;
         }
@@ -799,6 +819,7 @@ bool TextReader::document(Document& out) {
             for (;;) {
                 if (!seq_next(first, has)) return false;
                 if (!has) break;
+                if (!hold(2 * sizeof(Document))) return false;
                 arr.emplace_back();
                 if (!document(arr.back())) return false;
             }
@@ -815,6 +836,7 @@ bool TextReader::document(Document& out) {
             for (;;) {
                 if (!map_next_key(first, has, key)) return false;
                 if (!has) break;
+                if (!hold(sizeof(Document::object_t::value_type) + 48 + heap_text(key.size()))) return false;
                 auto& slot = obj[std::string(key)];
                 slot = nullptr;
                 if (!map_colon() || !document(slot)) return false;
@@ -993,8 +1015,8 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
             if (r.peek_ws() != '"') return r.invalid_type_here("a string");
             r.eat();
             std::string_view s;
-            if (!r.string(s)) return false;
-            static_cast<std::string*>(dst)->assign(s);
+            if (!r.string(s) || !r.hold(TextReader::heap_text(s.size()))) return false;
+            if (!r.discard) static_cast<std::string*>(dst)->assign(s);  // a text only checked is not kept
             return true;
         }
         case Kind::Bool: {
@@ -1056,7 +1078,10 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
             for (;;) {
                 if (!r.seq_next(first, has)) return false;
                 if (!has) break;
+                // a vector's block is up to twice its elements
+                if (!r.hold(2 * ops.elem_size)) return false;
                 if (!read_text_value(*ops.elem, r, ops.push(dst))) return false;
+                if (r.discard) ops.clear(dst);
             }
             r.leave();
             return r.end_seq();
@@ -1079,10 +1104,11 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
                     if (std::string e = map_key_error(ops.key_kind, key); !e.empty()) return r.fail(std::move(e));
                 if (!has) break;
                 const std::string k(key);
-                if (!r.map_colon()) return false;
+                if (!r.hold(ops.entry_size + TextReader::heap_text(k.size())) || !r.map_colon()) return false;
                 // a removed null member of a map is left to the document road
                 if (r.nulls_absent && r.peek_ws() == 'n') return r.fail("null map member");
                 if (!read_text_value(*ops.elem, r, ops.slot(dst, k))) return false;
+                if (r.discard) ops.clear(dst);
             }
             r.leave();
             return r.end_map();
@@ -1327,7 +1353,12 @@ bool read_doc_value(const Codec& c, const Document& d, void* dst, std::string& m
 // no container is described by an empty one of its kind. Memory: the indexes of the objects being read.
 class TextDocReader {
 public:
-    TextDocReader(std::string_view text, bool remove_nulls) : r_(text, ignored_), remove_nulls_(remove_nulls) {}
+    TextDocReader(std::string_view text, bool remove_nulls, bool discard = false,
+                  std::size_t hold_limit = static_cast<std::size_t>(-1))
+        : r_(text, ignored_), remove_nulls_(remove_nulls), discard_(discard) {
+        r_.discard = discard;
+        r_.hold_limit = hold_limit;
+    }
 
     bool value(const Codec& c, void* dst, std::string& msg) {
         const int ch = r_.peek_ws();
@@ -1344,12 +1375,12 @@ public:
             auto& d = *static_cast<Document*>(dst);
             r_.document(d);
             if (remove_nulls_) remove_null_members(d);
-            return true;
+            return !over_limit(msg);
         }
         if (ch != '[' && ch != '{') {
             Document d;
             r_.document(d);
-            return read_doc_value(c, d, dst, msg);
+            return !over_limit(msg) && read_doc_value(c, d, dst, msg);
         }
         const bool array = ch == '[';
         switch (c.kind) {
@@ -1362,7 +1393,9 @@ public:
                 for (;;) {
                     r_.seq_next(first, has);
                     if (!has) break;
+                    if (!r_.hold(2 * ops.elem_size) && over_limit(msg)) return false;
                     if (!value(*ops.elem, ops.push(dst), msg)) return false;
+                    if (discard_) ops.clear(dst);
                 }
                 r_.end_seq();
                 return true;
@@ -1379,7 +1412,9 @@ public:
                         return false;
                     }
                     r_.seek(at);
+                    if (!r_.hold(ops.entry_size + TextReader::heap_text(k.size())) && over_limit(msg)) return false;
                     if (!value(*ops.elem, ops.slot(dst, k), msg)) return false;
+                    if (discard_) ops.clear(dst);
                 }
                 r_.seek(end);
                 return true;
@@ -1415,6 +1450,13 @@ public:
         const Document empty = array ? Document::array() : Document::object();
         skip();
         return read_doc_value(c, empty, dst, msg);
+    }
+
+    // True, with the failure in msg, once the values read hold more than the limit.
+    bool over_limit(std::string& msg) {
+        if (!r_.over_limit) return false;
+        msg = ignored_.message;
+        return true;
     }
 
 private:
@@ -1538,6 +1580,7 @@ private:
     Error ignored_;
     TextReader r_;
     bool remove_nulls_;
+    bool discard_;
 };
 
 // ---------------------------------------------------------------- writing
@@ -1684,9 +1727,317 @@ void reset_value(const Codec& c, void* dst) {
             for (std::size_t i = 0; i < ops.size; ++i) reset_value(*ops.elems[i], ops.at(dst, i));
             return;
         }
+        case Kind::String: std::string().swap(*static_cast<std::string*>(dst)); return;
+        case Kind::Document: *static_cast<Document*>(dst) = Document(); return;
         default: return;  // scalars are overwritten by every read
     }
 }
+
+// ---------------------------------------------------------------- compact text without the record
+
+// The document road's result for text: read straight from the text where that succeeds, else by the document
+// road's rules over the text (`doc_road` is then set). With `discard` the text is only read, each list and map
+// element dropped once read.
+bool read_as_document(const Codec& c, std::string_view text, bool remove_nulls, bool discard, void* out, Error& err,
+                      bool& doc_road, std::size_t memory_limit = static_cast<std::size_t>(-1)) {
+    // Fast road: read straight from the text; any failure (also a repeated key, whose later value the document
+    // road would keep) falls back to the document road, which then gives the result.
+    {
+        Error ignored;
+        TextReader r(text, ignored);
+        r.nulls_absent = remove_nulls;
+        r.discard = discard;
+        r.hold_limit = memory_limit;
+        if (read_text_value(c, r, out) && r.end()) return true;
+        reset_value(c, out);
+        if (r.over_limit) {
+            err = std::move(ignored);
+            return false;
+        }
+    }
+    doc_road = true;
+    // The syntax first, with the parse's own messages; then the document road's rules over the text.
+    {
+        TextReader check(text, err);
+        if (!check.ignore() || !check.end()) return false;
+    }
+    std::string msg;
+    if (!TextDocReader(text, remove_nulls, discard, memory_limit).value(c, out, msg)) {
+        err = Error{std::move(msg), 0, 0};
+        return false;
+    }
+    return true;
+}
+
+// The end of the value that starts at `i` (white space first) of text that has been read already.
+std::size_t skip_read_value(std::string_view t, std::size_t i) {
+    const auto string_end = [&t](std::size_t j) {  // at the opening quote
+        for (++j;; ++j) {
+            const char c = t[j];
+            if (c == '"') return j + 1;
+            if (c == '\\') ++j;
+        }
+    };
+    while (t[i] == ' ' || t[i] == '\n' || t[i] == '\t' || t[i] == '\r') ++i;
+    const char first = t[i];
+    if (first == '"') return string_end(i);
+    if (first == '{' || first == '[') {
+        int depth = 0;
+        for (;; ++i) {
+            const char c = t[i];
+            if (c == '"') {
+                i = string_end(i) - 1;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                return i + 1;
+            }
+        }
+    }
+    while (i < t.size() && t[i] != ',' && t[i] != ']' && t[i] != '}' && t[i] != ' ' && t[i] != '\n' &&
+           t[i] != '\t' && t[i] != '\r')
+        ++i;
+    return i;
+}
+
+// Writes what write_value writes of the value a read of the text gives, from text whose read succeeded: each
+// record's members in declaration order, each found at the last occurrence of its key (the only one on the text
+// road, the later one on the document road), absent members, and with `remove_nulls` null ones, as the record's
+// initializers; each map in its key order. Scalars go through the reader and the writer themselves. Memory: the
+// member offsets of the records being written and the keys of the maps being written. `measuring`: the text is
+// written in pieces that are dropped once counted, so that only its size is known at the end (written()).
+class CompactRewriter {
+public:
+    CompactRewriter(std::string_view text, bool remove_nulls, bool doc_road, std::size_t limit, Writer& w,
+                    bool measuring = false)
+        : text_(text), r_(text, ignored_), remove_nulls_(remove_nulls), doc_road_(doc_road), measuring_(measuring),
+          limit_(limit), w_(w) {
+        r_.nulls_absent = remove_nulls;  // a document value loses its null members as the document road's does
+    }
+
+    // False once the text written is longer than the limit.
+    bool value(const Codec& c) {
+        const int ch = r_.peek_ws();
+        switch (c.kind) {
+            case Kind::Optional:
+                if (ch == 'n') {
+                    skip();
+                    w_.null();
+                    return true;
+                }
+                return value(*static_cast<const OptOps*>(c.ops)->inner);
+            case Kind::Document: {
+                Document d;
+                r_.document(d);
+                w_.document(d);
+                return within();
+            }
+            case Kind::Seq: {
+                const Codec& elem = *static_cast<const SeqOps*>(c.ops)->elem;
+                r_.eat();
+                w_.begin_array();
+                bool first = true, has = false;
+                for (;;) {
+                    r_.seq_next(first, has);
+                    if (!has) break;
+                    if (!value(elem)) return false;
+                }
+                r_.end_seq();
+                w_.end_array();
+                return within();
+            }
+            case Kind::Tuple: {
+                const auto& ops = *static_cast<const TupleOps*>(c.ops);
+                r_.eat();
+                w_.begin_array();
+                bool first = true, has = false;
+                for (std::size_t i = 0; i < ops.size; ++i) {
+                    r_.seq_next(first, has);
+                    if (!value(*ops.elems[i])) return false;
+                }
+                r_.end_seq();
+                w_.end_array();
+                return within();
+            }
+            case Kind::Map: return map(*static_cast<const MapOps*>(c.ops));
+            case Kind::Record: {
+                const auto& rec = *static_cast<const Record*>(c.ops);
+                return ch == '{' ? record_object(rec) : record_array(rec);
+            }
+            default: scalar(c); return within();
+        }
+    }
+
+    // The bytes written so far, the dropped pieces of a measuring run included.
+    std::size_t written() const { return dropped_ + w_.size(); }
+
+private:
+    static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kMeasuredPiece = std::size_t{64} << 10;
+
+    bool within() {
+        if (measuring_ && w_.size() >= kMeasuredPiece) dropped_ += w_.clear_text();
+        return written() <= limit_;
+    }
+    void skip() { r_.seek(skip_read_value(text_, r_.index())); }
+
+    void scalar(const Codec& c) {
+        if (c.kind == Kind::String) {
+            r_.peek_ws();
+            r_.eat();
+            std::string_view s;
+            r_.string(s);
+            if (measuring_) {
+                // counted, not written: a long text is not held a second time
+                w_.string({});
+                dropped_ += escaped_content_size(s);
+                return;
+            }
+            w_.string(s);
+            return;
+        }
+        // bool, integers and floats: read into their own type and written by it
+        alignas(8) unsigned char v[8] = {};
+        read_text_value(c, r_, v);
+        write_value(c, w_, v);
+    }
+
+    void absent(const Record& rec, const Member& m) { write_value(*m.codec, w_, m.cget(rec.defaults)); }
+
+    // One member's value at the reader, leaving the reader after it.
+    bool member(const Record& rec, const Member& m) {
+        const int ch = r_.peek_ws();
+        if (m.text_if_string && ch != '"') {
+            skip();
+            w_.null();
+            return true;
+        }
+        if (m.null_is_absent && ch == 'n') {
+            skip();
+            absent(rec, m);
+            return true;
+        }
+        return value(*m.codec);
+    }
+
+    bool record_object(const Record& rec) {
+        if (offsets_.size() <= depth_) offsets_.emplace_back();
+        std::vector<std::size_t>& at = offsets_[depth_];
+        at.assign(rec.members.size(), kAbsent);
+        r_.eat();
+        bool first = true, has = false;
+        std::string_view key;
+        for (;;) {
+            r_.map_next_key(first, has, key);
+            if (!has) break;
+            r_.map_colon();
+            const int idx = rec.find(key);
+            const bool null = r_.peek_ws() == 'n';
+            if (idx >= 0) at[static_cast<std::size_t>(idx)] = remove_nulls_ && null ? kAbsent : r_.index();
+            skip();
+        }
+        r_.end_map();
+        const std::size_t end = r_.index();
+        ++depth_;
+        w_.begin_object();
+        for (std::size_t i = 0; i < rec.members.size(); ++i) {
+            const Member& m = rec.members[i];
+            w_.key(m.key);
+            if (at[i] == kAbsent) {
+                absent(rec, m);
+                continue;
+            }
+            r_.seek(at[i]);
+            if (!member(rec, m)) return false;
+        }
+        w_.end_object();
+        --depth_;
+        r_.seek(end);
+        return within();
+    }
+
+    bool record_array(const Record& rec) {
+        r_.eat();
+        bool first = true, has = true;
+        w_.begin_object();
+        for (const Member& m : rec.members) {
+            w_.key(m.key);
+            if (has) r_.seq_next(first, has);
+            if (!has) {
+                absent(rec, m);
+                continue;
+            }
+            if (!member(rec, m)) return false;
+        }
+        if (has) r_.end_seq();
+        else r_.eat();  // the closing bracket seq_next stopped at
+        w_.end_object();
+        return within();
+    }
+
+    bool map(const MapOps& ops) {
+        // The entries a read keeps: the later of a repeated key, none of a null one with `remove_nulls`.
+        std::map<std::string, std::size_t> by_text;
+        std::map<std::int64_t, std::size_t> by_number;
+        const bool numbers = ops.key_kind == KeyKind::I64;
+        r_.eat();
+        bool first = true, has = false;
+        std::string_view key;
+        for (;;) {
+            r_.map_next_key(first, has, key);
+            if (!has) break;
+            r_.map_colon();
+            const bool null = r_.peek_ws() == 'n';
+            if (numbers && !doc_road_) {
+                bool ok = false;
+                by_number.insert_or_assign(detail::parse_i64_key(key, ok), r_.index());
+            } else if (remove_nulls_ && null) {
+                by_text.erase(std::string(key));
+            } else {
+                by_text.insert_or_assign(std::string(key), r_.index());
+            }
+            skip();
+        }
+        r_.end_map();
+        const std::size_t end = r_.index();
+        if (numbers && doc_road_) {
+            // the document road visits the texts in byte order, so a number given in two forms keeps the later
+            for (const auto& [k, at] : by_text) {
+                bool ok = false;
+                by_number.insert_or_assign(detail::parse_i64_key(k, ok), at);
+            }
+        }
+        w_.begin_object();
+        const auto entry = [&](std::string_view k, std::size_t at) {
+            w_.key(k);
+            r_.seek(at);
+            return value(*ops.elem);
+        };
+        if (numbers) {
+            for (const auto& [k, at] : by_number)
+                if (!entry(std::to_string(k), at)) return false;
+        } else {
+            for (const auto& [k, at] : by_text)
+                if (!entry(k, at)) return false;
+        }
+        w_.end_object();
+        r_.seek(end);
+        return within();
+    }
+
+    std::string_view text_;
+    Error ignored_;
+    TextReader r_;
+    bool remove_nulls_;
+    bool doc_road_;
+    bool measuring_;
+    std::size_t limit_;
+    std::size_t dropped_ = 0;
+    Writer& w_;
+    // One list of member offsets per record level being written.
+    std::deque<std::vector<std::size_t>> offsets_;
+    std::size_t depth_ = 0;
+};
 
 }  // namespace
 
@@ -1818,8 +2169,9 @@ void remove_null_members(Document& doc) {
 
 namespace detail {
 
-bool read_text(const Codec& c, std::string_view text, void* out, Error& err) {
+bool read_text(const Codec& c, std::string_view text, void* out, Error& err, std::size_t memory_limit) {
     TextReader r(text, err);
+    r.hold_limit = memory_limit;
     if (!read_text_value(c, r, out)) {
         r.fix_pending();
         return false;
@@ -1836,26 +2188,45 @@ bool read_document(const Codec& c, const Document& doc, void* out, Error& err) {
     return true;
 }
 
-bool read_text_as_document(const Codec& c, std::string_view text, bool remove_nulls, void* out, Error& err) {
-    // Fast road: read straight from the text; any failure (also a repeated key, whose later value the document
-    // road would keep) falls back to the document road, which then gives the result.
-    {
-        Error ignored;
-        TextReader r(text, ignored);
-        r.nulls_absent = remove_nulls;
-        if (read_text_value(c, r, out) && r.end()) return true;
-        reset_value(c, out);
+bool read_text_as_document(const Codec& c, std::string_view text, bool remove_nulls, void* out, Error& err,
+                           std::size_t memory_limit) {
+    bool doc_road = false;
+    return read_as_document(c, text, remove_nulls, false, out, err, doc_road, memory_limit);
+}
+
+bool compact_text(const Codec& c, std::string_view text, bool as_document, bool remove_nulls, std::size_t limit,
+                  void* scratch, std::string& out, Error& err) {
+    // First the reading rules, one element at a time; then the writing.
+    bool doc_road = false;
+    if (as_document) {
+        if (!read_as_document(c, text, remove_nulls, true, scratch, err, doc_road)) return false;
+    } else {
+        TextReader r(text, err);
+        r.discard = true;
+        if (!read_text_value(c, r, scratch)) {
+            r.fix_pending();
+            return false;
+        }
+        if (!r.end()) return false;
     }
-    // The syntax first, with the parse's own messages; then the document road's rules over the text.
-    {
-        TextReader check(text, err);
-        if (!check.ignore() || !check.end()) return false;
-    }
-    std::string msg;
-    if (!TextDocReader(text, remove_nulls).value(c, out, msg)) {
-        err = Error{std::move(msg), 0, 0};
+    reset_value(c, scratch);
+    const auto too_large = [&] {
+        err = Error{"written record larger than " + std::to_string(limit) + " bytes", 0, 0};
         return false;
+    };
+    Writer w(Writer::Style::Compact);
+    // A large text is measured first and its buffer made once at its size: a buffer that grows has its old and new
+    // blocks alive together, and a text over the limit is refused before it is held.
+    if (text.size() >= (std::size_t{1} << 20)) {
+        Writer pieces(Writer::Style::Compact);
+        CompactRewriter measure(text, remove_nulls, doc_road, limit, pieces, true);
+        if (!measure.value(c)) return too_large();
+        const std::size_t size = measure.written();
+        pieces = Writer();
+        w.reserve(size);
     }
+    if (!CompactRewriter(text, remove_nulls, doc_road, limit, w).value(c)) return too_large();
+    out = w.take();
     return true;
 }
 

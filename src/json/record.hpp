@@ -28,6 +28,7 @@
 // positions); from_text_as_document gives the document road's results from text.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,7 @@ struct OptOps {
 
 struct SeqOps {
     const Codec* elem;
+    std::size_t elem_size;  // sizeof of one element
     void* (*push)(void*);
     void (*clear)(void*);
     std::size_t (*size)(const void*);
@@ -81,6 +83,7 @@ enum class KeyKind : std::uint8_t { String, I64 };
 struct MapOps {
     const Codec* elem;
     KeyKind key_kind;
+    std::size_t entry_size;  // the memory of one entry: its key and value, with the tree's node
     // Inserts the key (or finds it), resets its value, returns the value slot.
     void* (*slot)(void*, std::string_view key);
     void (*clear)(void*);
@@ -110,6 +113,7 @@ struct Record {
     std::string expected_len;  // "struct SummonerDto with 4 elements"
     std::vector<Member> members;
     void (*reset)(void*);      // back to a default-constructed value
+    const void* defaults = nullptr;  // a default-constructed value: the members' absent values
     // Read only from a JSON object: the array form of the members is the wrong type.
     bool objects_only = false;
 
@@ -148,9 +152,14 @@ template <class T>
 concept HasRecord = requires { { T::json_record() } -> std::same_as<const Record&>; };
 
 // Type-erased entry points (json/record.cpp).
-bool read_text(const Codec& c, std::string_view text, void* out, Error& err);
+bool read_text(const Codec& c, std::string_view text, void* out, Error& err, std::size_t memory_limit);
 bool read_document(const Codec& c, const Document& doc, void* out, Error& err);
-bool read_text_as_document(const Codec& c, std::string_view text, bool remove_nulls, void* out, Error& err);
+bool read_text_as_document(const Codec& c, std::string_view text, bool remove_nulls, void* out, Error& err,
+                           std::size_t memory_limit);
+// The compact text of what the text road (`as_document` false) or the document road over text reads; `scratch` is
+// a default value of the codec's type, used to check the text one list element at a time.
+bool compact_text(const Codec& c, std::string_view text, bool as_document, bool remove_nulls, std::size_t limit,
+                  void* scratch, std::string& out, Error& err);
 void write(const Codec& c, Writer& w, const void* in);
 void to_document(const Codec& c, Document& out, const void* in);
 }  // namespace detail
@@ -195,6 +204,7 @@ struct CodecOf<std::vector<T>> {
     static const Codec* get() {
         static const SeqOps ops{
             CodecOf<T>::get(),
+            sizeof(T),
             [](void* p) -> void* { return &static_cast<std::vector<T>*>(p)->emplace_back(); },
             [](void* p) { static_cast<std::vector<T>*>(p)->clear(); },
             [](const void* p) { return static_cast<const std::vector<T>*>(p)->size(); },
@@ -217,6 +227,7 @@ struct CodecOf<std::map<K, T>> {
         static const MapOps ops{
             CodecOf<T>::get(),
             std::is_same_v<K, std::string> ? KeyKind::String : KeyKind::I64,
+            sizeof(typename M::value_type) + 48,
             [](void* p, std::string_view key) -> void* {
                 auto& m = *static_cast<M*>(p);
                 if constexpr (std::is_same_v<K, std::string>) {
@@ -323,7 +334,15 @@ Member text_if_string(std::string_view key) {
 
 template <class R>
 Record make_record(std::string_view name, std::vector<Member> members) {
-    return Record(name, std::move(members), [](void* p) { *static_cast<R*>(p) = R{}; });
+    // destroyed and made again, so that no member keeps the block of its former value
+    Record r(name, std::move(members), [](void* p) {
+        R* rec = static_cast<R*>(p);
+        std::destroy_at(rec);
+        std::construct_at(rec);
+    });
+    static const R defaults{};
+    r.defaults = &defaults;
+    return r;
 }
 
 template <class R>
@@ -335,11 +354,16 @@ Record make_object_record(std::string_view name, std::vector<Member> members) {
 
 // ---- reading and writing any codec'd type ----
 
+// What a value read from text may take in memory, as the readers count it (each list element, map entry and
+// long text with its share of the allocator's overhead): past `memory_limit` the read fails with "record larger
+// than {memory_limit} bytes in memory". Documents already parsed are read without the count.
+inline constexpr std::size_t kMaxRecordBytes = std::size_t{128} << 20;
+
 template <class T>
-Result<T, Error> from_text(std::string_view text) {
+Result<T, Error> from_text(std::string_view text, std::size_t memory_limit = kMaxRecordBytes) {
     T out{};
     Error err;
-    if (!detail::read_text(*CodecOf<T>::get(), text, &out, err)) return Err{std::move(err)};
+    if (!detail::read_text(*CodecOf<T>::get(), text, &out, err, memory_limit)) return Err{std::move(err)};
     return out;
 }
 
@@ -356,10 +380,41 @@ enum class Nulls { Keep, Remove };
 // The document road's result for text: parse (syntax errors with positions), optionally drop null members,
 // then read by the document rules (no positions).
 template <class T>
-Result<T, Error> from_text_as_document(std::string_view text, Nulls nulls = Nulls::Keep) {
+Result<T, Error> from_text_as_document(std::string_view text, Nulls nulls = Nulls::Keep,
+                                       std::size_t memory_limit = kMaxRecordBytes) {
     T out{};
     Error err;
-    if (!detail::read_text_as_document(*CodecOf<T>::get(), text, nulls == Nulls::Remove, &out, err))
+    if (!detail::read_text_as_document(*CodecOf<T>::get(), text, nulls == Nulls::Remove, &out, err, memory_limit))
+        return Err{std::move(err)};
+    return out;
+}
+
+// ---- compact text straight from text ----
+//
+// to_compact(from_text<T>(text)) with from_text's failures, and to_compact(from_text_as_document<T>(text, nulls))
+// with its failures, without the whole record in memory: the text is first read by the same rules one list or
+// map element at a time (each dropped once read), then written again member by member in declaration order,
+// absent members as their initializers. What stays is the written text and, per map being written, its keys.
+// A written text longer than `limit` bytes fails with "written record larger than {limit} bytes".
+inline constexpr std::size_t kMaxCompactBytes = std::size_t{96} << 20;
+
+template <class T>
+Result<std::string, Error> compact_from_text(std::string_view text, std::size_t limit = kMaxCompactBytes) {
+    T scratch{};
+    std::string out;
+    Error err;
+    if (!detail::compact_text(*CodecOf<T>::get(), text, false, false, limit, &scratch, out, err))
+        return Err{std::move(err)};
+    return out;
+}
+
+template <class T>
+Result<std::string, Error> compact_from_text_as_document(std::string_view text, Nulls nulls = Nulls::Keep,
+                                                         std::size_t limit = kMaxCompactBytes) {
+    T scratch{};
+    std::string out;
+    Error err;
+    if (!detail::compact_text(*CodecOf<T>::get(), text, true, nulls == Nulls::Remove, limit, &scratch, out, err))
         return Err{std::move(err)};
     return out;
 }

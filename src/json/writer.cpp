@@ -10,8 +10,13 @@
 namespace tavrix::json {
 
 void append_escaped(std::string& out, std::string_view v) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
+    append_escaped_content(out, v);
+    out.push_back('"');
+}
+
+void append_escaped_content(std::string& out, std::string_view v) {
+    static constexpr char kHex[] = "0123456789abcdef";
     std::size_t run = 0;
     for (std::size_t i = 0; i < v.size(); ++i) {
         const auto c = static_cast<unsigned char>(v[i]);
@@ -33,7 +38,68 @@ void append_escaped(std::string& out, std::string_view v) {
         }
     }
     out.append(v.data() + run, v.size() - run);
-    out.push_back('"');
+}
+
+std::size_t escaped_content_size(std::string_view v) {
+    std::size_t n = v.size();
+    for (const char ch : v) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        const bool short_form = c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t';
+        n += short_form ? 1 : 5;
+    }
+    return n;
+}
+
+void write_indented(std::string_view compact, const std::function<void(std::string_view)>& piece) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::string buf;
+    buf.reserve(kPiece + 256);
+    std::size_t depth = 0;
+    const auto newline = [&] {
+        buf.push_back('\n');
+        buf.append(depth * 2, ' ');
+    };
+    for (std::size_t i = 0; i < compact.size(); ++i) {
+        const char c = compact[i];
+        switch (c) {
+            case '"': {
+                // a string token whole, escapes included
+                std::size_t end = i + 1;
+                while (compact[end] != '"') end += compact[end] == '\\' ? 2 : 1;
+                buf.append(compact.substr(i, end + 1 - i));
+                i = end;
+                break;
+            }
+            case '{':
+            case '[':
+                buf.push_back(c);
+                if (i + 1 < compact.size() && compact[i + 1] == (c == '{' ? '}' : ']')) {
+                    buf.push_back(compact[++i]);  // empty: no line of its own
+                } else {
+                    ++depth;
+                    newline();
+                }
+                break;
+            case '}':
+            case ']':
+                --depth;
+                newline();
+                buf.push_back(c);
+                break;
+            case ',':
+                buf.push_back(',');
+                newline();
+                break;
+            case ':': buf.append(": "); break;
+            default: buf.push_back(c);
+        }
+        if (buf.size() >= kPiece) {
+            piece(buf);
+            buf.clear();
+        }
+    }
+    if (!buf.empty()) piece(buf);
 }
 
 namespace {
@@ -220,6 +286,11 @@ void Writer::document(const Document& doc) {
             }
             break;
     }
+}
+
+void Writer::raw(std::string_view json) {
+    before_value();
+    out_.append(json);
 }
 
 std::string to_compact_text(const Document& doc) {

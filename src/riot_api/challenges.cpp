@@ -62,15 +62,24 @@ std::string write_challenge_configs(const std::vector<ChallengeConfigDto>& confi
     return json::to_compact(configs);
 }
 
-Task<ApiResult<PlayerChallengesDto>> fetch_player_challenges(RiotClient& client, Platform platform, std::string puuid) {
+Task<ApiResult<KeptText>> fetch_player_challenges_text(RiotClient& client, Platform platform,
+                                                       std::string puuid) {
     std::string path = "/lol/challenges/v1/player-data/" + encode_path_segment(puuid);
-    co_return co_await client.get_platform_cached_as<PlayerChallengesDto>(platform, std::move(path),
-                                                                          read_player_challenges);
+    co_return co_await client.get_platform_cached_compact(platform, std::move(path),
+                                                          compact_text_of<PlayerChallengesDto>);
+}
+
+Task<ApiResult<KeptText>> fetch_challenge_configs_text(RiotClient& client, Platform platform) {
+    co_return co_await client.get_platform_cached_compact(platform, "/lol/challenges/v1/challenges/config",
+                                                          compact_text_of<std::vector<ChallengeConfigDto>>);
+}
+
+Task<ApiResult<PlayerChallengesDto>> fetch_player_challenges(RiotClient& client, Platform platform, std::string puuid) {
+    co_return read_kept<PlayerChallengesDto>(co_await fetch_player_challenges_text(client, platform, std::move(puuid)));
 }
 
 Task<ApiResult<std::vector<ChallengeConfigDto>>> fetch_challenge_configs(RiotClient& client, Platform platform) {
-    co_return co_await client.get_platform_cached_as<std::vector<ChallengeConfigDto>>(
-        platform, "/lol/challenges/v1/challenges/config", read_challenge_configs);
+    co_return read_kept<std::vector<ChallengeConfigDto>>(co_await fetch_challenge_configs_text(client, platform));
 }
 
 }  // namespace tavrix::riot

@@ -11,6 +11,7 @@
 #include "json/record.hpp"
 #include "json/result.hpp"
 #include "riot_api/errors.hpp"
+#include "riot_api/kept.hpp"
 #include "riot_api/platform.hpp"
 #include "runtime/runtime.hpp"
 
@@ -85,5 +86,9 @@ std::string write_challenge_configs(const std::vector<ChallengeConfigDto>& confi
 // Platform host, through the api cache.
 Task<ApiResult<PlayerChallengesDto>> fetch_player_challenges(RiotClient& client, Platform platform, std::string puuid);
 Task<ApiResult<std::vector<ChallengeConfigDto>>> fetch_challenge_configs(RiotClient& client, Platform platform);
+// The same as the api cache keeps them: the record written compact, read without the whole record.
+Task<ApiResult<KeptText>> fetch_player_challenges_text(RiotClient& client, Platform platform,
+                                                       std::string puuid);
+Task<ApiResult<KeptText>> fetch_challenge_configs_text(RiotClient& client, Platform platform);
 
 }  // namespace tavrix::riot

@@ -35,30 +35,42 @@ std::string masteries_path(const std::string& puuid) {
 }
 }  // namespace
 
+Task<ApiResult<KeptText>> fetch_champion_masteries_text(RiotClient& client, Platform platform,
+                                                        std::string puuid) {
+    co_return co_await client.get_platform_cached_compact(platform, masteries_path(puuid),
+                                                          compact_text_of<std::vector<ChampionMasteryDto>>);
+}
+
+Task<ApiResult<KeptText>> fetch_top_champion_masteries_text(RiotClient& client, Platform platform,
+                                                            std::string puuid, std::uint32_t count) {
+    std::string path = masteries_path(puuid) + "/top?count=" + std::to_string(count);
+    co_return co_await client.get_platform_cached_compact(platform, std::move(path),
+                                                          compact_text_of<std::vector<ChampionMasteryDto>>);
+}
+
 Task<ApiResult<std::vector<ChampionMasteryDto>>> fetch_champion_masteries(RiotClient& client, Platform platform,
                                                                           std::string puuid) {
-    co_return co_await client.get_platform_cached_as<std::vector<ChampionMasteryDto>>(
-        platform, masteries_path(puuid), read_champion_masteries);
+    co_return read_kept<std::vector<ChampionMasteryDto>>(
+        co_await fetch_champion_masteries_text(client, platform, std::move(puuid)));
 }
 
 Task<ApiResult<std::vector<ChampionMasteryDto>>> fetch_top_champion_masteries(RiotClient& client, Platform platform,
                                                                               std::string puuid, std::uint32_t count) {
-    std::string path = masteries_path(puuid) + "/top?count=" + std::to_string(count);
-    co_return co_await client.get_platform_cached_as<std::vector<ChampionMasteryDto>>(platform, std::move(path),
-                                                                                     read_champion_masteries);
+    co_return read_kept<std::vector<ChampionMasteryDto>>(
+        co_await fetch_top_champion_masteries_text(client, platform, std::move(puuid), count));
 }
 
 Task<ApiResult<ChampionMasteryDto>> fetch_champion_mastery(RiotClient& client, Platform platform, std::string puuid,
                                                            std::int64_t champion_id) {
     std::string path = masteries_path(puuid) + "/by-champion/" + encode_path_segment(std::to_string(champion_id));
-    co_return co_await client.get_platform_cached_as<ChampionMasteryDto>(platform, std::move(path),
-                                                                        read_champion_mastery);
+    co_return read_kept<ChampionMasteryDto>(co_await client.get_platform_cached_compact(
+        platform, std::move(path), compact_text_of<ChampionMasteryDto>));
 }
 
 Task<ApiResult<std::int32_t>> fetch_mastery_score(RiotClient& client, Platform platform, std::string puuid) {
     std::string path = "/lol/champion-mastery/v4/scores/by-puuid/" + encode_path_segment(puuid);
-    co_return co_await client.get_platform_cached_as<std::int32_t>(
-        platform, std::move(path), [](std::string_view body) { return json::from_text<std::int32_t>(body); });
+    co_return read_kept<std::int32_t>(
+        co_await client.get_platform_cached_compact(platform, std::move(path), compact_text_of<std::int32_t>));
 }
 
 }  // namespace tavrix::riot

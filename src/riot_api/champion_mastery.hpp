@@ -9,6 +9,7 @@
 #include "json/record.hpp"
 #include "json/result.hpp"
 #include "riot_api/errors.hpp"
+#include "riot_api/kept.hpp"
 #include "riot_api/platform.hpp"
 #include "runtime/runtime.hpp"
 
@@ -45,6 +46,11 @@ Task<ApiResult<std::vector<ChampionMasteryDto>>> fetch_champion_masteries(RiotCl
 Task<ApiResult<std::vector<ChampionMasteryDto>>> fetch_top_champion_masteries(RiotClient& client, Platform platform,
                                                                               std::string puuid, std::uint32_t count);
 // ".../by-puuid/{puuid}/by-champion/{championId}"
+// The two lists as the api cache keeps them: the record written compact, read without the whole record.
+Task<ApiResult<KeptText>> fetch_champion_masteries_text(RiotClient& client, Platform platform,
+                                                        std::string puuid);
+Task<ApiResult<KeptText>> fetch_top_champion_masteries_text(RiotClient& client, Platform platform,
+                                                            std::string puuid, std::uint32_t count);
 Task<ApiResult<ChampionMasteryDto>> fetch_champion_mastery(RiotClient& client, Platform platform, std::string puuid,
                                                            std::int64_t champion_id);
 // "/lol/champion-mastery/v4/scores/by-puuid/{puuid}": one JSON integer within 32 bits.

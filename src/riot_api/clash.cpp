@@ -56,21 +56,33 @@ Result<std::vector<ClashTournamentDto>, json::Error> read_clash_tournaments(std:
     return json::from_text<std::vector<ClashTournamentDto>>(text);
 }
 
+Task<ApiResult<KeptText>> fetch_clash_players_text(RiotClient& client, Platform platform, std::string puuid) {
+    std::string path = "/lol/clash/v1/players/by-puuid/" + encode_path_segment(puuid);
+    co_return co_await client.get_platform_cached_compact(platform, std::move(path),
+                                                          compact_text_of<std::vector<ClashPlayerDto>>);
+}
+
+Task<ApiResult<KeptText>> fetch_clash_team_text(RiotClient& client, Platform platform, std::string team_id) {
+    std::string path = "/lol/clash/v1/teams/" + encode_path_segment(team_id);
+    co_return co_await client.get_platform_cached_compact(platform, std::move(path), compact_text_of<ClashTeamDto>);
+}
+
+Task<ApiResult<KeptText>> fetch_clash_tournaments_text(RiotClient& client, Platform platform) {
+    co_return co_await client.get_platform_cached_compact(platform, "/lol/clash/v1/tournaments",
+                                                          compact_text_of<std::vector<ClashTournamentDto>>);
+}
+
 Task<ApiResult<std::vector<ClashPlayerDto>>> fetch_clash_players(RiotClient& client, Platform platform,
                                                                  std::string puuid) {
-    std::string path = "/lol/clash/v1/players/by-puuid/" + encode_path_segment(puuid);
-    co_return co_await client.get_platform_cached_as<std::vector<ClashPlayerDto>>(platform, std::move(path),
-                                                                                  read_clash_players);
+    co_return read_kept<std::vector<ClashPlayerDto>>(co_await fetch_clash_players_text(client, platform, std::move(puuid)));
 }
 
 Task<ApiResult<ClashTeamDto>> fetch_clash_team(RiotClient& client, Platform platform, std::string team_id) {
-    std::string path = "/lol/clash/v1/teams/" + encode_path_segment(team_id);
-    co_return co_await client.get_platform_cached_as<ClashTeamDto>(platform, std::move(path), read_clash_team);
+    co_return read_kept<ClashTeamDto>(co_await fetch_clash_team_text(client, platform, std::move(team_id)));
 }
 
 Task<ApiResult<std::vector<ClashTournamentDto>>> fetch_clash_tournaments(RiotClient& client, Platform platform) {
-    co_return co_await client.get_platform_cached_as<std::vector<ClashTournamentDto>>(
-        platform, "/lol/clash/v1/tournaments", read_clash_tournaments);
+    co_return read_kept<std::vector<ClashTournamentDto>>(co_await fetch_clash_tournaments_text(client, platform));
 }
 
 }  // namespace tavrix::riot

@@ -10,6 +10,7 @@
 #include "json/record.hpp"
 #include "json/result.hpp"
 #include "riot_api/errors.hpp"
+#include "riot_api/kept.hpp"
 #include "riot_api/platform.hpp"
 #include "runtime/runtime.hpp"
 
@@ -75,5 +76,9 @@ Task<ApiResult<std::vector<ClashPlayerDto>>> fetch_clash_players(RiotClient& cli
                                                                  std::string puuid);
 Task<ApiResult<ClashTeamDto>> fetch_clash_team(RiotClient& client, Platform platform, std::string team_id);
 Task<ApiResult<std::vector<ClashTournamentDto>>> fetch_clash_tournaments(RiotClient& client, Platform platform);
+// The same as the api cache keeps them: the record written compact, read without the whole record.
+Task<ApiResult<KeptText>> fetch_clash_players_text(RiotClient& client, Platform platform, std::string puuid);
+Task<ApiResult<KeptText>> fetch_clash_team_text(RiotClient& client, Platform platform, std::string team_id);
+Task<ApiResult<KeptText>> fetch_clash_tournaments_text(RiotClient& client, Platform platform);
 
 }  // namespace tavrix::riot

@@ -179,22 +179,22 @@ Task<ApiResult<std::string>> RiotClient::get_regional(RegionalRoute route, std::
     return request("https://" + regional_host(route) + path);
 }
 
-std::optional<std::string> RiotClient::cache_lookup(CacheKind kind, std::string_view key) {
-    auto hit = kind == CacheKind::Api ? cache_.cache_get_api(key) : cache_.cache_get_match(key);
+cache::SharedText RiotClient::cache_lookup(CacheKind kind, std::string_view key) {
+    auto hit = (kind == CacheKind::Api ? cache_.api() : cache_.matches()).share(key);
     if (hit) log::debug(kClientTarget, kind == CacheKind::Api ? "Cache hit (api)" : "Cache hit (match)", {{"key", key}});
     return hit;
 }
 
 void RiotClient::cache_store(CacheKind kind, std::string key, std::string body) {
-    if (kind == CacheKind::Api) {
-        cache_.cache_put_api(std::move(key), std::move(body));
-    } else {
-        cache_.cache_put_match(std::move(key), std::move(body));
-    }
+    cache_store(kind, std::move(key), cache::share_text(std::move(body)));
+}
+
+void RiotClient::cache_store(CacheKind kind, std::string key, cache::SharedText body) {
+    (kind == CacheKind::Api ? cache_.api() : cache_.matches()).put(std::move(key), std::move(body));
 }
 
 Task<ApiResult<std::string>> RiotClient::get_cached(CacheKind kind, std::string key, std::string url) {
-    if (auto hit = cache_lookup(kind, key)) co_return std::move(*hit);
+    if (auto hit = cache_lookup(kind, key)) co_return std::string(*hit);
     auto body = co_await request(std::move(url));
     if (body.ok()) cache_store(kind, std::move(key), *body);
     co_return body;

@@ -7,8 +7,12 @@
 //
 // For fetch operations: build the path with encode_path_segment for every placeholder, then
 //   co_return co_await client.get_platform_as<SummonerDto>(platform, path, read_summoner);
-//   co_return co_await client.get_regional_cached_as<MatchDto>(route, path, read_match_body);
-// The *_cached_as forms store a body only after it read into its record, so a bad answer is asked for again.
+// The cached reads keep the record written compact, read straight from the body without the whole record
+// (json::compact_from_text), and store it only after the body read, so a bad answer is asked for again; the
+// record, where one is needed, is read back from that text (read_kept):
+//   co_return co_await client.get_platform_cached_compact(platform, path, compact_text_of<LeagueListDto>);
+//   co_return read_kept<LeagueListDto>(co_await client.get_platform_cached_compact(...));
+// Every road to one path keeps the same form, so a hit of either serves both.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -23,6 +27,7 @@
 #include "json/record.hpp"
 #include "rate_limiter/rate_limiter.hpp"
 #include "riot_api/errors.hpp"
+#include "riot_api/kept.hpp"
 #include "riot_api/platform.hpp"
 #include "runtime/runtime.hpp"
 
@@ -81,12 +86,13 @@ public:
     Task<ApiResult<T>> get_platform_as(Platform platform, std::string path, Read read);
     template <class T, class Read>
     Task<ApiResult<T>> get_regional_as(RegionalRoute route, std::string path, Read read);
-    // The cached forms: a hit is read from the cache; a fetched body is stored only after it read (in the matches
-    // cache as the record written compact, which `read` must read back to the same record).
-    template <class T, class Read>
-    Task<ApiResult<T>> get_platform_cached_as(Platform platform, std::string path, Read read);
-    template <class T, class Read>
-    Task<ApiResult<T>> get_regional_cached_as(RegionalRoute route, std::string path, Read read);
+    // The cached forms: the record written compact, as stored: Compact is callable as
+    // Result<std::string, json::Error>(std::string_view); a fetched body is stored only after it read, and a hit is
+    // the stored text, unread.
+    template <class Compact>
+    Task<ApiResult<KeptText>> get_platform_cached_compact(Platform platform, std::string path, Compact compact);
+    template <class Compact>
+    Task<ApiResult<KeptText>> get_regional_cached_compact(RegionalRoute route, std::string path, Compact compact);
 
     // `text` with every copy of the API key masked (redact_key).
     std::string redact(std::string_view text) const { return redact_key(text, api_key_); }
@@ -97,17 +103,19 @@ public:
     http::HttpClient& http() { return *http_; }
     rt::Clock& clock() { return *clock_; }
 
-    // Cache steps of the cached forms (key = host + path). lookup logs "Cache hit (api)" / "Cache hit (match)".
-    std::optional<std::string> cache_lookup(CacheKind kind, std::string_view key);
+    // Cache steps of the cached forms (key = host + path). lookup logs "Cache hit (api)" / "Cache hit (match)";
+    // its text is the stored one, shared.
+    KeptText cache_lookup(CacheKind kind, std::string_view key);
     void cache_store(CacheKind kind, std::string key, std::string body);
+    void cache_store(CacheKind kind, std::string key, KeptText body);
 
 private:
     RiotClient(std::string api_key, std::shared_ptr<http::HttpClient> http, std::shared_ptr<rt::Clock> clock);
 
     template <class T, class Read>
     ApiResult<T> read_body(const std::string& body, Read& read) const;
-    template <class T, class Read>
-    Task<ApiResult<T>> get_cached_as(CacheKind kind, std::string key, std::string url, Read read);
+    template <class Compact>
+    Task<ApiResult<KeptText>> get_cached_compact(CacheKind kind, std::string key, std::string url, Compact compact);
     Task<ApiResult<std::string>> get_cached(CacheKind kind, std::string key, std::string url);
 
     std::string api_key_;
@@ -121,6 +129,21 @@ private:
 // a list of match id texts. Uncached.
 Task<ApiResult<std::vector<std::string>>> fetch_match_ids(RiotClient& client, RegionalRoute route, std::string puuid,
                                                           std::uint32_t start, std::uint32_t count);
+
+// The compact reader of T by the text road's rules, as the *_cached_compact forms take it.
+template <class T>
+Result<std::string, json::Error> compact_text_of(std::string_view body) {
+    return json::compact_from_text<T>(body);
+}
+
+// The record that a kept text (a record written compact by the text road's rules) reads back to.
+template <class T>
+ApiResult<T> read_kept(ApiResult<KeptText> text) {
+    if (!text.ok()) return Err{std::move(text.error())};
+    auto read = json::from_text<T>(**text);
+    if (!read.ok()) return Err{json_error(std::move(read.error()))};
+    return std::move(*read);
+}
 
 // ---- templates ----
 
@@ -149,38 +172,34 @@ Task<ApiResult<T>> RiotClient::get_regional_as(RegionalRoute route, std::string 
     co_return read_body<T>(*body, read);
 }
 
-template <class T, class Read>
-Task<ApiResult<T>> RiotClient::get_cached_as(CacheKind kind, std::string key, std::string url, Read read) {
-    if (auto hit = cache_lookup(kind, key)) co_return read_body<T>(*hit, read);
+template <class Compact>
+Task<ApiResult<KeptText>> RiotClient::get_cached_compact(CacheKind kind, std::string key, std::string url,
+                                                         Compact compact) {
+    if (KeptText hit = cache_lookup(kind, key)) co_return hit;
     auto body = co_await request(std::move(url));
     if (!body.ok()) co_return Err{std::move(body.error())};
-    auto value = read_body<T>(*body, read);
-    if (value.ok()) {
-        // A match or timeline is kept as its record written compact, which reads back to the same record and
-        // holds only what the record kept of the body.
-        if (kind == CacheKind::Matches) {
-            body->clear();
-            body->shrink_to_fit();
-            cache_store(kind, std::move(key), json::to_compact(*value));
-        } else {
-            cache_store(kind, std::move(key), std::move(*body));
-        }
-    }
-    co_return value;
+    auto text = read_body<std::string>(*body, compact);
+    std::string().swap(*body);
+    if (!text.ok()) co_return Err{std::move(text.error())};
+    auto shared = cache::share_text(std::move(*text));
+    cache_store(kind, std::move(key), shared);
+    co_return shared;
 }
 
-template <class T, class Read>
-Task<ApiResult<T>> RiotClient::get_platform_cached_as(Platform platform, std::string path, Read read) {
+template <class Compact>
+Task<ApiResult<KeptText>> RiotClient::get_platform_cached_compact(Platform platform, std::string path,
+                                                                  Compact compact) {
     std::string key = platform_host(platform) + path;
     std::string url = "https://" + key;
-    co_return co_await get_cached_as<T>(CacheKind::Api, std::move(key), std::move(url), std::move(read));
+    co_return co_await get_cached_compact(CacheKind::Api, std::move(key), std::move(url), std::move(compact));
 }
 
-template <class T, class Read>
-Task<ApiResult<T>> RiotClient::get_regional_cached_as(RegionalRoute route, std::string path, Read read) {
+template <class Compact>
+Task<ApiResult<KeptText>> RiotClient::get_regional_cached_compact(RegionalRoute route, std::string path,
+                                                                  Compact compact) {
     std::string key = regional_host(route) + path;
     std::string url = "https://" + key;
-    co_return co_await get_cached_as<T>(CacheKind::Matches, std::move(key), std::move(url), std::move(read));
+    co_return co_await get_cached_compact(CacheKind::Matches, std::move(key), std::move(url), std::move(compact));
 }
 
 }  // namespace tavrix::riot

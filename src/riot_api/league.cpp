@@ -50,29 +50,47 @@ std::string write_league_list(const LeagueListDto& list) { return json::to_compa
 
 Task<ApiResult<std::vector<LeagueEntryDto>>> fetch_league_entries(RiotClient& client, Platform platform,
                                                                   std::string puuid) {
+    co_return read_kept<std::vector<LeagueEntryDto>>(
+        co_await fetch_league_entries_text(client, platform, std::move(puuid)));
+}
+
+Task<ApiResult<KeptText>> fetch_league_entries_text(RiotClient& client, Platform platform, std::string puuid) {
     std::string path = "/lol/league/v4/entries/by-puuid/" + encode_path_segment(puuid);
-    co_return co_await client.get_platform_cached_as<std::vector<LeagueEntryDto>>(platform, std::move(path),
-                                                                                 read_league_entries);
+    co_return co_await client.get_platform_cached_compact(platform, std::move(path),
+                                                          compact_text_of<std::vector<LeagueEntryDto>>);
 }
 
 namespace {
-Task<ApiResult<LeagueListDto>> fetch_apex(RiotClient& client, Platform platform, std::string_view family,
-                                          const std::string& queue) {
+Task<ApiResult<KeptText>> fetch_apex(RiotClient& client, Platform platform, std::string_view family,
+                                     const std::string& queue) {
     std::string path = "/lol/league/v4/" + std::string(family) + "/by-queue/" + encode_path_segment(queue);
-    co_return co_await client.get_platform_cached_as<LeagueListDto>(platform, std::move(path), read_league_list);
+    co_return co_await client.get_platform_cached_compact(platform, std::move(path),
+                                                          compact_text_of<LeagueListDto>);
 }
 }  // namespace
 
-Task<ApiResult<LeagueListDto>> fetch_challenger_league(RiotClient& client, Platform platform, std::string queue) {
+Task<ApiResult<KeptText>> fetch_challenger_league_text(RiotClient& client, Platform platform, std::string queue) {
     co_return co_await fetch_apex(client, platform, "challengerleagues", queue);
 }
 
-Task<ApiResult<LeagueListDto>> fetch_grandmaster_league(RiotClient& client, Platform platform, std::string queue) {
+Task<ApiResult<KeptText>> fetch_grandmaster_league_text(RiotClient& client, Platform platform, std::string queue) {
     co_return co_await fetch_apex(client, platform, "grandmasterleagues", queue);
 }
 
-Task<ApiResult<LeagueListDto>> fetch_master_league(RiotClient& client, Platform platform, std::string queue) {
+Task<ApiResult<KeptText>> fetch_master_league_text(RiotClient& client, Platform platform, std::string queue) {
     co_return co_await fetch_apex(client, platform, "masterleagues", queue);
+}
+
+Task<ApiResult<LeagueListDto>> fetch_challenger_league(RiotClient& client, Platform platform, std::string queue) {
+    co_return read_kept<LeagueListDto>(co_await fetch_apex(client, platform, "challengerleagues", queue));
+}
+
+Task<ApiResult<LeagueListDto>> fetch_grandmaster_league(RiotClient& client, Platform platform, std::string queue) {
+    co_return read_kept<LeagueListDto>(co_await fetch_apex(client, platform, "grandmasterleagues", queue));
+}
+
+Task<ApiResult<LeagueListDto>> fetch_master_league(RiotClient& client, Platform platform, std::string queue) {
+    co_return read_kept<LeagueListDto>(co_await fetch_apex(client, platform, "masterleagues", queue));
 }
 
 }  // namespace tavrix::riot

@@ -11,6 +11,7 @@
 #include "json/result.hpp"
 #include "json/writer.hpp"
 #include "riot_api/errors.hpp"
+#include "riot_api/kept.hpp"
 #include "riot_api/platform.hpp"
 #include "runtime/runtime.hpp"
 
@@ -68,9 +69,15 @@ std::string write_league_list(const LeagueListDto& list);
 // "/lol/league/v4/entries/by-puuid/{puuid}", platform host, api cache.
 Task<ApiResult<std::vector<LeagueEntryDto>>> fetch_league_entries(RiotClient& client, Platform platform,
                                                                   std::string puuid);
+// The same entries as the api cache keeps them: the record written compact, read without the whole record.
+Task<ApiResult<KeptText>> fetch_league_entries_text(RiotClient& client, Platform platform, std::string puuid);
 // "/lol/league/v4/{challenger,grandmaster,master}leagues/by-queue/{queue}", platform host, api cache.
 Task<ApiResult<LeagueListDto>> fetch_challenger_league(RiotClient& client, Platform platform, std::string queue);
 Task<ApiResult<LeagueListDto>> fetch_grandmaster_league(RiotClient& client, Platform platform, std::string queue);
 Task<ApiResult<LeagueListDto>> fetch_master_league(RiotClient& client, Platform platform, std::string queue);
+// The same leagues as the api cache keeps them: the record written compact, read without the whole record.
+Task<ApiResult<KeptText>> fetch_challenger_league_text(RiotClient& client, Platform platform, std::string queue);
+Task<ApiResult<KeptText>> fetch_grandmaster_league_text(RiotClient& client, Platform platform, std::string queue);
+Task<ApiResult<KeptText>> fetch_master_league_text(RiotClient& client, Platform platform, std::string queue);
 
 }  // namespace tavrix::riot

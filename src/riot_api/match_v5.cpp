@@ -1,6 +1,9 @@
 #include "riot_api/match_v5.hpp"
 
+#include <algorithm>
+
 #include "json/document.hpp"
+#include "json/member_text.hpp"
 #include "riot_api/client.hpp"
 
 namespace tavrix::riot {
@@ -194,6 +197,36 @@ Result<MatchTimelineDto, json::Error> read_match_timeline_body(std::string_view 
     return json::from_text_as_document<MatchTimelineDto>(text, json::Nulls::Remove);
 }
 
+Result<MatchTimelineDto, json::Error> read_timeline_minutes(std::string_view compact,
+                                                            std::span<const std::int64_t> minutes) {
+    // everything but the frames, then the frames of the minutes one by one
+    const auto info = json::member_text(compact, "info");
+    const auto frames = info ? json::member_text(*info, "frames") : std::nullopt;
+    auto elements = json::array_elements(frames.value_or("[]"));
+    if (!elements) return Err{std::move(elements.error())};
+    MatchTimelineDto out;
+    if (const auto metadata = json::member_text(compact, "metadata")) {
+        auto read = json::from_text<MatchMetadata>(*metadata);
+        if (!read) return Err{std::move(read.error())};
+        out.metadata = std::move(*read);
+    }
+    if (const auto interval = info ? json::member_text(*info, "frameInterval") : std::nullopt) {
+        auto read = json::from_text<std::int64_t>(*interval);
+        if (!read) return Err{std::move(read.error())};
+        out.info.frameInterval = *read;
+    }
+    for (const std::string_view frame : *elements) {
+        const auto timestamp = json::member_text(frame, "timestamp");
+        auto at = json::from_text<std::int64_t>(timestamp.value_or("0"));
+        if (!at) return Err{std::move(at.error())};
+        if (std::find(minutes.begin(), minutes.end(), *at / 60000) == minutes.end()) continue;
+        auto read = json::from_text<TimelineFrameDto>(frame);
+        if (!read) return Err{std::move(read.error())};
+        out.info.frames.push_back(std::move(*read));
+    }
+    return out;
+}
+
 // ---- writers ----
 
 void write_match(const MatchDto& match, std::string& out) {
@@ -248,14 +281,44 @@ json::Document participant_perks_to_value(const std::optional<ParticipantPerks>&
 // ---- fetches ----
 
 Task<ApiResult<MatchDto>> fetch_match(RiotClient& client, RegionalRoute route, std::string match_id) {
-    std::string path = "/lol/match/v5/matches/" + encode_path_segment(match_id);
-    co_return co_await client.get_regional_cached_as<MatchDto>(route, std::move(path), read_match_body);
+    co_return read_kept<MatchDto>(co_await fetch_match_text(client, route, std::move(match_id)));
 }
 
 Task<ApiResult<MatchTimelineDto>> fetch_match_timeline(RiotClient& client, RegionalRoute route, std::string match_id) {
+    co_return read_kept<MatchTimelineDto>(co_await fetch_match_timeline_text(client, route, std::move(match_id)));
+}
+
+Task<ApiResult<MatchTimelineDto>> fetch_match_timeline_minutes(RiotClient& client, RegionalRoute route,
+                                                               std::string match_id,
+                                                               std::vector<std::int64_t> minutes) {
+    auto text = co_await fetch_match_timeline_text(client, route, std::move(match_id));
+    if (!text.ok()) co_return Err{std::move(text.error())};
+    auto read = read_timeline_minutes(**text, minutes);
+    if (!read.ok()) co_return Err{json_error(std::move(read.error()))};
+    co_return std::move(*read);
+}
+
+Task<ApiResult<Kept<MatchDto>>> fetch_kept_match(RiotClient& client, RegionalRoute route, std::string match_id) {
+    auto text = co_await fetch_match_text(client, route, std::move(match_id));
+    if (!text.ok()) co_return Err{std::move(text.error())};
+    auto value = read_kept<MatchDto>(text);
+    if (!value.ok()) co_return Err{std::move(value.error())};
+    co_return Kept<MatchDto>{std::move(*value), std::move(*text)};
+}
+
+Task<ApiResult<KeptText>> fetch_match_text(RiotClient& client, RegionalRoute route, std::string match_id,
+                                           std::size_t limit) {
+    std::string path = "/lol/match/v5/matches/" + encode_path_segment(match_id);
+    co_return co_await client.get_regional_cached_compact(route, std::move(path), [limit](std::string_view body) {
+        return json::compact_from_text_as_document<MatchDto>(body, json::Nulls::Remove, limit);
+    });
+}
+
+Task<ApiResult<KeptText>> fetch_match_timeline_text(RiotClient& client, RegionalRoute route, std::string match_id) {
     std::string path = "/lol/match/v5/matches/" + encode_path_segment(match_id) + "/timeline";
-    co_return co_await client.get_regional_cached_as<MatchTimelineDto>(route, std::move(path),
-                                                                       read_match_timeline_body);
+    co_return co_await client.get_regional_cached_compact(route, std::move(path), [](std::string_view body) {
+        return json::compact_from_text_as_document<MatchTimelineDto>(body, json::Nulls::Remove);
+    });
 }
 
 }  // namespace tavrix::riot

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "json/record.hpp"
 #include "json/result.hpp"
 #include "riot_api/errors.hpp"
+#include "riot_api/kept.hpp"
 #include "riot_api/platform.hpp"
 #include "runtime/runtime.hpp"
 
@@ -235,6 +237,10 @@ Result<MatchTimelineDto, json::Error> read_match_timeline(const json::Document& 
 // A match or timeline body as the match endpoints answer it: parsed, null members removed, then read.
 Result<MatchDto, json::Error> read_match_body(std::string_view text);
 Result<MatchTimelineDto, json::Error> read_match_timeline_body(std::string_view text);
+// A timeline written compact, with only the frames whose minute (timestamp / 60000) is one of `minutes`, in their
+// order; its metadata and frame interval as written.
+Result<MatchTimelineDto, json::Error> read_timeline_minutes(std::string_view compact,
+                                                            std::span<const std::int64_t> minutes);
 
 // ---- writers ----
 
@@ -267,5 +273,18 @@ json::Document participant_perks_to_value(const std::optional<ParticipantPerks>&
 
 Task<ApiResult<MatchDto>> fetch_match(RiotClient& client, RegionalRoute route, std::string match_id);
 Task<ApiResult<MatchTimelineDto>> fetch_match_timeline(RiotClient& client, RegionalRoute route, std::string match_id);
+// The match with the text the cache keeps of it (the record written compact), shared with the cache.
+Task<ApiResult<Kept<MatchDto>>> fetch_kept_match(RiotClient& client, RegionalRoute route, std::string match_id);
+// The match as the cache keeps it, read from the body without the whole record: its compact text; a fetched one
+// longer than `limit` bytes fails with the reader's "written record larger than {limit} bytes" before it is made.
+Task<ApiResult<KeptText>> fetch_match_text(RiotClient& client, RegionalRoute route, std::string match_id,
+                                           std::size_t limit = json::kMaxCompactBytes);
+// The timeline as the cache keeps it, read from the body without the whole record: its compact text.
+Task<ApiResult<KeptText>> fetch_match_timeline_text(RiotClient& client, RegionalRoute route, std::string match_id);
+// The timeline with only the frames of `minutes` (read_timeline_minutes of its kept text): a long timeline is not
+// held whole as a record.
+Task<ApiResult<MatchTimelineDto>> fetch_match_timeline_minutes(RiotClient& client, RegionalRoute route,
+                                                               std::string match_id,
+                                                               std::vector<std::int64_t> minutes);
 
 }  // namespace tavrix::riot

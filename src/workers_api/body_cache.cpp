@@ -2,8 +2,13 @@
 
 namespace tavrix::workers_api {
 
-BodyCache::BodyCache(std::size_t capacity, rt::Clock::duration ttl, std::shared_ptr<rt::Clock> clock)
-    : capacity_(capacity), ttl_(ttl), clock_(std::move(clock)) {}
+namespace {
+std::size_t size_of(const Body& body) { return body ? body->size() : 0; }
+}  // namespace
+
+BodyCache::BodyCache(std::size_t capacity, rt::Clock::duration ttl, std::shared_ptr<rt::Clock> clock,
+                     std::size_t max_bytes)
+    : capacity_(capacity), max_bytes_(max_bytes), ttl_(ttl), clock_(std::move(clock)) {}
 
 Body BodyCache::get(std::string_view key) const {
     const auto now = clock_->now();
@@ -16,35 +21,42 @@ Body BodyCache::get(std::string_view key) const {
 void BodyCache::insert(std::string key, Body body) {
     if (capacity_ == 0) return;
     const auto now = clock_->now();
+    const std::size_t size = size_of(body);
     std::lock_guard lk(m_);
-    if (auto it = entries_.find(key); it != entries_.end()) {
-        it->second.body = std::move(body);
-        it->second.stored = now;
-        order_.splice(order_.end(), order_, it->second.order);
-        return;
-    }
-    if (entries_.size() >= capacity_) evict_locked(now);
+    if (auto it = entries_.find(key); it != entries_.end()) erase_locked(it);
+    if (size > max_bytes_) return;
+    evict_locked(now, size);
     order_.push_back(key);
     entries_.emplace(std::move(key), Entry{std::move(body), now, std::prev(order_.end())});
+    bytes_ += size;
 }
 
-void BodyCache::evict_locked(rt::Clock::time_point now) {
+void BodyCache::erase_locked(Entries::iterator it) {
+    bytes_ -= size_of(it->second.body);
+    order_.erase(it->second.order);
+    entries_.erase(it);
+}
+
+void BodyCache::evict_locked(rt::Clock::time_point now, std::size_t incoming) {
+    const auto full = [&] { return entries_.size() >= capacity_ || bytes_ + incoming > max_bytes_; };
+    if (!full()) return;
     // The list runs oldest first, so the expired entries lead it.
     while (!order_.empty()) {
         auto it = entries_.find(order_.front());
         if (now - it->second.stored < ttl_) break;
-        entries_.erase(it);
-        order_.pop_front();
+        erase_locked(it);
     }
-    if (entries_.size() >= capacity_) {
-        entries_.erase(entries_.find(order_.front()));
-        order_.pop_front();
-    }
+    while (!order_.empty() && full()) erase_locked(entries_.find(order_.front()));
 }
 
 std::size_t BodyCache::size() const {
     std::lock_guard lk(m_);
     return entries_.size();
+}
+
+std::size_t BodyCache::bytes() const {
+    std::lock_guard lk(m_);
+    return bytes_;
 }
 
 }  // namespace tavrix::workers_api

@@ -199,21 +199,12 @@ Task<ApiResult<Body>> WorkersClient::get_cached(std::string url) {
 
 template <class T>
 Task<ApiResult<T>> WorkersClient::get_cached_as(std::string url) {
-    Body body = cache_.get(url);
-    const bool hit = body != nullptr;
-    if (!hit) {
-        auto fetched = co_await fetch(url);
-        if (!fetched) co_return Err{std::move(fetched.error())};
-        body = std::move(*fetched);
-    }
-    auto read = json::from_text<T>(*body);
-    if (!read) co_return Err{riot::json_error(std::move(read.error()))};
     // The record as written is kept, not the body: it reads back to the same record and holds only what the
     // record kept.
-    if (!hit) {
-        body.reset();
-        cache_.insert(std::move(url), std::make_shared<const std::string>(json::to_compact(*read)));
-    }
+    auto text = co_await get_record_text<T>(std::move(url));
+    if (!text) co_return Err{std::move(text.error())};
+    auto read = json::from_text<T>(**text);
+    if (!read) co_return Err{riot::json_error(std::move(read.error()))};
     co_return std::move(*read);
 }
 
@@ -360,6 +351,30 @@ Task<ApiResult<std::vector<Result<riot::MatchDto, json::Error>>>> WorkersClient:
     out.reserve(elements->size());
     for (const std::string_view element : *elements)
         out.push_back(json::from_text_as_document<riot::MatchDto>(element, json::Nulls::Keep));
+    co_return out;
+}
+
+Task<ApiResult<WorkersClient::StoredMatchList>> WorkersClient::get_stored_match_list(std::string puuid,
+                                                                                    std::uint32_t count,
+                                                                                    std::uint32_t start) {
+    auto text = co_await fetch_stored_matches(std::move(puuid), count, start);
+    if (!text) co_return Err{std::move(text.error())};
+    auto elements = json::array_elements(*text);
+    if (!elements) co_return Err{riot::json_error(std::move(elements.error()))};
+    StoredMatchList out;
+    if (text->size() >= (std::size_t{1} << 20)) out.json.reserve(text->size() + text->size() / 4);
+    out.json += '[';
+    for (const std::string_view element : *elements) {
+        const std::size_t room = json::kMaxCompactBytes - std::min(out.json.size(), json::kMaxCompactBytes);
+        auto match = json::compact_from_text_as_document<riot::MatchDto>(element, json::Nulls::Keep, room);
+        if (!match) {
+            out.failures.push_back(std::move(match.error()));
+            continue;
+        }
+        if (out.json.size() > 1) out.json += ',';
+        out.json += *match;
+    }
+    out.json += ']';
     co_return out;
 }
 

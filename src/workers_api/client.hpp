@@ -93,8 +93,24 @@ public:
     // without a document of the whole list; the list's own failures are get_stored_matches's.
     Task<riot::ApiResult<std::vector<Result<riot::MatchDto, json::Error>>>> get_stored_match_records(
         std::string puuid, std::uint32_t count, std::uint32_t start);
+    // The same read as the JSON array of the elements that read as matches, each its record written compact (read
+    // without the record), and the failures of the others in their order. A match that would take the array past
+    // json::kMaxCompactBytes fails with the written-record text.
+    struct StoredMatchList {
+        std::string json;
+        std::vector<json::Error> failures;
+    };
+    Task<riot::ApiResult<StoredMatchList>> get_stored_match_list(std::string puuid, std::uint32_t count,
+                                                                 std::uint32_t start);
 
-    // Typed reads through the cache. A body that does not read is not kept.
+    // The record T read from the body at `url` through the cache, as its compact text: only a body that reads is
+    // stored, and then as that text, which a hit gives unread. The body is read straight into the text, without
+    // the whole record (json::compact_from_text), so a large answer holds its body and its text, no more.
+    template <class T>
+    Task<riot::ApiResult<Body>> get_record_text(std::string url);
+
+    // Typed reads through the cache: the record read back from get_record_text's text. A body that does not read
+    // is not kept.
     Task<riot::ApiResult<std::vector<TierListEntry>>> get_tier_list(std::optional<std::string> role,
                                                                     std::optional<std::string> patch);
     Task<riot::ApiResult<ChampionDetail>> get_champion_detail(std::int64_t champion_id,
@@ -118,7 +134,6 @@ private:
     // The text of a stored-matches answer (the request, status and body steps with their logs).
     Task<riot::ApiResult<std::string>> fetch_stored_matches(std::string puuid, std::uint32_t count,
                                                             std::uint32_t start);
-    // get_cached for a typed read: only a body that reads is stored, and then as its record written compact.
     template <class T>
     Task<riot::ApiResult<T>> get_cached_as(std::string url);
 
@@ -127,5 +142,18 @@ private:
     std::shared_ptr<rt::Clock> clock_;
     BodyCache cache_;
 };
+
+template <class T>
+Task<riot::ApiResult<Body>> WorkersClient::get_record_text(std::string url) {
+    if (Body hit = cache_.get(url)) co_return hit;
+    auto body = co_await fetch(url);
+    if (!body) co_return Err{std::move(body.error())};
+    auto text = json::compact_from_text<T>(**body);
+    body->reset();
+    if (!text) co_return Err{riot::json_error(std::move(text.error()))};
+    Body kept = cache::share_text(std::move(*text));
+    cache_.insert(std::move(url), kept);
+    co_return kept;
+}
 
 }  // namespace tavrix::workers_api

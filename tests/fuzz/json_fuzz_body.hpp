@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -67,6 +69,24 @@ inline void check(bool ok) {
     if (!ok) std::abort();
 }
 
+// The compact road gives the record road's text, or its failure; a limit below that text's size refuses it.
+template <class T>
+void check_compact(const Result<T, Error>& record, const Result<std::string, Error>& compact,
+                   const std::function<Result<std::string, Error>(std::size_t)>& with_limit) {
+    check(record.ok() == compact.ok());
+    if (!record) {
+        check(compact.error() == record.error());
+        return;
+    }
+    check(*compact == to_compact(*record));
+    check(with_limit(compact->size()).ok());
+    if (!compact->empty()) {
+        auto refused = with_limit(compact->size() - 1);
+        check(!refused && refused.error().message ==
+                              "written record larger than " + std::to_string(compact->size() - 1) + " bytes");
+    }
+}
+
 inline void run_one(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
@@ -79,11 +99,22 @@ inline void run_one(const std::uint8_t* data, std::size_t size) {
         check(pretty && *pretty == *doc);
     }
 
-    (void)from_text<Root>(text);
+    check_compact(from_text<Root>(text), compact_from_text<Root>(text),
+                  [&](std::size_t limit) { return compact_from_text<Root>(text, limit); });
+    check_compact(from_text<std::vector<Root>>(text), compact_from_text<std::vector<Root>>(text),
+                  [&](std::size_t limit) { return compact_from_text<std::vector<Root>>(text, limit); });
 
     // the fast document road gives exactly the document road's result
     for (const bool remove : {false, true}) {
-        auto fast = from_text_as_document<Root>(text, remove ? Nulls::Remove : Nulls::Keep);
+        const Nulls nulls = remove ? Nulls::Remove : Nulls::Keep;
+        auto fast = from_text_as_document<Root>(text, nulls);
+        check_compact(fast, compact_from_text_as_document<Root>(text, nulls), [&](std::size_t limit) {
+            return compact_from_text_as_document<Root>(text, nulls, limit);
+        });
+        check_compact(from_text_as_document<std::vector<Root>>(text, nulls),
+                      compact_from_text_as_document<std::vector<Root>>(text, nulls), [&](std::size_t limit) {
+                          return compact_from_text_as_document<std::vector<Root>>(text, nulls, limit);
+                      });
         std::optional<Result<Root, Error>> slow;
         if (!doc) {
             check(!fast && fast.error() == doc.error());

@@ -293,6 +293,13 @@ TEST(MatchRead, CasesOnBothRoads) {
             auto r = road == Road::Fetched ? read_match_body(c.text) : read_stored(c.text);
             EXPECT_EQ(message(r), c.error) << c.text;
             if (r && c.check) c.check(*r);
+            // the answers' road: the record's compact text read straight from the text, with the same failures
+            auto text = json::compact_from_text_as_document<MatchDto>(
+                c.text, road == Road::Fetched ? json::Nulls::Remove : json::Nulls::Keep);
+            EXPECT_EQ(message(text), c.error) << c.text;
+            if (r && text) {
+                EXPECT_EQ(*text, json::to_compact(*r));
+            }
         }
     }
 }

@@ -1,8 +1,15 @@
 // Every real document of a kind these records read reads without error, and a written match reads back equal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "json/document.hpp"
 #include "riot_api/challenges.hpp"
+#include "riot_api/champion_mastery.hpp"
+#include "riot_api/league.hpp"
 #include "riot_api/match_v5.hpp"
 #include "riot_api/spectator.hpp"
 #include "support.hpp"
@@ -70,6 +77,7 @@ TEST(RealDocuments, MatchesAgreeWithTheDocumentRoad) {
 
 TEST(RealDocuments, TimelinesRead) {
     REAL_FILES_OR_SKIP(files, "match-v5.timeline.");
+    bool some_picked = false;
     for (const auto& f : files) {
         SCOPED_TRACE(f.filename().string());
         auto t = read_match_timeline_body(read_file(f));
@@ -81,7 +89,20 @@ TEST(RealDocuments, TimelinesRead) {
         auto back = read_match_timeline(*doc);
         ASSERT_TRUE(back) << message(back);
         EXPECT_EQ(*back, *t);
+        // the frames of some minutes, read from the written text
+        for (const std::vector<std::int64_t>& minutes :
+             {std::vector<std::int64_t>{10, 15}, std::vector<std::int64_t>{0}, std::vector<std::int64_t>{}}) {
+            auto picked = read_timeline_minutes(write_match_timeline(*t), minutes);
+            ASSERT_TRUE(picked) << message(picked);
+            MatchTimelineDto expected = *t;
+            std::erase_if(expected.info.frames, [&](const TimelineFrameDto& frame) {
+                return std::find(minutes.begin(), minutes.end(), frame.timestamp / 60000) == minutes.end();
+            });
+            EXPECT_EQ(*picked, expected);
+            if (minutes.size() == 2 && !picked->info.frames.empty()) some_picked = true;
+        }
     }
+    EXPECT_TRUE(some_picked) << "a game of 15 minutes among the real timelines";
 }
 
 TEST(RealDocuments, ActiveGameReads) {
@@ -97,6 +118,47 @@ TEST(RealDocuments, ActiveGameReads) {
         auto back = read_current_game(write_current_game(*g));
         ASSERT_TRUE(back) << message(back);
         EXPECT_EQ(*back, *g);
+    }
+}
+
+// The answers read straight into their compact text give what the records give written compact.
+TEST(RealDocuments, CompactTextsWithoutTheRecords) {
+    if (!test::real_dir()) GTEST_SKIP() << "no real documents folder";
+    struct Kind {
+        const char* prefix;
+        std::function<std::string(const std::string&)> record;
+        std::function<std::string(const std::string&)> compact;
+    };
+    const auto text_or_error = [](const Result<std::string, json::Error>& r) {
+        return r ? *r : "error: " + r.error().to_string();
+    };
+    const auto written = [](const auto& r) { return r ? json::to_compact(*r) : "error: " + r.error().to_string(); };
+    const std::vector<Kind> kinds = {
+        {"match-v5.match.", [&](const std::string& t) { return written(read_match_body(t)); },
+         [&](const std::string& t) {
+             return text_or_error(json::compact_from_text_as_document<MatchDto>(t, json::Nulls::Remove));
+         }},
+        {"match-v5.timeline.", [&](const std::string& t) { return written(read_match_timeline_body(t)); },
+         [&](const std::string& t) {
+             return text_or_error(json::compact_from_text_as_document<MatchTimelineDto>(t, json::Nulls::Remove));
+         }},
+        {"challenges-v1.player-data.", [&](const std::string& t) { return written(read_player_challenges(t)); },
+         [&](const std::string& t) { return text_or_error(json::compact_from_text<PlayerChallengesDto>(t)); }},
+        {"league-v4.challengerleague.", [&](const std::string& t) { return written(read_league_list(t)); },
+         [&](const std::string& t) { return text_or_error(json::compact_from_text<LeagueListDto>(t)); }},
+        {"champion-mastery-v4.", [&](const std::string& t) { return written(read_champion_masteries(t)); },
+         [&](const std::string& t) {
+             return text_or_error(json::compact_from_text<std::vector<ChampionMasteryDto>>(t));
+         }},
+    };
+    for (const auto& k : kinds) {
+        const auto files = real_files(k.prefix);
+        EXPECT_FALSE(files.empty()) << k.prefix;
+        for (const auto& f : files) {
+            SCOPED_TRACE(f.filename().string());
+            const std::string text = read_file(f);
+            EXPECT_EQ(k.compact(text), k.record(text));
+        }
     }
 }
 

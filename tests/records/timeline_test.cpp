@@ -1,6 +1,7 @@
 // The timeline records, read from a fetched body (parsed, null members removed) and written back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "json/document.hpp"
@@ -100,7 +101,48 @@ TEST(TimelineRead, Cases) {
         auto r = read_match_timeline_body(c.text);
         EXPECT_EQ(message(r), c.error) << c.text;
         if (r && c.check) c.check(*r);
+        // the timeline command's road: the record's compact text read straight from the body
+        auto text = json::compact_from_text_as_document<MatchTimelineDto>(c.text, json::Nulls::Remove);
+        EXPECT_EQ(message(text), c.error) << c.text;
+        if (r && text) {
+            EXPECT_EQ(*text, write_match_timeline(*r));
+        }
     }
+}
+
+// The timeline read whole, with only the frames of `minutes`.
+MatchTimelineDto only_minutes(MatchTimelineDto t, const std::vector<std::int64_t>& minutes) {
+    std::erase_if(t.info.frames, [&](const TimelineFrameDto& f) {
+        return std::find(minutes.begin(), minutes.end(), f.timestamp / 60000) == minutes.end();
+    });
+    return t;
+}
+
+TEST(TimelineRead, OnlyTheFramesOfSomeMinutes) {
+    const std::string frames =
+        R"([{"timestamp":0,"participantFrames":{"1":{"level":1}}},)"
+        R"({"timestamp":599999,"participantFrames":{"1":{"level":9}}},)"
+        R"({"timestamp":600000,"participantFrames":{"1":{"level":10},"2":{"xp":5}}},)"
+        R"({"timestamp":659999,"participantFrames":{"1":{"level":11}}},)"
+        R"({"timestamp":900001,"participantFrames":{}},)"
+        R"({"timestamp":-600000,"participantFrames":{"3":{"totalGold":7}}},)"
+        R"({"timestamp":960000}])";
+    auto whole = read_match_timeline_body(with_frames(frames));
+    ASSERT_TRUE(whole) << message(whole);
+    const std::string compact = write_match_timeline(*whole);
+    const std::vector<std::vector<std::int64_t>> minute_sets = {{10, 15}, {0}, {-10}, {16}, {}, {3}, {15, 10, 10}};
+    for (const auto& minutes : minute_sets) {
+        SCOPED_TRACE(::testing::PrintToString(minutes));
+        auto picked = read_timeline_minutes(compact, minutes);
+        ASSERT_TRUE(picked) << message(picked);
+        EXPECT_EQ(*picked, only_minutes(*whole, minutes));
+    }
+    auto ten_fifteen = read_timeline_minutes(compact, std::vector<std::int64_t>{10, 15});
+    ASSERT_TRUE(ten_fifteen);
+    EXPECT_EQ(ten_fifteen->metadata.matchId, "NA1_1");
+    EXPECT_EQ(ten_fifteen->info.frameInterval, 60000);
+    ASSERT_EQ(ten_fifteen->info.frames.size(), 3u);
+    EXPECT_EQ(ten_fifteen->info.frames[1].timestamp, 659999);
 }
 
 TEST(TimelineRead, LookupOfAMissingParticipantFindsNothing) {

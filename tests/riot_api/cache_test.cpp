@@ -5,6 +5,7 @@
 
 #include "cache/response_cache.hpp"
 #include "cache/ttl_cache.hpp"
+#include "support/cache_byte_limit.hpp"
 
 using namespace tavrix;
 using namespace std::chrono_literals;
@@ -50,6 +51,41 @@ TEST(TtlCache, EntryLimitHoldsExpiredGoFirstThenTheOldest) {
     EXPECT_FALSE(none.get("x").has_value());
 }
 
+TEST(TtlCache, ByteLimitHoldsExpiredGoFirstThenTheOldest) {
+    auto clock = std::make_shared<rt::ManualClock>();
+    cache::TtlCache c(5, 10s, clock, 10);
+    EXPECT_EQ(c.max_bytes(), 10u);
+    test::check_cache_byte_limit({
+        .advance = [&](std::chrono::milliseconds d) { clock->advance(d); },
+        .put = [&](const std::string& key, std::size_t size) { c.put(key, std::string(size, 'x')); },
+        .held = [&](const std::string& key) { return c.share(key) != nullptr; },
+        .bytes = [&] { return c.bytes(); },
+        .size = [&] { return c.size(); },
+    });
+    c.clear();
+    EXPECT_EQ(c.bytes(), 0u);
+}
+
+TEST(SharedText, TheLastHolderTakesTheTextOthersACopy) {
+    const std::string long_text(1000, 'x');  // beyond the string's own room
+    {
+        cache::SharedText only = cache::share_text(long_text);
+        const char* block = only->data();
+        const std::string taken = cache::release_text(std::move(only));
+        EXPECT_EQ(taken, long_text);
+        EXPECT_EQ(taken.data(), block) << "moved, not copied";
+    }
+    {
+        cache::TtlCache c(10, 300s, std::make_shared<rt::ManualClock>());
+        c.put("k", cache::share_text(long_text));
+        cache::SharedText held = c.share("k");
+        const std::string copy = cache::release_text(std::move(held));
+        EXPECT_EQ(copy, long_text);
+        EXPECT_NE(copy.data(), c.share("k")->data());
+        EXPECT_EQ(*c.share("k"), long_text) << "the cache's text stays whole";
+    }
+}
+
 TEST(ResponseCache, TwoIndependentCachesWithTheirLimits) {
     auto clock = std::make_shared<rt::ManualClock>();
     riot::ResponseCache rc(clock);
@@ -57,6 +93,8 @@ TEST(ResponseCache, TwoIndependentCachesWithTheirLimits) {
     EXPECT_EQ(rc.api().time_to_live(), 300s);
     EXPECT_EQ(rc.matches().max_entries(), 200u);
     EXPECT_EQ(rc.matches().time_to_live(), 86400s);
+    EXPECT_EQ(rc.api().max_bytes(), cache::TtlCache::kMaxTextBytes);
+    EXPECT_EQ(rc.matches().max_bytes(), cache::TtlCache::kMaxTextBytes);
     rc.cache_put_api("host/path", "api body");
     rc.cache_put_match("host/path", "match body");
     EXPECT_EQ(rc.cache_get_api("host/path"), "api body");

@@ -428,13 +428,16 @@ TEST_F(RiotClientTest, CachedFormsHitExpireAndNeverStoreErrors) {
 TEST_F(RiotClientTest, ABodyThatFailsToReadIsNotCached) {
     const std::string path = "/lol/league/v4/entries/by-puuid/p2";
     server.route(kEuw, path, {Reply::json("<html>maintenance</html>"), Reply::json("[]")});
-    auto read = [](std::string_view body) { return json::from_text<std::vector<int>>(body); };
-    auto first = run(client->get_platform_cached_as<std::vector<int>>(Platform::EUW1, path, read));
+    const auto fetch = [&] {
+        return riot::read_kept<std::vector<int>>(
+            run(client->get_platform_cached_compact(Platform::EUW1, path, riot::compact_text_of<std::vector<int>>)));
+    };
+    auto first = fetch();
     ASSERT_FALSE(first.ok());
     EXPECT_TRUE(first.error().is<riot::ApiError::Json>());
-    auto second = run(client->get_platform_cached_as<std::vector<int>>(Platform::EUW1, path, read));
+    auto second = fetch();
     ASSERT_TRUE(second.ok()) << second.error().to_string();
-    auto third = run(client->get_platform_cached_as<std::vector<int>>(Platform::EUW1, path, read));
+    auto third = fetch();
     ASSERT_TRUE(third.ok());
     EXPECT_EQ(server.request_count(), 2u);
 }

@@ -17,6 +17,7 @@
 #include "http/client.hpp"
 #include "logging/log.hpp"
 #include "runtime/runtime.hpp"
+#include "support/cache_byte_limit.hpp"
 #include "support/fake_server.hpp"
 #include "support/test_ca.hpp"
 #include "tavrix/build_config.hpp"
@@ -163,6 +164,21 @@ TEST(WorkersCache, ExpiredEntriesGiveWayFirst) {
     EXPECT_EQ(cache.size(), 3u);
     EXPECT_FALSE(cache.get("a"));
     for (const char* k : {"d", "e", "f"}) EXPECT_TRUE(cache.get(k)) << k;
+}
+
+TEST(WorkersCache, ByteLimitHoldsExpiredGoFirstThenTheOldest) {
+    auto clock = std::make_shared<rt::ManualClock>();
+    workers_api::BodyCache cache(5, std::chrono::seconds(10), clock, 10);
+    test::check_cache_byte_limit({
+        .advance = [&](std::chrono::milliseconds d) { clock->advance(d); },
+        .put = [&](const std::string& key, std::size_t size) {
+            cache.insert(key, std::make_shared<const std::string>(size, 'x'));
+        },
+        .held = [&](const std::string& key) { return cache.get(key) != nullptr; },
+        .bytes = [&] { return cache.bytes(); },
+        .size = [&] { return cache.size(); },
+    });
+    EXPECT_EQ(workers_api::BodyCache(1, std::chrono::seconds(1), clock).bytes(), 0u);
 }
 
 TEST_F(WorkersClientTest, HitSharesTheCachedBody) {

@@ -13,12 +13,16 @@ using namespace tavrix::workers_api;
 
 namespace {
 
-// The compact answer for the page, or "error: " and the reader's message.
+// The compact answer for the page, or "error: " and the reader's message. The commands read the body straight
+// into that text without the record; both roads must give it.
 template <class T>
 std::string round_trip(const std::string& body) {
     auto r = json::from_text<T>(body);
-    if (!r) return "error: " + r.error().to_string();
-    return json::to_compact(*r);
+    const std::string record = r ? json::to_compact(*r) : "error: " + r.error().to_string();
+    auto text = json::compact_from_text<T>(body);
+    const std::string straight = text ? *text : "error: " + text.error().to_string();
+    if (straight != record) return "the roads differ: " + record + " | " + straight;
+    return record;
 }
 
 struct Case {

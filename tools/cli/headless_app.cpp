@@ -49,6 +49,14 @@ std::string one_member(std::string_view key, const std::function<void(json::Writ
 
 }  // namespace
 
+void Output::out(std::initializer_list<std::string_view> parts) {
+    // Only these lines go to stdout, so the parts of one stay together under the lock.
+    std::lock_guard l(m_);
+    for (const std::string_view part : parts) std::fwrite(part.data(), 1, part.size(), out_);
+    std::fputc('\n', out_);
+    std::fflush(out_);
+}
+
 void Output::write(std::FILE* f, std::string_view line) {
     // One fwrite per line: the log writes to stderr too, and stdio keeps each call whole.
     std::string whole(line);

@@ -11,6 +11,7 @@
 //   window show|hide|close LABEL
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -25,7 +26,9 @@ namespace tavrix::cli {
 class Output {
 public:
     explicit Output(std::FILE* out = stdout, std::FILE* err = stderr) : out_(out), err_(err) {}
-    void out(std::string_view line) { write(out_, line); }
+    // One stdout line made of these parts, written as they are (a large answer is not copied into a line first).
+    void out(std::initializer_list<std::string_view> parts);
+    void out(std::string_view line) { out({line}); }
     void err(std::string_view line) { write(err_, line); }
 
 private:

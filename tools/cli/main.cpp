@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/command_table.hpp"
+#include "base/allocator.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "headless_app.hpp"
 #include "http/client.hpp"
@@ -222,7 +223,7 @@ int run(Program& p) {
             ++in_flight;
         }
         p.call(cmd, std::move(payload), [&, id](bool ok, std::string json_value) {
-            p.output.out("{\"id\":" + id + (ok ? ",\"ok\":" : ",\"err\":") + json_value + "}");
+            p.output.out({"{\"id\":", id, ok ? ",\"ok\":" : ",\"err\":", json_value, "}"});
             std::lock_guard l(m);
             --in_flight;
             cv.notify_all();
@@ -236,6 +237,7 @@ int run(Program& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    base::settle_allocator();
     std::string error;
     const auto args = parse_args(argc, argv, error);
     if (!args) {

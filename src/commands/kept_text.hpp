@@ -1,0 +1,41 @@
+#pragma once
+// A text that a client's cache keeps (a record written compact), as a command's answer; and the end of a large
+// record read back from one.
+#include <malloc.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "cache/ttl_cache.hpp"
+#include "dispatch/command.hpp"
+#include "riot_api/errors.hpp"
+#include "riot_api/kept.hpp"
+
+namespace tavrix::commands {
+
+// The answer is a copy while the cache holds the text on; a text the cache did not keep is moved.
+inline riot::ApiResult<dispatch::RawJson> kept_text_answer(riot::ApiResult<cache::SharedText> text) {
+    if (!text) return Err{std::move(text.error())};
+    return dispatch::RawJson{cache::release_text(std::move(*text))};
+}
+
+// Drops a record read back from a kept text of `text_bytes`. A large one's many small blocks then go back to the
+// system rather than wait in the allocator of the thread that made them, beside what the next answer makes on
+// another thread.
+inline constexpr std::size_t kReleaseFromBytes = std::size_t{8} << 20;
+template <class T>
+void drop_record(T& value, std::size_t text_bytes) {
+    value = T{};
+    if (text_bytes >= kReleaseFromBytes) ::malloc_trim(0);
+}
+
+// The same for a record with its kept text, which goes too.
+template <class T>
+void drop_kept(riot::Kept<T>& kept) {
+    const std::size_t size = kept.text ? kept.text->size() : 0;
+    kept.text.reset();
+    drop_record(kept.value, size);
+}
+
+}  // namespace tavrix::commands
