@@ -16,11 +16,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +40,7 @@
 #include "tavrix/build_config.hpp"
 #include "own_screen.hpp"
 #include "desktop/assets.hpp"
+#include "made_up_player.hpp"
 // Last: Xlib's macros would rename words of the headers above.
 #include "drawn_pages.hpp"
 
@@ -196,11 +200,16 @@ const char* kRunes = R"([{"treeId":8100,"slots":{"0":[{"id":8112,"runeKey":"Elec
 class PagesEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (Xvfb)";
+        skip_without_screen();
+        if (IsSkipped()) return;
         if (!fs::exists(kFixtures)) GTEST_SKIP() << "the shared fixtures are absent";
+        route_player();
+    }
+
+    void skip_without_screen() {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (Xvfb)";
         for (const char* tool : {"xdotool", "import", "compare", "dbus-run-session"})
             if (shell_output(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is missing";
-        route_player();
     }
 
     // The real player Iqushi#0511 on EUN1: the real account and ranked entries, a summoner, three real matches
@@ -235,9 +244,10 @@ protected:
         const std::string versions = read_file(kFixtures / "ddragon.versions.2026_16.13.1.json");
         auto v = tavrix::json::parse(versions);
         ASSERT_TRUE(v.ok());
+        ddragon_version = (*v)[0].get<std::string>();
         const std::string ddragon = host_of(tavrix::build::kDdragonBase);
         server.route(ddragon, "/api/versions.json", {Reply::json(versions)});
-        server.route(ddragon, "/cdn/" + (*v)[0].get<std::string>() + "/data/en_US/champion.json",
+        server.route(ddragon, "/cdn/" + ddragon_version + "/data/en_US/champion.json",
                      {Reply::json(read_file(kFixtures / "ddragon.champion.en_US.15.4.1.json"))});
         server.route(host_of(tavrix::build::kBackendBase), "/api/v1/matches/" + puuid, {Reply::json("[]")});
     }
@@ -254,21 +264,26 @@ protected:
         return size;
     }
 
-    // The backend's tier list, Ahri's detail and the rune table, and the apex league of the platform at that host.
-    void route_league_pages(const std::string& platform_host) {
+    // The backend's tier list, Ahri's detail and the rune table.
+    void route_backend_pages() {
         const std::string backend = host_of(tavrix::build::kBackendBase);
         server.route(backend, "/api/v1/tierlist", {Reply::json(kTierList)});
         server.route(backend, "/api/v1/champion/103", {Reply::json(kChampionDetail)});
         server.route(backend, "/api/v1/runes", {Reply::json(kRunes)});
+    }
+
+    // The backend's pages, and the real apex league of the platform at that host.
+    void route_league_pages(const std::string& platform_host) {
+        route_backend_pages();
         server.route(platform_host, "/lol/league/v4/challengerleagues/by-queue/RANKED_SOLO_5x5",
                      {Reply::json(read_file(kFixtures / "league-v4.challengerleague.EUN1_RANKED_SOLO_5x5_2026-10_trimmed-5.json"))});
     }
 
-    // The main window drawn in every state, size and theme with one of the font sets, and measured.
-    void draw_main_window(bool web_fonts);
-
     FakeServer server;
     std::string puuid, game_name, tag_line;
+    // The player's platform as the page names it, as the Riot services do, and its host; the newest static data.
+    std::string platform = "EUNE", platform_id = "EUN1", platform_host = "eun1.api.riotgames.com";
+    std::string ddragon_version;
 };
 
 TEST_F(PagesEndToEnd, SearchAndProfileInBothThemes) {
@@ -407,28 +422,34 @@ TEST_F(PagesEndToEnd, MatchDetailTabsExportAndANoteKeptOverARestart) {
     fs::remove_all(keep);
 }
 
-// The steps a page script takes in the main window, as a user would: helpers, then the given steps.
+// The steps a page script takes in the main window, as a user would: helpers, then the given steps. A wait gives
+// up after 60 s (times the test's time scale) with the condition it waited for.
 std::string drive_script(const std::string& steps) {
-    return R"js(    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-    const until = async (f) => { const end = Date.now() + 60000; while (!f()) { if (Date.now() > end) throw new Error('timeout'); await sleep(100); } };
+    return "    const UNTIL_MS = " + std::to_string(60000 * tavrix::test::time_scale()) + ";\n" + R"js(    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+    const until = async (f) => {
+      const end = Date.now() + UNTIL_MS;
+      while (!f()) { if (Date.now() > end) throw new Error('timeout: ' + f); await sleep(100); }
+    };
     const report = (text) => window.tavrix.core.invoke('e2e-report:' + text).catch(() => {});
     const $ = (sel) => document.querySelector(sel);
     const shown = (id) => document.getElementById(id).classList.contains('active');
-    // Each picture step holds the page until the test has its screenshot: the test then serves the backend's
-    // detail of champion 9000 + n, which the page asks for until it is there.
-    let shots = 0;
-    const shot = async (name) => {
-      shots += 1;
-      await report('shot=' + name);
+    // Each step that needs the test (a picture, a window to resize, a client to start) holds the page until the
+    // test has done it: the test then serves the backend's detail of champion 9000 + n, which the page asks for
+    // until it is there.
+    let steps = 0;
+    const ask = async (text) => {
+      steps += 1;
+      await report(text);
       for (;;) {
         try {
-          await window.tavrix.core.invoke('get_champion_detail', { championId: 9000 + shots, role: null });
+          await window.tavrix.core.invoke('get_champion_detail', { championId: 9000 + steps, role: null });
           return;
         } catch (e) {
           await sleep(50);
         }
       }
     };
+    const shot = (name) => ask('shot=' + name);
 )js" + steps;
 }
 
@@ -558,35 +579,124 @@ TEST_F(PagesEndToEnd, ChampionAndLeaguePagesDrawnAndPictured) {
 
 // The main window as drawn by WebKitGTK at its smallest size and at 1400 by 900, in every theme, with the fallback
 // faces and with the web fonts (their files as local faces of the run's fontconfig, as the program has no network
-// here): each state is opened once, then the page measures itself at each size in each theme with the page tests'
-// audit script (no text below its contrast bound, none over another, no tab label on two lines, nothing cut off
-// without a scroll bar) and reports what it found; the test resizes the window when the page asks and saves a
+// here), with the real player of the shared fixtures where they are, else with a made-up one (a clean clone;
+// TAVRIX_TEST_MADE_UP_PLAYER=1 takes the made-up one in any case). One start of the program per font set walks
+// every page as a user would: the search page, the profile, the match detail tab by tab, champ select (a fake
+// League client started when the page gets there), the live game (which the monitor finds once the spectator
+// service has it, opening the page by itself), the tier list, a champion's detail, the leaderboard, the
+// multi-search and the settings. In each state the page measures itself at each size in each theme with the page
+// tests' audit script (no text below its contrast bound, none over another, no tab label on two lines, nothing cut
+// off without a scroll bar) and reports what it found; the test resizes the window when the page asks and saves a
 // picture of each state, theme and size (of one set: the two differ only in their faces, which the audit measures
 // in both).
-void PagesEndToEnd::draw_main_window(bool web_fonts) {
+class MainWindowDrawn : public PagesEndToEnd {
+protected:
+    void SetUp() override {
+        skip_without_screen();
+        if (IsSkipped()) return;
+        const char* forced = std::getenv("TAVRIX_TEST_MADE_UP_PLAYER");
+        if (fs::exists(kFixtures) && !(forced && std::string(forced) == "1")) {
+            route_player();
+            players = tavrix::test::made_up::players_with(puuid, game_name);
+        } else {
+            route_made_up_player();
+        }
+    }
+
+    void route_made_up_player() {
+        namespace m = tavrix::test::made_up;
+        real = false;
+        players = m::players_with(tavrix::test::kMe, m::kGameName);
+        puuid = players[0].puuid;
+        game_name = m::kGameName;
+        tag_line = m::kTagLine;
+        platform = m::kPlatform;
+        platform_id = "EUW1";
+        platform_host = m::kPlatformHost;
+        ddragon_version = "14.10.1";
+        m::route_player(server, players);
+        m::route_static_data(server, host_of(tavrix::build::kDdragonBase), players);
+        server.route(host_of(tavrix::build::kBackendBase), "/api/v1/matches/" + puuid, {Reply::json("[]")});
+    }
+
+    // The league pages' answers; the made-up player's apex league is five of the made-up game's players.
+    void route_league() {
+        if (real) {
+            route_league_pages(platform_host);
+            return;
+        }
+        route_backend_pages();
+        std::string entries;
+        for (std::size_t i = 0; i < 5; ++i)
+            entries += std::string(i ? "," : "") + R"({"puuid":")" + players[i + 5].puuid + R"(","leaguePoints":)" + std::to_string(1900 - 37 * i) +
+                       R"(,"rank":"I","wins":)" + std::to_string(300 - i) + R"(,"losses":)" + std::to_string(200 + i) +
+                       R"(,"veteran":true,"inactive":false,"freshBlood":false,"hotStreak":)" + (i ? "false" : "true") + "}";
+        server.route(platform_host, "/lol/league/v4/challengerleagues/by-queue/RANKED_SOLO_5x5",
+                     {Reply::json(R"({"tier":"CHALLENGER","leagueId":"l-9","queue":"RANKED_SOLO_5x5","name":"Made-up League","entries":[)" +
+                                  entries + "]}")});
+    }
+
+    void draw(bool web_fonts);
+
+    bool real = true;
+    std::vector<tavrix::test::Player> players;
+};
+
+// The states the page walks through, in order, each measured at both sizes in every theme.
+const std::vector<std::string> kDrawnStates = {
+    "search", "profile", "match-overview", "match-op-score", "match-team-analysis", "match-damage", "match-early-game",
+    "match-vision", "match-timeline", "champ-select", "live", "tier-list", "champion-detail", "leaderboard", "multi-search",
+    "settings"};
+const std::vector<std::pair<int, int>> kDrawnSizes = {{1024, 700}, {1400, 900}};
+
+void MainWindowDrawn::draw(bool web_fonts) {
+    namespace t = tavrix::test;
     const std::string set = web_fonts ? "web" : "fallback";
     const fs::path fonts = TAVRIX_WEB_FONTS_DIR;
     if (web_fonts && !fs::exists(fonts / "rajdhani")) GTEST_SKIP() << "the web-font packages are not installed (scripts/install-deps)";
-    tavrix::test::DrawnScreen screen;
+    t::DrawnScreen screen;
     ASSERT_TRUE(screen.ok());
     tavrix::state::AppConfig config;
-    config.lastGameName = game_name;
-    config.lastTagLine = tag_line;
-    config.platform = "EUNE";
-    route_league_pages("eun1.api.riotgames.com");
-    std::string themes = "    const THEMES = [";
-    for (const std::string& t : tavrix::test::kThemes) themes += "'" + t + "',";
-    const std::string steps = read_file(TAVRIX_AUDIT_SCRIPT) + tavrix::test::drawn_steps() + themes + "];\n" +
-                              "    const SHOTS = " + (web_fonts ? "false" : "true") + ";\n" +
-                              "    const PLAYER = '" + game_name + "#" + tag_line + "';\n" + R"js(
-    const SIZES = [[1024, 700], [1400, 900]];
+    config.platform = platform;
+    // The monitor's shortest pause, so that the game is found soon after it starts.
+    config.spectatorPollIntervalSec = 3.0;
+    route_league();
+
+    // The running game, from the moment the page asks for it.
+    std::atomic<bool> in_game{false};
+    const std::string ddragon = host_of(tavrix::build::kDdragonBase);
+    t::made_up::route_live_game(server, players, platform_host, platform_id, ddragon, ddragon_version, [&in_game] { return in_game.load(); });
+    // The League client in champ select, started when the page asks for it; the local player's pick (Ahri) has
+    // the backend's build.
+    t::FakeLeagueClient lcu;
+    lcu.route("GET", "/lol-summoner/v1/current-summoner",
+              {Reply::json(R"({"puuid":")" + puuid + R"(","summonerId":4002,"accountId":77,"gameName":")" + game_name +
+                           R"(","tagLine":")" + tag_line + R"("})")});
+    lcu.route("GET", "/lol-champ-select/v1/session", {Reply::json(t::made_up::champ_select_session(players))});
+    lcu.route("GET", "/lol-gameflow/v1/session", {Reply::json(R"({"phase":"ChampSelect","gameData":{"queue":{"id":420}}})")});
+    std::vector<t::WsFrame> frames;
+    for (int i = 0; i < 400; ++i)
+        frames.push_back(t::WsFrame::text(R"([8,"OnJsonApiEvent_lol-champ-select_v1_session",)"
+                                          R"({"eventType":"Update","uri":"/lol-champ-select/v1/session","data":{}}])")
+                             .after(std::chrono::milliseconds(1500)));
+    lcu.ws_script(frames);
+    t::ClientInstall install;
+    install.write_lockfile(lcu.port(), lcu.password());
+    const std::string tag = t::unique_client_tag();
+    std::optional<t::LeagueProcess> client;
+
+    std::string constants = "    const THEMES = [";
+    for (const std::string& theme : t::kThemes) constants += "'" + theme + "',";
+    constants += "];\n    const SIZES = [";
+    for (const auto& [w, h] : kDrawnSizes) constants += "[" + std::to_string(w) + ", " + std::to_string(h) + "],";
+    constants += "];\n    const SHOTS = " + std::string(web_fonts ? "false" : "true") + ";\n" + "    const PLAYER = ['" + game_name + "', '" +
+                 tag_line + "', '" + platform + "'];\n";
+    const std::string steps = read_file(TAVRIX_AUDIT_SCRIPT) + t::drawn_steps() + constants + R"js(
     const OPTIONS = { exclude: ['#toast-container', '#history-menu', '#loading-overlay'], oneLine: '.md-tab, .tl-sub-tab, .nav-link, .cd-tab',
       controls: 'button, a, input, select' };
     const idle = () => until(() => $('#loading-overlay').classList.contains('hidden'));
-    pauseTransitions();
-    await until(() => shown('page-profile') && document.querySelectorAll('.match-card').length > 0);
-    await idle();
-    await report('fonts=' + faces());
+    // No spinner in view: every part of the page has its answer.
+    const settled = () => until(() => [...document.querySelectorAll('.spinner')].every((e) => e.offsetParent === null));
     const banners = () => {
       const banner = $('#return-banner');
       banner.textContent = 'Return to Live Game';
@@ -594,12 +704,54 @@ void PagesEndToEnd::draw_main_window(bool web_fonts) {
       $('#btn-back-to-current').classList.remove('hidden');
       $('#btn-update-badge').classList.remove('hidden');
     };
+    // What each match tab shows once its answer is drawn.
+    const TAB_SHOWS = { damage: '.dmg-entry', 'early-game': '.eg-row', vision: '.vision-entry',
+      timeline: '#md-tab-timeline svg' };
+    const matchTab = (tab) => ['match-' + tab, async () => {
+      if (tab === 'overview') {
+        $('.match-card').click();
+        await until(() => shown('page-match-detail'));
+        await idle();
+      } else {
+        $('.md-tab[data-tab="' + tab + '"]').click();
+      }
+      const pane = $('#md-tab-' + tab);
+      await until(() => pane.classList.contains('active') && pane.textContent.trim() !== '');
+      await settled();
+      if (TAB_SHOWS[tab]) await until(() => $(TAB_SHOWS[tab]));
+    }];
     const STATES = [
-      ['profile', async () => { banners(); }],
-      ['match-overview', async () => { $('.match-card').click(); await until(() => shown('page-match-detail')); await idle(); }],
-      ['match-team-analysis', async () => { $('.md-tab[data-tab="team-analysis"]').click(); await until(() => $('#md-tab-team-analysis').textContent.trim() !== ''); }],
-      ['match-early-game', async () => { $('.md-tab[data-tab="early-game"]').click(); await until(() => $('.eg-row')); }],
-      ['match-timeline', async () => { $('.md-tab[data-tab="timeline"]').click(); await until(() => $('#md-tab-timeline svg')); }],
+      ['search', async () => {
+        await until(() => shown('page-search'));
+        $('#input-game-name').value = PLAYER[0];
+        $('#input-tag-line').value = PLAYER[1];
+        $('#input-platform').value = PLAYER[2];
+      }],
+      ['profile', async () => {
+        $('#btn-search').click();
+        await until(() => shown('page-profile') && document.querySelectorAll('.match-card').length === 3);
+        await idle();
+        await settled();
+        banners();
+      }],
+      ...['overview', 'op-score', 'team-analysis', 'damage', 'early-game', 'vision', 'timeline'].map(matchTab),
+      ['champ-select', async () => {
+        await ask('need=client');
+        $('#btn-profile-nav').click();
+        const banner = $('#return-banner');
+        await until(() => shown('page-profile') && !banner.classList.contains('hidden') && banner.textContent === 'Return to Champion Select');
+        banner.click();
+        await until(() => shown('page-champ-select') && document.querySelectorAll('#cs-my-team .cs-pick').length === 5
+          && !$('#cs-build-panel').classList.contains('hidden') && $('.cs-build-champ-name'));
+        await settled();
+      }],
+      ['live', async () => {
+        // The monitor finds the game and the page opens the live game by itself.
+        await ask('need=game');
+        await until(() => shown('page-live') && document.querySelectorAll('.live-player-card').length === 10);
+        await idle();
+        await settled();
+      }],
       ['tier-list', async () => { $('#btn-tier-list').click(); await until(() => document.querySelectorAll('#tl-table-body tr').length === 2); }],
       ['champion-detail', async () => {
         $('#tl-table-body tr td:nth-child(3)').click();
@@ -612,20 +764,22 @@ void PagesEndToEnd::draw_main_window(bool web_fonts) {
       }],
       ['multi-search', async () => {
         $('#btn-multi-search-nav').click();
-        $('#multi-search-input').value = PLAYER + '\nNobody#NONE';
-        $('#ms-platform').value = 'EUNE';
+        $('#multi-search-input').value = PLAYER[0] + '#' + PLAYER[1] + '\nNobody#NONE';
+        $('#ms-platform').value = PLAYER[2];
         $('#btn-multi-search').click();
         await until(() => $('.ms-row') && !$('#btn-multi-search').disabled);
       }],
       ['settings', async () => { $('#btn-settings').click(); await until(() => shown('page-settings')); }],
     ];
+    pauseTransitions();
+    await report('fonts=' + faces());
     let sizes = SIZES;
     for (const [name, open] of STATES) {
       await open();
       await sleep(300);
       for (const [w, h] of sizes) {
         if (innerWidth !== w || innerHeight !== h) {
-          await report('size=' + w + 'x' + h);
+          await ask('size=' + w + 'x' + h);
           await until(() => innerWidth === w && innerHeight === h);
         }
         for (const theme of THEMES) {
@@ -644,30 +798,38 @@ void PagesEndToEnd::draw_main_window(bool web_fonts) {
     const fs::path drive = write_drive("drawn-" + set, steps);
     std::vector<fs::path> dirs;
     if (web_fonts) dirs = {fonts / "rajdhani" / "files", fonts / "share-tech-mono" / "files"};
-    HostRun run("drawn-" + set, server, "dark-cyber", &config, {}, {}, {"--drive", drive.string()}, dirs);
+    const auto began = Clock::now();
+    HostRun run("drawn-" + set, server, "dark-cyber", &config, {}, {}, {"--drive", drive.string(), "--client-tag", tag}, dirs);
     ASSERT_TRUE(run.started());
-    // The page's reports in order: a size to set, a picture to take, what the audit found.
-    tavrix::test::ReportLog reports(kArtifacts / ("pages-e2e-drawn-" + set + ".log"));
+    // The page's reports in order: a size to set, a picture to take, what the audit found, what to start.
+    t::ReportLog reports(kArtifacts / ("pages-e2e-drawn-" + set + ".log"));
     const unsigned long window = screen.wait_for("Tavrix", std::chrono::seconds(60));
     ASSERT_NE(window, 0u) << run.log();
     // The profile starts the monitor, which opens the Flash timers' window over the main window's corner: the main
     // window goes to its right, where nothing covers it at either size.
     screen.move(window, config.overlayX + config.overlayWidth + 20, 0);
-    int shots = 0, audits = 0;
-    tavrix::test::Pixels last;
+    int steps_done = 0, shots = 0;
+    std::set<std::string> audited;
+    t::Pixels last;
     std::string faces;
     std::vector<std::string> faults;
+    const auto step_done = [&] {
+        server.route(host_of(tavrix::build::kBackendBase), "/api/v1/champion/" + std::to_string(9000 + ++steps_done),
+                     {Reply::json(t::kStepDone)});
+    };
     for (bool done = false; !done;) {
         const std::optional<std::string> report = reports.next(std::chrono::seconds(180));
         ASSERT_TRUE(report) << "the page stopped reporting; " << run.log();
-        ASSERT_FALSE(run.exited() || *report == "drive-failed") << run.log();
+        ASSERT_FALSE(run.exited() || report->starts_with("drive-failed"))
+            << tavrix::desktop::percent_decode(report->substr(std::min(report->size(), std::size_t{13}))) << "\n" << run.log();
         if (report->starts_with("size=")) {
             const std::string size = report->substr(5);
             screen.resize(window, std::stoi(size), std::stoi(size.substr(size.find('x') + 1)));
+            step_done();
         } else if (report->starts_with("shot=")) {
             // Once the window shows something drawn, and something else than the last picture (the window repaints a
             // moment after the page drew); then the page is let go on.
-            tavrix::test::Pixels shot;
+            t::Pixels shot;
             wait_for([&] {
                 shot = screen.capture(window);
                 return shot.painted() && shot.rgb != last.rgb;
@@ -676,12 +838,18 @@ void PagesEndToEnd::draw_main_window(bool web_fonts) {
             EXPECT_NE(shot.rgb, last.rgb) << *report << " looks like the picture before";
             EXPECT_EQ(screen.covering(window), "") << *report << ": other windows lie over the main window";
             last = shot;
+            ++shots;
             screen.save(std::move(shot), kArtifacts / ("pages-drawn-" + report->substr(5) + ".png"));
-            server.route(host_of(tavrix::build::kBackendBase), "/api/v1/champion/" + std::to_string(9000 + ++shots),
-                         {Reply::json(tavrix::test::kStepDone)});
+            step_done();
+        } else if (*report == "need=client") {
+            client.emplace(t::LeagueProcessOptions{.args = {"--install-directory=" + install.posix_path(), "--region=" + platform_id}, .tag = tag});
+            step_done();
+        } else if (*report == "need=game") {
+            in_game = true;
+            step_done();
         } else if (report->starts_with("audit=")) {
-            ++audits;
             const std::string name = report->substr(6, report->find(':') - 6);
+            EXPECT_TRUE(audited.insert(name).second) << name << " measured twice";
             const std::string found = report->substr(report->find(':') + 1);
             if (!found.starts_with("0:"))
                 faults.push_back(found.substr(0, found.find(':')) + " in " + name + ": " +
@@ -692,18 +860,35 @@ void PagesEndToEnd::draw_main_window(bool web_fonts) {
             done = true;
         }
     }
-    EXPECT_EQ(audits, 200);
-    EXPECT_EQ(shots, web_fonts ? 0 : 200);
+    std::printf("[ drawn    ] %s: %zu states measured in %.1f s (%s player)\n", set.c_str(), audited.size(),
+                std::chrono::duration<double>(Clock::now() - began).count(), real ? "real" : "made-up");
+    // Every state at both sizes in every theme, measured once each.
+    std::set<std::string> expected;
+    for (const std::string& state : kDrawnStates)
+        for (const std::string& theme : t::kThemes)
+            for (const auto& [w, h] : kDrawnSizes) expected.insert(state + "_" + theme + "_" + std::to_string(w) + "x" + std::to_string(h));
+    EXPECT_EQ(audited, expected);
+    EXPECT_EQ(shots, web_fonts ? 0 : static_cast<int>(expected.size()));
     // The web fonts as the system's own faces in the one set, none of them in the other.
     const std::string face = web_fonts ? "local" : "none";
     EXPECT_EQ(faces, "ShareTechMono=" + face + ",Rajdhani=" + face);
-    EXPECT_TRUE(faults.empty()) << faults.size() << " drawn states with faults, e.g.:\n"
-                                << (faults.empty() ? "" : faults.front()) << "\n" << (faults.size() > 1 ? faults[1] : "");
+    EXPECT_TRUE(faults.empty()) << faults.size() << " drawn states with faults:\n" << [&] {
+        std::string all;
+        for (const std::string& f : faults) all += f + "\n";
+        return all;
+    }();
+    // The live game came from the spectator service, champ select from the League client.
+    bool asked_spectator = false;
+    for (const auto& r : server.requests()) asked_spectator = asked_spectator || r.target.starts_with("/lol/spectator/v5/active-games/by-summoner/");
+    EXPECT_TRUE(asked_spectator);
+    EXPECT_FALSE(lcu.requests("GET").empty());
+    std::error_code ec;
+    fs::remove(drive, ec);
 }
 
-TEST_F(PagesEndToEnd, DrawnReadableAtBothSizesInEveryThemeWithTheFallbackFaces) { draw_main_window(false); }
+TEST_F(MainWindowDrawn, ReadableAtBothSizesInEveryThemeWithTheFallbackFaces) { draw(false); }
 
-TEST_F(PagesEndToEnd, DrawnReadableAtBothSizesInEveryThemeWithTheWebFonts) { draw_main_window(true); }
+TEST_F(MainWindowDrawn, ReadableAtBothSizesInEveryThemeWithTheWebFonts) { draw(true); }
 
 // A real champ-select session of the fake League client on the champ-select page (opened from the profile's
 // return banner once the client's champ-select event came), the build panel of the local pick, and its rune page

@@ -144,7 +144,7 @@ std::string wrap_page_api(std::string_view api, const std::string& theme, const 
     s += "  }\n";
     if (!drive.empty()) {
         s += "  const drive = async () => {\n" + drive + "\n  };\n";
-        s += "  const start = () => drive().catch((e) => window.tavrix.core.invoke('e2e-report:drive-failed').catch(() => {}));\n";
+        s += "  const start = () => drive().catch((e) => window.tavrix.core.invoke('e2e-report:drive-failed:' + encodeURIComponent(String((e && e.message) || e))).catch(() => {}));\n";
         s += "  if (document.readyState === 'complete') start(); else window.addEventListener('load', start);\n";
     }
     s += "})";
