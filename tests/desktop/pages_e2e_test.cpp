@@ -5,8 +5,9 @@
 // match is then opened and walked through tab by tab (a screenshot of each), exported as JSON and CSV into a
 // download folder of the test's own, and given a note that a restart of the program shows again. A champ-select
 // session of a fake League client is shown with its build panel, whose rune page and item set reach that client.
-// The profile and the match detail are also drawn at 1024 by 700 and 1400 by 900 in every theme, with the fallback
-// and the web fonts, and measured by the page tests' audit script inside WebKitGTK.
+// Every page of the main window is also drawn at 1024 by 700 and 1400 by 900 in every theme, with the fallback and
+// the web fonts, and measured by the page tests' audit script inside WebKitGTK (with a made-up player where the
+// shared fixtures are absent).
 #include <gtest/gtest.h>
 
 #include <signal.h>

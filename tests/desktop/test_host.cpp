@@ -8,7 +8,7 @@
 // --read-note only opens the match and reports the note it shows.
 // --page-script FILE runs the file's script in every page after the page API, with `label` the window's label.
 // --drive FILE adds the script in FILE to the main page's prelude (it runs once the page has loaded and steps through
-// the pages as a user would, reporting the same way); --client-tag TAG lets League client discovery see only the
+// the pages as a user would, reporting the same way, and "drive-failed:WHY" when a step throws); --client-tag TAG lets League client discovery see only the
 // test's client process.
 #include <cstdio>
 #include <optional>
