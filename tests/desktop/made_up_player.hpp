@@ -166,11 +166,12 @@ inline void route_static_data(FakeServer& server, const std::string& ddragon_hos
     server.route(ddragon_host, "/cdn/14.10.1/data/en_US/champion.json", {Reply::json(champion_table(players))});
 }
 
-// The running game of the first player among the nine others as the spectator service gives it, begun 12:34 ago
-// (`running` tells whether it runs), the others' accounts and ranked entries, and the spell table of that version.
-inline void route_live_game(FakeServer& server, const std::vector<Player>& players, const std::string& platform_host,
-                            const std::string& platform_id, const std::string& ddragon_host, const std::string& version,
-                            std::function<bool()> running) {
+// The running game of the first player (of that tag line) among the nine others as the spectator service gives it,
+// begun 12:34 ago (`running` tells whether it runs), the others' accounts and ranked entries, and the spell table of
+// that version.
+inline void route_live_game(FakeServer& server, const std::vector<Player>& players, const std::string& first_tag,
+                            const std::string& platform_host, const std::string& platform_id,
+                            const std::string& ddragon_host, const std::string& version, std::function<bool()> running) {
     auto doc = json::parse(spectator_document(players, 4242));
     json::Document game = doc ? std::move(*doc) : json::Document::object();
     game["platformId"] = platform_id;
@@ -179,7 +180,7 @@ inline void route_live_game(FakeServer& server, const std::vector<Player>& playe
     game["gameLength"] = 754;
     game["bannedChampions"] = json::Document::array({json::Document::object({{"championId", 157}, {"teamId", 100}, {"pickTurn", 1}}),
                                                      json::Document::object({{"championId", 64}, {"teamId", 200}, {"pickTurn", 2}})});
-    for (std::size_t i = 0; i < players.size(); ++i) game["participants"][i]["riotId"] = players[i].name + "#" + kTagLine;
+    for (std::size_t i = 0; i < players.size(); ++i) game["participants"][i]["riotId"] = players[i].name + "#" + (i ? kTagLine : first_tag);
     const std::string text = json::to_compact_text(game);
     server.route(platform_host, "/lol/spectator/v5/active-games/by-summoner/" + players[0].puuid,
                  [text, running](const RecordedRequest&) { return running() ? Reply::json(text) : Reply::status(404); });

@@ -666,7 +666,8 @@ void MainWindowDrawn::draw(bool web_fonts) {
     // The running game, from the moment the page asks for it.
     std::atomic<bool> in_game{false};
     const std::string ddragon = host_of(tavrix::build::kDdragonBase);
-    t::made_up::route_live_game(server, players, platform_host, platform_id, ddragon, ddragon_version, [&in_game] { return in_game.load(); });
+    t::made_up::route_live_game(server, players, tag_line, platform_host, platform_id, ddragon, ddragon_version,
+                                [&in_game] { return in_game.load(); });
     // The League client in champ select, started when the page asks for it; the local player's pick (Ahri) has
     // the backend's build.
     t::FakeLeagueClient lcu;
