@@ -1,6 +1,6 @@
 #pragma once
 // The processes of one start of the program under dbus-run-session (the program and the web view's processes
-// below it, not the session's bus), read from /proc.
+// below it, not the session's bus), read from /proc. The host tests find their own web processes with it too.
 #include <sys/types.h>
 
 #include <filesystem>

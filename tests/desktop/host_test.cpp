@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include "bench/process_tree.hpp"
 #include "desktop/app_context.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/generated_assets.hpp"
@@ -361,29 +362,9 @@ TEST(GtkHostTest, AnOverlayIsBuiltWhereAskedAndOpaqueWithoutACompositor) {
 
 // The web processes among this process's descendants (their names, as the kernel shortens them).
 std::vector<std::string> web_processes() {
-    std::map<int, int> parent;
-    std::map<int, std::string> name;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        int ppid = 0;
-        rest >> state >> ppid;
-        parent[std::stoi(pid)] = ppid;
-        name[std::stoi(pid)] = line.substr(line.find('(') + 1, close - line.find('(') - 1);
-    }
     std::vector<std::string> out;
-    for (const auto& [pid, ppid] : parent) {
-        bool mine = false;
-        for (int p = ppid; p > 1 && !mine; p = parent.contains(p) ? parent[p] : 0) mine = p == getpid();
-        if (mine && name[pid].starts_with("WebKitWebProces")) out.push_back(std::to_string(pid) + " " + name[pid]);
-    }
+    for (const auto& [pid, name] : tavrix::bench::program_tree(getpid()))
+        if (name.starts_with("WebKitWebProces")) out.push_back(std::to_string(pid) + " " + name);
     return out;
 }
 

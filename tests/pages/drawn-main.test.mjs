@@ -122,6 +122,11 @@ async function openDetail(page, tab) {
 const STATES = [
   ['search', async () => {}],
   ['profile', async (page) => { await profile(page); await banners(page); }],
+  // The fixed colours over their hover backgrounds.
+  ...['return-banner', 'btn-back-to-current'].map((id) => [`profile-pointing-${id}`, async (page) => {
+    await profile(page);
+    await banners(page);
+  }, (page) => page.hover(`#${id}`)]),
   ...['overview', 'op-score', 'team-analysis', 'damage', 'early-game', 'vision', 'timeline'].map((tab) => [`match-${tab}`, (page) => openDetail(page, tab)]),
   ['live', async (page) => {
     await profile(page);
@@ -168,10 +173,11 @@ const STATES = [
 ];
 
 for (const fonts of ['fallback', 'web']) {
-  for (const [name, open] of STATES) {
+  // A state's third element, where it has one, is done again at each size and theme (the pointer follows its target).
+  for (const [name, open, before] of STATES) {
     pageTest(`${name} with the ${fonts} fonts: readable, nothing over or cut off, at both sizes in every theme`, async ({ page, bridge }) => {
       await open(page, bridge);
-      const faults = await auditStates(page, { name, sizes: SIZES, fonts, options: { oneLine: TAB_LABELS, controls: CONTROLS } });
+      const faults = await auditStates(page, { name, sizes: SIZES, fonts, before, options: { oneLine: TAB_LABELS, controls: CONTROLS } });
       assert.deepEqual(faults, [], faults.join('\n'));
     }, { answers, viewport: { width: 1024, height: 700 }, webFonts: fonts === 'web', timeout: 180000, allowUnknown: ['get_champion_names_map'] });
   }
