@@ -172,12 +172,12 @@ TEST(RecordMemory, TheCompactTextsFailureIsTheReadsOnEachRoad) {
     auto on_text = compact_from_text<Map>(text, kMaxCompactBytes, kLimit);
     ASSERT_FALSE(on_text);
     const std::size_t entry = kLimit / 16;  // the first whose 16 bytes pass the limit, from 0
-    EXPECT_EQ(on_text.error(), (Error{too_large(kLimit), 1, 1 + 12 * entry + 9}));
+    EXPECT_EQ(on_text.error().to_string(), too_large(kLimit) + " at line 1 column " + std::to_string(12 * entry + 10));
     // the road without nulls goes over the text by the document road's rules when a null is among the entries
     for (const std::string& t : {text, text.substr(0, text.size() - 1) + ",\"n\":null}"}) {
         auto on_document = compact_from_text_as_document<Map>(t, Nulls::Remove, kMaxCompactBytes, kLimit);
         ASSERT_FALSE(on_document);
-        EXPECT_EQ(on_document.error(), (Error{too_large(kLimit), 0, 0}));
+        EXPECT_EQ(on_document.error().to_string(), too_large(kLimit));
     }
     // a syntax failure later in the text is the read's own, as it is checked before anything is written
     auto broken = compact_from_text<Map>(text + "x", kMaxCompactBytes, kLimit);
@@ -197,12 +197,12 @@ TEST(RecordMemory, TheDocumentRoadsFailureChecksTheSyntaxFirstAndHasNoPosition) 
     const std::string text = list_of(kLimit / (2 * sizeof(std::string)) * 2, "\"\"");
     auto over = from_text_as_document<std::vector<std::string>>(text, Nulls::Keep, kLimit);
     ASSERT_FALSE(over);
-    EXPECT_EQ(over.error(), (Error{too_large(kLimit), 0, 0}));
+    EXPECT_EQ(over.error().to_string(), too_large(kLimit));
     // a syntax failure past the point where the limit was passed is the one given, where the parse stopped
     auto broken = from_text_as_document<std::vector<std::string>>(text.substr(0, text.size() - 1) + ",]", Nulls::Keep,
                                                                   kLimit);
     ASSERT_FALSE(broken);
-    EXPECT_EQ(broken.error(), (Error{"trailing comma", 1, text.size() + 1}));
+    EXPECT_EQ(broken.error().to_string(), "trailing comma at line 1 column " + std::to_string(text.size() + 1));
 }
 
 TEST(RecordMemory, TheFailureNamesWhereTheReadStopped) {
