@@ -1999,7 +1999,9 @@ private:
     // Counts `bytes` more held by the maps being written; past the memory limit, the read road's failure.
     bool hold(std::size_t bytes, std::size_t at) {
         held_ += bytes;
-        if (held_ <= memory_limit_) return true;
+        return held_ <= memory_limit_ || over_memory(at);
+    }
+    bool over_memory(std::size_t at) {
         over_memory_ = true;
         return r_.fail_at(at, TextReader::held_too_much(memory_limit_));
     }
@@ -2031,8 +2033,8 @@ private:
             r_.map_colon();
             r_.peek_ws();
             std::size_t bytes = sizeof(MapEntry);
-            if (!by_number && key.size() > kLength) bytes = memory_limit_ + 1;
-            else if (!by_number && !raw_key(key, r_.index())) bytes += key.size();
+            if (!by_number && key.size() > kLength) return over_memory(key_end);  // past what an entry can name
+            if (!by_number && !raw_key(key, r_.index())) bytes += key.size();
             if (!hold(bytes, key_end)) return false;
             ++count;
             pooled += bytes - sizeof(MapEntry);
