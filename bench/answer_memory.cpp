@@ -416,6 +416,21 @@ std::string challenge_configs(std::size_t size, bool empty) {
     return s + "]";
 }
 
+// One challenge configuration whose thresholds map holds many keys.
+std::string challenge_thresholds(std::size_t size) {
+    std::string s = R"([{"id":1,"thresholds":{)";
+    fill(s, size, 3, [](int i) { return "\"t" + n(i) + R"(":{"value":1.0})"; });
+    return s + "}}]";
+}
+
+// A timeline of one frame whose participant frames map holds many empty frames.
+std::string timeline_frame_keys(std::size_t size) {
+    std::string s = R"({"metadata":{"dataVersion":"2","matchId":"EUW1_7000000001","participants":[]},)"
+                    R"("info":{"frameInterval":60000,"frames":[{"timestamp":0,"participantFrames":{)";
+    fill(s, size, 5, [](int i) { return "\"k" + n(i) + "\":{}"; });
+    return s + "}}]}}";
+}
+
 std::string masteries(std::size_t size) {
     std::string s = "[";
     fill(s, size, 1, [](int i) {
@@ -816,6 +831,9 @@ std::vector<CommandCase> command_cases() {
     const std::string ahri = R"({"championId":103,"patch":null,"role":null})";
     return {
         {"Riot timeline 64 MiB, all kept", {timeline}, "get_match_timeline", kMatchArgs},
+        {"Riot timeline 64 MiB, one frame of many participant frames",
+         {Served{kRegionalHost, kMatchPath + "/timeline", [] { return timeline_frame_keys(kRiotBody); }}},
+         "get_match_timeline", kMatchArgs},
         {"export (json) of a match 64 MiB, all kept", {kept_match}, "export_match_data",
          R"({"matchId":"EUW1_7000000001","platform":"EUW1","format":"json"})"},
         {"export (csv) of a match 64 MiB, all kept", {kept_match}, "export_match_data",
@@ -843,6 +861,9 @@ std::vector<CommandCase> command_cases() {
          "get_challenge_configs", R"({"platform":"EUW1"})"},
         {"challenge configs 64 MiB, empty names",
          {platform("/lol/challenges/v1/challenges/config", [] { return challenge_configs(kRiotBody, true); })},
+         "get_challenge_configs", R"({"platform":"EUW1"})"},
+        {"challenge configs 64 MiB, one map of many thresholds",
+         {platform("/lol/challenges/v1/challenges/config", [] { return challenge_thresholds(kRiotBody); })},
          "get_challenge_configs", R"({"platform":"EUW1"})"},
         {"champion masteries 64 MiB, all kept",
          {platform("/lol/champion-mastery/v4/champion-masteries/by-puuid/" + p1, [] { return masteries(kRiotBody); })},

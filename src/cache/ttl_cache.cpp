@@ -1,5 +1,7 @@
 #include "cache/ttl_cache.hpp"
 
+#include <algorithm>
+
 namespace tavrix::cache {
 
 namespace {
@@ -7,8 +9,12 @@ std::size_t size_of(const SharedText& text) { return text ? text->size() : 0; }
 }  // namespace
 
 TtlCache::TtlCache(std::size_t max_entries, rt::Clock::duration time_to_live, std::shared_ptr<rt::Clock> clock,
-                   std::size_t max_bytes)
-    : max_entries_(max_entries), max_bytes_(max_bytes), ttl_(time_to_live), clock_(std::move(clock)) {}
+                   std::size_t max_text_bytes, std::size_t max_bytes)
+    : max_entries_(max_entries),
+      max_text_bytes_(std::min(max_text_bytes, max_bytes)),
+      max_bytes_(max_bytes),
+      ttl_(time_to_live),
+      clock_(std::move(clock)) {}
 
 std::optional<std::string> TtlCache::get(std::string_view key) {
     if (SharedText value = share(key)) return *value;
@@ -56,7 +62,7 @@ void TtlCache::put(std::string key, SharedText value) {
     const std::size_t size = size_of(value);
     std::lock_guard lk(m_);
     if (auto it = entries_.find(key); it != entries_.end()) erase(it);
-    if (size > max_bytes_) return;
+    if (size > max_text_bytes_) return;
     while (!entries_.empty() && (entries_.size() >= max_entries_ || bytes_ + size > max_bytes_)) evict_one(now);
     order_.push_back(key);
     auto order = std::prev(order_.end());

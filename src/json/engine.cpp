@@ -1742,6 +1742,7 @@ bool read_as_document(const Codec& c, std::string_view text, bool remove_nulls, 
                       bool& doc_road, std::size_t memory_limit = static_cast<std::size_t>(-1)) {
     // Fast road: read straight from the text; any failure (also a repeated key, whose later value the document
     // road would keep) falls back to the document road, which then gives the result.
+    bool over_limit = false;
     {
         Error ignored;
         TextReader r(text, ignored);
@@ -1750,17 +1751,19 @@ bool read_as_document(const Codec& c, std::string_view text, bool remove_nulls, 
         r.hold_limit = memory_limit;
         if (read_text_value(c, r, out) && r.end()) return true;
         reset_value(c, out);
-        if (r.over_limit) {
-            err = std::move(ignored);
-            return false;
-        }
+        over_limit = r.over_limit;
     }
-    doc_road = true;
-    // The syntax first, with the parse's own messages; then the document road's rules over the text.
+    // The syntax first, with the parse's own messages; then the document road's rules over the text, or its
+    // failure past the memory limit, which the document road would reach as well.
     {
         TextReader check(text, err);
         if (!check.ignore() || !check.end()) return false;
     }
+    if (over_limit) {
+        err = Error{TextReader::held_too_much(memory_limit), 0, 0};
+        return false;
+    }
+    doc_road = true;
     std::string msg;
     if (!TextDocReader(text, remove_nulls, discard, memory_limit).value(c, out, msg)) {
         err = Error{std::move(msg), 0, 0};
@@ -1804,14 +1807,15 @@ std::size_t skip_read_value(std::string_view t, std::size_t i) {
 // record's members in declaration order, each found at the last occurrence of its key (the only one on the text
 // road, the later one on the document road), absent members, and with `remove_nulls` null ones, as the record's
 // initializers; each map in its key order. Scalars go through the reader and the writer themselves. Memory: the
-// member offsets of the records being written and the keys of the maps being written. `measuring`: the text is
+// member offsets of the records being written and, for each map being written, an entry per key read (counted
+// against `memory_limit`) and its keys with escapes, decoded. `measuring`: the text is
 // written in pieces that are dropped once counted, so that only its size is known at the end (written()).
 class CompactRewriter {
 public:
-    CompactRewriter(std::string_view text, bool remove_nulls, bool doc_road, std::size_t limit, Writer& w,
-                    bool measuring = false)
-        : text_(text), r_(text, ignored_), remove_nulls_(remove_nulls), doc_road_(doc_road), measuring_(measuring),
-          limit_(limit), w_(w) {
+    CompactRewriter(std::string_view text, bool remove_nulls, bool doc_road, std::size_t limit,
+                    std::size_t memory_limit, Writer& w, bool measuring = false)
+        : text_(text), r_(text, failure_), remove_nulls_(remove_nulls), doc_road_(doc_road), measuring_(measuring),
+          limit_(limit), memory_limit_(memory_limit), w_(w) {
         r_.nulls_absent = remove_nulls;  // a document value loses its null members as the document road's does
     }
 
@@ -1870,6 +1874,10 @@ public:
 
     // The bytes written so far, the dropped pieces of a measuring run included.
     std::size_t written() const { return dropped_ + w_.size(); }
+    // After value() failed: whether the maps' entries passed the memory limit, and that failure (at the key where
+    // they passed it).
+    bool over_memory() const { return over_memory_; }
+    const Error& failure() const { return failure_; }
 
 private:
     static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
@@ -1975,63 +1983,162 @@ private:
         return within();
     }
 
+    // One entry of a map being written: where its value starts, and its key: the number of an integer key read by
+    // the text road, else the key's text (kRef: in the text at value_at - ref, or, with kPooled, decoded in the
+    // map's pool at ref; kLength: its size) and whether the value is null (kNull).
+    struct MapEntry {
+        std::uint64_t value_at;
+        std::uint64_t key;
+    };
+    static constexpr std::uint64_t kRef = 0xffffffffu;
+    static constexpr int kLengthShift = 32;
+    static constexpr std::uint64_t kLength = (std::uint64_t{1} << 30) - 1;
+    static constexpr std::uint64_t kPooled = std::uint64_t{1} << 62;
+    static constexpr std::uint64_t kNull = std::uint64_t{1} << 63;
+
+    // Counts `bytes` more held by the maps being written; past the memory limit, the read road's failure.
+    bool hold(std::size_t bytes, std::size_t at) {
+        held_ += bytes;
+        return held_ <= memory_limit_ || over_memory(at);
+    }
+    bool over_memory(std::size_t at) {
+        over_memory_ = true;
+        return r_.fail_at(at, TextReader::held_too_much(memory_limit_));
+    }
+
+    // Keeps the last entry of each run of entries that `same` pairs, when `keep` takes it.
+    template <class Same, class Keep>
+    static void keep_last(std::vector<MapEntry>& v, Same same, Keep keep) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if ((i + 1 == v.size() || !same(v[i], v[i + 1])) && keep(v[i])) v[n++] = v[i];
+        v.resize(n);
+    }
+
     bool map(const MapOps& ops) {
-        // The entries a read keeps: the later of a repeated key, none of a null one with `remove_nulls`.
-        std::map<std::string, std::size_t> by_text;
-        std::map<std::int64_t, std::size_t> by_number;
+        // The entries a read keeps: the later of a repeated key, none of a null one with `remove_nulls`; on the
+        // text road integer keys by their numbers, on the document road by their texts first.
         const bool numbers = ops.key_kind == KeyKind::I64;
-        r_.eat();
+        const bool by_number = numbers && !doc_road_;
+        const std::size_t open = r_.index();
         bool first = true, has = false;
         std::string_view key;
+        // First the room: an entry per key and the decoded keys with escapes, counted before they are held.
+        std::size_t count = 0, pooled = 0;
+        r_.eat();
+        for (;;) {
+            r_.map_next_key(first, has, key);
+            if (!has) break;
+            const std::size_t key_end = r_.index();
+            r_.map_colon();
+            r_.peek_ws();
+            std::size_t bytes = sizeof(MapEntry);
+            if (!by_number && key.size() > kLength) return over_memory(key_end);  // past what an entry can name
+            if (!by_number && !raw_key(key, r_.index())) bytes += key.size();
+            if (!hold(bytes, key_end)) return false;
+            ++count;
+            pooled += bytes - sizeof(MapEntry);
+            skip();
+        }
+        r_.end_map();
+        const std::size_t end = r_.index();
+        struct Release {
+            std::size_t& held;
+            std::size_t bytes;
+            ~Release() { held -= bytes; }
+        } release{held_, count * sizeof(MapEntry) + pooled};
+        std::vector<MapEntry> entries;
+        entries.reserve(count);
+        std::string pool;
+        pool.reserve(pooled);
+        r_.seek(open);
+        r_.eat();
+        first = true;
         for (;;) {
             r_.map_next_key(first, has, key);
             if (!has) break;
             r_.map_colon();
             const bool null = r_.peek_ws() == 'n';
-            if (numbers && !doc_road_) {
+            const std::size_t at = r_.index();
+            std::uint64_t k = 0;
+            if (by_number) {
                 bool ok = false;
-                by_number.insert_or_assign(detail::parse_i64_key(key, ok), r_.index());
-            } else if (remove_nulls_ && null) {
-                by_text.erase(std::string(key));
+                k = static_cast<std::uint64_t>(detail::parse_i64_key(key, ok));
             } else {
-                by_text.insert_or_assign(std::string(key), r_.index());
+                if (raw_key(key, at)) {
+                    k = at - static_cast<std::size_t>(key.data() - text_.data());
+                } else {
+                    k = pool.size() | kPooled;
+                    pool.append(key);
+                }
+                k |= static_cast<std::uint64_t>(key.size()) << kLengthShift;
+                if (null) k |= kNull;
             }
+            entries.push_back({at, k});
             skip();
         }
-        r_.end_map();
-        const std::size_t end = r_.index();
-        if (numbers && doc_road_) {
-            // the document road visits the texts in byte order, so a number given in two forms keeps the later
-            for (const auto& [k, at] : by_text) {
-                bool ok = false;
-                by_number.insert_or_assign(detail::parse_i64_key(k, ok), at);
+        const auto text_of = [&](const MapEntry& e) {
+            const std::size_t size = (e.key >> kLengthShift) & kLength;
+            const std::size_t ref = e.key & kRef;
+            return e.key & kPooled ? std::string_view(pool).substr(ref, size) : text_.substr(e.value_at - ref, size);
+        };
+        const auto number_of = [&](const MapEntry& e) {
+            if (by_number) return static_cast<std::int64_t>(e.key);
+            bool ok = false;
+            return detail::parse_i64_key(text_of(e), ok);
+        };
+        // equal keys in the order read (offsets grow along the text): the last of each run is the later
+        if (by_number) {
+            std::sort(entries.begin(), entries.end(), [&](const MapEntry& a, const MapEntry& b) {
+                return number_of(a) < number_of(b) || (number_of(a) == number_of(b) && a.value_at < b.value_at);
+            });
+            keep_last(entries, [&](const MapEntry& a, const MapEntry& b) { return number_of(a) == number_of(b); },
+                      [](const MapEntry&) { return true; });
+        } else {
+            std::sort(entries.begin(), entries.end(), [&](const MapEntry& a, const MapEntry& b) {
+                const int c = text_of(a).compare(text_of(b));
+                return c < 0 || (c == 0 && a.value_at < b.value_at);
+            });
+            keep_last(entries, [&](const MapEntry& a, const MapEntry& b) { return text_of(a) == text_of(b); },
+                      [&](const MapEntry& e) { return !(remove_nulls_ && (e.key & kNull)); });
+            if (numbers) {
+                // the document road visits the texts in byte order, so a number given in two forms keeps the later
+                std::sort(entries.begin(), entries.end(), [&](const MapEntry& a, const MapEntry& b) {
+                    const std::int64_t x = number_of(a), y = number_of(b);
+                    return x < y || (x == y && text_of(a) < text_of(b));
+                });
+                keep_last(entries, [&](const MapEntry& a, const MapEntry& b) { return number_of(a) == number_of(b); },
+                          [](const MapEntry&) { return true; });
             }
         }
         w_.begin_object();
-        const auto entry = [&](std::string_view k, std::size_t at) {
-            w_.key(k);
-            r_.seek(at);
-            return value(*ops.elem);
-        };
-        if (numbers) {
-            for (const auto& [k, at] : by_number)
-                if (!entry(std::to_string(k), at)) return false;
-        } else {
-            for (const auto& [k, at] : by_text)
-                if (!entry(k, at)) return false;
+        for (const MapEntry& e : entries) {
+            if (numbers) w_.key(std::to_string(number_of(e)));
+            else w_.key(text_of(e));
+            r_.seek(e.value_at);
+            if (!value(*ops.elem)) return false;
         }
         w_.end_object();
         r_.seek(end);
         return within();
     }
 
+    // A key read as it stands in the text, whose offset back from its value fits an entry.
+    bool raw_key(std::string_view key, std::size_t value_at) const {
+        const auto k = reinterpret_cast<std::uintptr_t>(key.data()), t = reinterpret_cast<std::uintptr_t>(text_.data());
+        return k >= t && k - t <= text_.size() && value_at - (k - t) <= kRef;
+    }
+
     std::string_view text_;
-    Error ignored_;
+    Error failure_;
     TextReader r_;
     bool remove_nulls_;
     bool doc_road_;
     bool measuring_;
     std::size_t limit_;
+    std::size_t memory_limit_;
+    std::size_t held_ = 0;  // the entries and pools of the maps being written
+    bool over_memory_ = false;
     std::size_t dropped_ = 0;
     Writer& w_;
     // One list of member offsets per record level being written.
@@ -2195,7 +2302,7 @@ bool read_text_as_document(const Codec& c, std::string_view text, bool remove_nu
 }
 
 bool compact_text(const Codec& c, std::string_view text, bool as_document, bool remove_nulls, std::size_t limit,
-                  void* scratch, std::string& out, Error& err) {
+                  std::size_t memory_limit, void* scratch, std::string& out, Error& err) {
     // First the reading rules, one element at a time; then the writing.
     bool doc_road = false;
     if (as_document) {
@@ -2210,8 +2317,14 @@ bool compact_text(const Codec& c, std::string_view text, bool as_document, bool 
         if (!r.end()) return false;
     }
     reset_value(c, scratch);
-    const auto too_large = [&] {
-        err = Error{"written record larger than " + std::to_string(limit) + " bytes", 0, 0};
+    const auto refused = [&](const CompactRewriter& rewriter) {
+        if (!rewriter.over_memory()) {
+            err = Error{"written record larger than " + std::to_string(limit) + " bytes", 0, 0};
+        } else {
+            // as the read gives it: with the position on the text road, without on the document road
+            err = rewriter.failure();
+            if (as_document) err.line = err.column = 0;
+        }
         return false;
     };
     Writer w(Writer::Style::Compact);
@@ -2219,13 +2332,14 @@ bool compact_text(const Codec& c, std::string_view text, bool as_document, bool 
     // blocks alive together, and a text over the limit is refused before it is held.
     if (text.size() >= (std::size_t{1} << 20)) {
         Writer pieces(Writer::Style::Compact);
-        CompactRewriter measure(text, remove_nulls, doc_road, limit, pieces, true);
-        if (!measure.value(c)) return too_large();
+        CompactRewriter measure(text, remove_nulls, doc_road, limit, memory_limit, pieces, true);
+        if (!measure.value(c)) return refused(measure);
         const std::size_t size = measure.written();
         pieces = Writer();
         w.reserve(size);
     }
-    if (!CompactRewriter(text, remove_nulls, doc_road, limit, w).value(c)) return too_large();
+    CompactRewriter rewriter(text, remove_nulls, doc_road, limit, memory_limit, w);
+    if (!rewriter.value(c)) return refused(rewriter);
     out = w.take();
     return true;
 }

@@ -159,7 +159,7 @@ bool read_text_as_document(const Codec& c, std::string_view text, bool remove_nu
 // The compact text of what the text road (`as_document` false) or the document road over text reads; `scratch` is
 // a default value of the codec's type, used to check the text one list element at a time.
 bool compact_text(const Codec& c, std::string_view text, bool as_document, bool remove_nulls, std::size_t limit,
-                  void* scratch, std::string& out, Error& err);
+                  std::size_t memory_limit, void* scratch, std::string& out, Error& err);
 void write(const Codec& c, Writer& w, const void* in);
 void to_document(const Codec& c, Document& out, const void* in);
 }  // namespace detail
@@ -394,27 +394,32 @@ Result<T, Error> from_text_as_document(std::string_view text, Nulls nulls = Null
 // to_compact(from_text<T>(text)) with from_text's failures, and to_compact(from_text_as_document<T>(text, nulls))
 // with its failures, without the whole record in memory: the text is first read by the same rules one list or
 // map element at a time (each dropped once read), then written again member by member in declaration order,
-// absent members as their initializers. What stays is the written text and, per map being written, its keys.
-// A written text longer than `limit` bytes fails with "written record larger than {limit} bytes".
+// absent members as their initializers. What stays is the written text and, per map being written, an entry of
+// 16 bytes per key read (the keys with escapes decoded beside them): past `memory_limit` these fail as the read
+// does, with "record larger than {memory_limit} bytes in memory". A written text longer than `limit` bytes fails
+// with "written record larger than {limit} bytes".
 inline constexpr std::size_t kMaxCompactBytes = std::size_t{96} << 20;
 
 template <class T>
-Result<std::string, Error> compact_from_text(std::string_view text, std::size_t limit = kMaxCompactBytes) {
+Result<std::string, Error> compact_from_text(std::string_view text, std::size_t limit = kMaxCompactBytes,
+                                             std::size_t memory_limit = kMaxRecordBytes) {
     T scratch{};
     std::string out;
     Error err;
-    if (!detail::compact_text(*CodecOf<T>::get(), text, false, false, limit, &scratch, out, err))
+    if (!detail::compact_text(*CodecOf<T>::get(), text, false, false, limit, memory_limit, &scratch, out, err))
         return Err{std::move(err)};
     return out;
 }
 
 template <class T>
 Result<std::string, Error> compact_from_text_as_document(std::string_view text, Nulls nulls = Nulls::Keep,
-                                                         std::size_t limit = kMaxCompactBytes) {
+                                                         std::size_t limit = kMaxCompactBytes,
+                                                         std::size_t memory_limit = kMaxRecordBytes) {
     T scratch{};
     std::string out;
     Error err;
-    if (!detail::compact_text(*CodecOf<T>::get(), text, true, nulls == Nulls::Remove, limit, &scratch, out, err))
+    if (!detail::compact_text(*CodecOf<T>::get(), text, true, nulls == Nulls::Remove, limit, memory_limit, &scratch,
+                              out, err))
         return Err{std::move(err)};
     return out;
 }

@@ -1,5 +1,7 @@
 #include "workers_api/body_cache.hpp"
 
+#include <algorithm>
+
 namespace tavrix::workers_api {
 
 namespace {
@@ -7,8 +9,12 @@ std::size_t size_of(const Body& body) { return body ? body->size() : 0; }
 }  // namespace
 
 BodyCache::BodyCache(std::size_t capacity, rt::Clock::duration ttl, std::shared_ptr<rt::Clock> clock,
-                     std::size_t max_bytes)
-    : capacity_(capacity), max_bytes_(max_bytes), ttl_(ttl), clock_(std::move(clock)) {}
+                     std::size_t max_body_bytes, std::size_t max_bytes)
+    : capacity_(capacity),
+      max_body_bytes_(std::min(max_body_bytes, max_bytes)),
+      max_bytes_(max_bytes),
+      ttl_(ttl),
+      clock_(std::move(clock)) {}
 
 Body BodyCache::get(std::string_view key) const {
     const auto now = clock_->now();
@@ -24,7 +30,7 @@ void BodyCache::insert(std::string key, Body body) {
     const std::size_t size = size_of(body);
     std::lock_guard lk(m_);
     if (auto it = entries_.find(key); it != entries_.end()) erase_locked(it);
-    if (size > max_bytes_) return;
+    if (size > max_body_bytes_) return;
     evict_locked(now, size);
     order_.push_back(key);
     entries_.emplace(std::move(key), Entry{std::move(body), now, std::prev(order_.end())});

@@ -1,6 +1,7 @@
 #pragma once
-// The response cache of the statistics backend client: response bodies by full URL, at most `capacity` entries
-// and `max_bytes` of text, each valid for `ttl` from its insertion or last replacement. Safe for concurrent use;
+// The response cache of the statistics backend client: response bodies by full URL, at most `capacity` entries,
+// bodies of at most `max_body_bytes` and `max_bytes` in all, each valid for `ttl` from its insertion or last
+// replacement. Safe for concurrent use;
 // bodies are shared and immutable, so a hit costs no copy.
 #include <chrono>
 #include <cstddef>
@@ -20,15 +21,18 @@ using Body = std::shared_ptr<const std::string>;
 class BodyCache {
 public:
     BodyCache(std::size_t capacity, rt::Clock::duration ttl, std::shared_ptr<rt::Clock> clock,
-              std::size_t max_bytes = kMaxBytes);
+              std::size_t max_body_bytes = kMaxBodyBytes, std::size_t max_bytes = kMaxBytes);
 
-    // Far above what the backend's answers take, so that only answers of an outsize make room or go uncached.
-    static constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
+    // Far above what the backend's answers take, so that only answers of an outsize go uncached.
+    static constexpr std::size_t kMaxBodyBytes = std::size_t{16} << 20;
+    // Above what a full cache of the backend's answers takes, so that the capacity is what makes room, short of
+    // answers of an outsize.
+    static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
 
     // The body under key, or null when there is none or it has expired.
     Body get(std::string_view key) const;
     // Inserts or replaces; when full, expired entries go first, then the oldest insertions, until the body fits. A
-    // body larger than max_bytes is not kept (and the key's older entry goes).
+    // body larger than max_body_bytes is not kept (and the key's older entry goes).
     void insert(std::string key, Body body);
     // Entries held, expired ones included until they are pushed out, and the bytes of their bodies.
     std::size_t size() const;
@@ -50,6 +54,7 @@ private:
     void erase_locked(Entries::iterator it);
 
     const std::size_t capacity_;
+    const std::size_t max_body_bytes_;
     const std::size_t max_bytes_;
     const rt::Clock::duration ttl_;
     std::shared_ptr<rt::Clock> clock_;

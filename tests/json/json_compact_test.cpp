@@ -112,6 +112,58 @@ TEST(CompactText, SameTextAndFailuresAsTheRecords) {
     });
 }
 
+TEST(CompactText, MapsKeepTheEntriesTheReadKeeps) {
+    // repeated keys (the later wins), nulls as the last or an earlier occurrence (with and without removal), keys
+    // with escapes among plain ones (the same key in both forms), bytes past ASCII, the empty key, maps in maps
+    expect_roads_agree<std::map<std::string, std::optional<std::int32_t>>>({
+        R"({})",
+        R"({"b":1,"a":2,"c":3})",
+        R"({"a":1,"a":2,"a":3})",
+        R"({"a":1,"a":null})",
+        R"({"a":null,"a":1})",
+        R"({"a":1,"a":null,"a":2,"b":null})",
+        R"({"b":null,"a":null})",
+        R"({"a":1,"\u0061":2})",
+        R"({"\u0061":1,"a":2,"a\"b":3,"a\\":4,"\u00e9":5,"z":6,"":7,"\n":8})",
+        R"({"\u00e9":1,"\u00e9":null,"é":2,"é":null,"ab":3,"a\u0062":null})",
+        R"({"a":1,"b":"x"})",
+    });
+    expect_roads_agree<std::vector<std::map<std::string, std::map<std::string, std::int32_t>>>>({
+        R"([{"o":{"b":1,"a":2},"i":{},"o":{"c":3,"c":4}},{"x\ty":{"\u0041":1,"A":2}}])",
+        R"([{"o":{"a":1},"o":null}])",
+        R"([{"o":{"a":1,"b":null}}])",
+    });
+    // integer keys: the text road by their numbers (the later of two forms wins), the document road by their texts
+    // in byte order (the later of two forms in that order wins); a null member sends the read without nulls there
+    expect_roads_agree<std::map<std::int64_t, std::optional<Inner>>>({
+        R"({"2":{"id":2},"-1":{"id":-1},"10":{"id":10}})",
+        R"({"1":{"id":1},"01":{"id":2}})",
+        R"({"01":{"id":1},"1":{"id":2}})",
+        R"({"1":{"id":1},"01":{"id":2},"5":null})",
+        R"({"01":{"id":1},"1":{"id":2},"5":null})",
+        R"({"0":{"id":1},"-0":{"id":2},"00":{"id":3},"0":null})",
+        R"({"-0":{"id":1},"0":{"id":2},"00":{"id":3},"7":null,"7":{"id":7}})",
+        R"({"3":{"id":1},"3":null})",
+        R"({"\u0031":{"id":1},"1":{"id":2},"2":null})",
+        R"({"-9223372036854775808":{},"9223372036854775807":{}})",
+        R"({"1":{"id":1},"x":{}})",
+    });
+    // large texts, measured before they are written: many entries of each kind
+    std::string many = "{";
+    std::string many_numbers = "{";
+    for (int i = 0; many.size() < (std::size_t{9} << 17); ++i) {
+        const std::string k = std::to_string(i % 40000);
+        many += "\"" + k + "\":" + (i % 7 == 0 ? "null" : std::to_string(i)) + ",\"\\u0041" + k + "\":" +
+                std::to_string(i) + ",";
+        many_numbers += "\"" + k + "\":{\"id\":" + std::to_string(i) + "},\"0" + k + "\":{},";
+    }
+    many.back() = '}';
+    many_numbers += "\"1\":null}";
+    ASSERT_GT(many.size(), std::size_t{1} << 20);
+    expect_roads_agree<std::map<std::string, std::optional<std::int32_t>>>({many});
+    expect_roads_agree<std::map<std::int64_t, std::optional<Inner>>>({many_numbers});
+}
+
 TEST(CompactText, LongerThanTheLimitIsRefused) {
     const std::string text = R"([{"name":"a"},{"name":"b"}])";
     auto whole = compact_from_text<std::vector<Sample>>(text);

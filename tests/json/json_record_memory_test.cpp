@@ -105,12 +105,104 @@ TEST(RecordMemory, ReadsAreLimitedUnlessToldOtherwise) {
     EXPECT_TRUE(compact) << compact.error().to_string();
 }
 
+// The compact text of T from text on the text road and the document road, with `limit` for what they hold.
+struct CompactRoads {
+    std::function<std::string(const std::string&, std::size_t)> text, document;
+};
+template <class T>
+CompactRoads compact_roads() {
+    return {[](const std::string& t, std::size_t limit) {
+                return outcome(compact_from_text<T>(t, kMaxCompactBytes, limit));
+            },
+            [](const std::string& t, std::size_t limit) {
+                return outcome(compact_from_text_as_document<T>(t, Nulls::Keep, kMaxCompactBytes, limit));
+            }};
+}
+
+TEST(RecordMemory, TheCompactTextCountsTheMapsBeingWritten) {
+    // each key read takes an entry of 16 bytes while its map is written, a key with escapes its decoded text too
+    const std::size_t at_limit = kLimit / 16;
+    const auto plain = [](std::size_t n, std::string_view prefix = "") {
+        return repeated("{", n, [&](std::size_t i) { return '"' + std::string(prefix) + std::to_string(i) + "\":{}"; },
+                        "}");
+    };
+    const std::string tail(200, 'x');
+    const std::size_t long_at_limit = kLimit / (16 + 1 + tail.size() + 6);
+    const CompactRoads map = compact_roads<std::map<std::string, Inner>>();
+    const CompactRoads maps = compact_roads<std::vector<std::map<std::string, Inner>>>();
+    const CompactRoads nested = compact_roads<std::map<std::string, std::map<std::string, Inner>>>();
+    std::string inside = plain(at_limit * 6 / 10, "o");
+    inside.insert(1, "\"outer\":" + plain(at_limit * 6 / 10) + ',');
+    const struct {
+        const char* name;
+        const CompactRoads& roads;
+        std::string text;
+        bool over;
+    } cases[] = {
+        {"plain keys below the limit", map, plain(at_limit * 9 / 10), false},
+        {"plain keys past the limit", map, plain(at_limit * 11 / 10), true},
+        {"long keys with escapes past the limit", map, plain(long_at_limit * 11 / 10, "\\u0041" + tail), true},
+        {"the same keys without escapes", map, plain(long_at_limit * 11 / 10, "A" + tail), false},
+        // each map's entries go once it is written
+        {"many maps below the limit each", maps, repeated("[", 20, [&](std::size_t) { return plain(at_limit / 2); }, "]"),
+         false},
+        {"two maps side by side", nested,
+         "{\"a\":" + plain(at_limit * 6 / 10) + ",\"b\":" + plain(at_limit * 6 / 10) + '}', false},
+        // the entries of a map and of the one inside it being written count together
+        {"a map inside a map", nested, inside, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = c.over ? too_large(kLimit) : "read";
+        EXPECT_EQ(c.roads.text(c.text, kLimit), expected);
+        EXPECT_EQ(c.roads.document(c.text, kLimit), expected);
+        // with room for them
+        EXPECT_EQ(c.roads.text(c.text, 2 * kLimit), "read");
+    }
+}
+
+TEST(RecordMemory, TheCompactTextsFailureIsTheReadsOnEachRoad) {
+    // keys of one width: the text road names the key whose entry passed the limit, the document road no position
+    const std::size_t n = kLimit / 16 + 100;
+    const std::string text = repeated("{", n, [](std::size_t i) {
+        std::string k = std::to_string(i);
+        return '"' + std::string(7 - k.size(), '0') + k + "\":0";
+    }, "}");
+    using Map = std::map<std::string, std::int32_t>;
+    auto on_text = compact_from_text<Map>(text, kMaxCompactBytes, kLimit);
+    ASSERT_FALSE(on_text);
+    const std::size_t entry = kLimit / 16;  // the first whose 16 bytes pass the limit, from 0
+    EXPECT_EQ(on_text.error().to_string(), too_large(kLimit) + " at line 1 column " + std::to_string(12 * entry + 10));
+    // the road without nulls goes over the text by the document road's rules when a null is among the entries
+    for (const std::string& t : {text, text.substr(0, text.size() - 1) + ",\"n\":null}"}) {
+        auto on_document = compact_from_text_as_document<Map>(t, Nulls::Remove, kMaxCompactBytes, kLimit);
+        ASSERT_FALSE(on_document);
+        EXPECT_EQ(on_document.error().to_string(), too_large(kLimit));
+    }
+    // a syntax failure later in the text is the read's own, as it is checked before anything is written
+    auto broken = compact_from_text<Map>(text + "x", kMaxCompactBytes, kLimit);
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().message, "trailing characters");
+}
+
 TEST(RecordMemory, TheDocumentRoadOverTheTextCountsToo) {
     // a repeated key sends the read to the document road over the text, which counts the same
     const std::size_t n = kLimit / (2 * sizeof(Document)) + 100;
     const std::string text = repeated(R"({"name":"a","name":"b","raw":[)", n, [](std::size_t) { return "0"; }, "]}");
     EXPECT_EQ(outcome(from_text_as_document<Sample>(text, Nulls::Keep, kLimit)), too_large(kLimit));
     EXPECT_EQ(outcome(from_text_as_document<Sample>(text, Nulls::Keep, 2 * kLimit)), "read");
+}
+
+TEST(RecordMemory, TheDocumentRoadsFailureChecksTheSyntaxFirstAndHasNoPosition) {
+    const std::string text = list_of(kLimit / (2 * sizeof(std::string)) * 2, "\"\"");
+    auto over = from_text_as_document<std::vector<std::string>>(text, Nulls::Keep, kLimit);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().to_string(), too_large(kLimit));
+    // a syntax failure past the point where the limit was passed is the one given, where the parse stopped
+    auto broken = from_text_as_document<std::vector<std::string>>(text.substr(0, text.size() - 1) + ",]", Nulls::Keep,
+                                                                  kLimit);
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().to_string(), "trailing comma at line 1 column " + std::to_string(text.size() + 1));
 }
 
 TEST(RecordMemory, TheFailureNamesWhereTheReadStopped) {

@@ -53,8 +53,9 @@ TEST(TtlCache, EntryLimitHoldsExpiredGoFirstThenTheOldest) {
 
 TEST(TtlCache, ByteLimitHoldsExpiredGoFirstThenTheOldest) {
     auto clock = std::make_shared<rt::ManualClock>();
-    cache::TtlCache c(5, 10s, clock, 10);
-    EXPECT_EQ(c.max_bytes(), 10u);
+    cache::TtlCache c(5, 10s, clock, 10, 24);
+    EXPECT_EQ(c.max_text_bytes(), 10u);
+    EXPECT_EQ(c.max_bytes(), 24u);
     test::check_cache_byte_limit({
         .advance = [&](std::chrono::milliseconds d) { clock->advance(d); },
         .put = [&](const std::string& key, std::size_t size) { c.put(key, std::string(size, 'x')); },
@@ -93,8 +94,20 @@ TEST(ResponseCache, TwoIndependentCachesWithTheirLimits) {
     EXPECT_EQ(rc.api().time_to_live(), 300s);
     EXPECT_EQ(rc.matches().max_entries(), 200u);
     EXPECT_EQ(rc.matches().time_to_live(), 86400s);
-    EXPECT_EQ(rc.api().max_bytes(), cache::TtlCache::kMaxTextBytes);
-    EXPECT_EQ(rc.matches().max_bytes(), cache::TtlCache::kMaxTextBytes);
+    for (const cache::TtlCache* c : {&rc.api(), &rc.matches()}) {
+        EXPECT_EQ(c->max_text_bytes(), cache::TtlCache::kMaxTextBytes);
+        EXPECT_EQ(c->max_bytes(), cache::TtlCache::kMaxBytes);
+    }
+    // the capacity counts entries: a full cache of answers of a real size (one text, shared) keeps every one
+    const cache::SharedText answer = cache::share_text(std::string(90 * 1000, 'x'));
+    for (int i = 0; i < 500; ++i) rc.api().put("full/" + std::to_string(i), answer);
+    EXPECT_EQ(rc.api().size(), 500u);
+    EXPECT_TRUE(rc.api().share("full/0"));
+    for (int i = 0; i < 200; ++i) rc.matches().put("full/" + std::to_string(i), answer);
+    EXPECT_EQ(rc.matches().size(), 200u);
+    EXPECT_TRUE(rc.matches().share("full/0"));
+    rc.api().clear();
+    rc.matches().clear();
     rc.cache_put_api("host/path", "api body");
     rc.cache_put_match("host/path", "match body");
     EXPECT_EQ(rc.cache_get_api("host/path"), "api body");

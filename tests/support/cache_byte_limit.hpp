@@ -1,9 +1,9 @@
 #pragma once
-// The byte limit of a response cache, as one table for every cache that has one: texts of given sizes stored one
+// The byte limits of a response cache, as one table for every cache that has them: texts of given sizes stored one
 // after another on a moving clock, with the keys held and the bytes counted after each. Header only.
 //
 //   check_cache_byte_limit({.advance = ..., .put = ..., .held = ..., .bytes = ..., .size = ...});
-//   // for a cache of 5 entries, 10 bytes and a 10-second lifetime
+//   // for a cache of 5 entries, texts of at most 10 bytes, 24 bytes in all and a 10-second lifetime
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -31,16 +31,19 @@ inline void check_cache_byte_limit(const CacheUnderTest& cache) {
         std::string held;  // the keys held after the step
         std::size_t bytes;
     } steps[] = {
-        {"two fit", "a", 4, milliseconds(0), "a", 4},
-        {"two fit", "b", 4, milliseconds(0), "ab", 8},
-        {"the oldest makes room", "c", 4, milliseconds(0), "bc", 8},
-        {"larger than the limit: not stored", "d", 11, milliseconds(0), "bc", 8},
-        {"a replacement larger than the limit: the older entry goes too", "b", 11, milliseconds(0), "c", 4},
-        {"exactly the limit", "e", 10, milliseconds(0), "e", 10},
-        {"a replacement of another size", "e", 3, milliseconds(5000), "e", 3},
-        {"room without pushing out", "f", 3, milliseconds(0), "ef", 6},
-        {"the expired entry goes, the younger stays", "g", 7, milliseconds(6000), "fg", 10},
-        {"an empty text", "h", 0, milliseconds(0), "fgh", 10},
+        {"below both limits", "a", 4, milliseconds(0), "a", 4},
+        {"below both limits", "b", 4, milliseconds(0), "ab", 8},
+        {"below both limits", "c", 4, milliseconds(0), "abc", 12},
+        {"below both limits", "d", 4, milliseconds(0), "abcd", 16},
+        {"every entry below the total is kept", "e", 4, milliseconds(0), "abcde", 20},
+        {"past the entry count: the oldest makes room", "f", 4, milliseconds(0), "bcdef", 20},
+        {"a text larger than one may be: not stored", "g", 11, milliseconds(0), "bcdef", 20},
+        {"a replacement larger than one may be: the older entry goes too", "b", 11, milliseconds(0), "cdef", 16},
+        {"past the total: the oldest makes room", "g", 10, milliseconds(0), "defg", 22},
+        {"exactly the total, two of the oldest making room", "h", 10, milliseconds(0), "fgh", 24},
+        {"a replacement of another size", "h", 3, milliseconds(5000), "fgh", 17},
+        {"the expired entries go, the younger stays", "a", 10, milliseconds(6000), "ah", 13},
+        {"an empty text", "b", 0, milliseconds(0), "abh", 13},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(step.what) + ": " + step.key);

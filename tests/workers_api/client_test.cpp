@@ -168,7 +168,7 @@ TEST(WorkersCache, ExpiredEntriesGiveWayFirst) {
 
 TEST(WorkersCache, ByteLimitHoldsExpiredGoFirstThenTheOldest) {
     auto clock = std::make_shared<rt::ManualClock>();
-    workers_api::BodyCache cache(5, std::chrono::seconds(10), clock, 10);
+    workers_api::BodyCache cache(5, std::chrono::seconds(10), clock, 10, 24);
     test::check_cache_byte_limit({
         .advance = [&](std::chrono::milliseconds d) { clock->advance(d); },
         .put = [&](const std::string& key, std::size_t size) {
@@ -179,6 +179,12 @@ TEST(WorkersCache, ByteLimitHoldsExpiredGoFirstThenTheOldest) {
         .size = [&] { return cache.size(); },
     });
     EXPECT_EQ(workers_api::BodyCache(1, std::chrono::seconds(1), clock).bytes(), 0u);
+    // the capacity counts bodies: a full cache of answers of a real size (one body, shared) keeps every one
+    workers_api::BodyCache full(workers_api::kCacheCapacity, std::chrono::seconds(600), clock);
+    const auto answer = std::make_shared<const std::string>(90 * 1000, 'x');
+    for (std::size_t i = 0; i < workers_api::kCacheCapacity; ++i) full.insert(std::to_string(i), answer);
+    EXPECT_EQ(full.size(), 256u);
+    EXPECT_TRUE(full.get("0"));
 }
 
 TEST_F(WorkersClientTest, HitSharesTheCachedBody) {
