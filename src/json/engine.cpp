@@ -249,6 +249,8 @@ public:
     std::size_t hold_limit = static_cast<std::size_t>(-1);  // see kMaxRecordBytes; not counted with discard
     bool over_limit = false;
 
+    // What counts against hold_limit: the values read (not with discard) and what the caller holds beside them.
+    std::size_t& held() { return held_; }
     // Counts `bytes` more held by the values read; false, with the failure, past hold_limit.
     bool hold(std::size_t bytes) {
         if (discard) return true;
@@ -1344,18 +1346,176 @@ bool read_doc_value(const Codec& c, const Document& d, void* dst, std::string& m
     return false;
 }
 
+// ---------------------------------------------------------------- the members of a map, 16 bytes each
+
+// The members of one object of text whose syntax was checked already, as a read keeps them: per key read, where
+// its value starts, and its key: the number of an integer key (`by_number`), else the key's text (kRef: in the
+// text at value_at - ref, or, with kPooled, decoded in the table's pool at ref; kLength: its size) and whether the
+// value is null (kNull). The entries and the pool are counted on `held` before they are made, and given back when
+// the table goes.
+class MemberTable {
+public:
+    struct Entry {
+        std::uint64_t value_at;
+        std::uint64_t key;
+    };
+
+    MemberTable(std::string_view text, bool by_number, std::size_t& held)
+        : text_(text), by_number_(by_number), held_(held) {}
+    ~MemberTable() { held_ -= bytes_; }
+    MemberTable(const MemberTable&) = delete;
+    MemberTable& operator=(const MemberTable&) = delete;
+
+    // At '{': reads the keys, `skip` passing over each value, and leaves `r` after the object. False once `held`
+    // passes `limit`, or at a key past what an entry can name, with `over_at` the end of that key.
+    template <class Skip>
+    bool read(TextReader& r, std::size_t limit, Skip skip, std::size_t& over_at) {
+        const std::size_t open = r.index();
+        bool first = true, has = false;
+        std::string_view key;
+        // First the room: an entry per key and the decoded keys with escapes, counted before they are held.
+        std::size_t count = 0, pooled = 0;
+        r.eat();
+        for (;;) {
+            r.map_next_key(first, has, key);
+            if (!has) break;
+            over_at = r.index();
+            r.map_colon();
+            r.peek_ws();
+            std::size_t bytes = sizeof(Entry);
+            if (!by_number_) {
+                if (key.size() > kLength) return false;
+                if (!raw_key(key, r.index())) {
+                    if (pooled + key.size() > kRef) return false;
+                    bytes += key.size();
+                }
+            }
+            held_ += bytes;
+            bytes_ += bytes;
+            if (held_ > limit) return false;
+            ++count;
+            pooled += bytes - sizeof(Entry);
+            skip();
+        }
+        r.end_map();
+        const std::size_t end = r.index();
+        entries_.reserve(count);
+        pool_.reserve(pooled);
+        r.seek(open);
+        r.eat();
+        first = true;
+        for (;;) {
+            r.map_next_key(first, has, key);
+            if (!has) break;
+            r.map_colon();
+            const bool null = r.peek_ws() == 'n';
+            const std::size_t at = r.index();
+            std::uint64_t k = 0;
+            if (by_number_) {
+                bool ok = false;
+                k = static_cast<std::uint64_t>(detail::parse_i64_key(key, ok));
+            } else {
+                if (raw_key(key, at)) {
+                    k = at - static_cast<std::size_t>(key.data() - text_.data());
+                } else {
+                    k = pool_.size() | kPooled;
+                    pool_.append(key);
+                }
+                k |= static_cast<std::uint64_t>(key.size()) << kLengthShift;
+                if (null) k |= kNull;
+            }
+            entries_.push_back({at, k});
+            skip();
+        }
+        r.seek(end);
+        return true;
+    }
+
+    // Equal keys stay in the order read (offsets grow along the text), so the last of each run is the later.
+    // In byte order of the keys' texts, the last of each key kept, none when that is null and `remove_nulls`.
+    void keep_last_by_text(bool remove_nulls) {
+        std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
+            const int c = text_of(a).compare(text_of(b));
+            return c < 0 || (c == 0 && a.value_at < b.value_at);
+        });
+        keep_last([this](const Entry& a, const Entry& b) { return text_of(a) == text_of(b); },
+                  [remove_nulls](const Entry& e) { return !(remove_nulls && (e.key & kNull)); });
+    }
+    // By number (`by_number`), the last of each kept.
+    void keep_last_by_number() {
+        std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
+            return number_of(a) < number_of(b) || (number_of(a) == number_of(b) && a.value_at < b.value_at);
+        });
+        keep_last([this](const Entry& a, const Entry& b) { return number_of(a) == number_of(b); },
+                  [](const Entry&) { return true; });
+    }
+    // After keep_last_by_text: by number, of the texts of one number the last in byte order kept.
+    void keep_last_text_of_each_number() {
+        std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
+            const std::int64_t x = number_of(a), y = number_of(b);
+            return x < y || (x == y && text_of(a) < text_of(b));
+        });
+        keep_last([this](const Entry& a, const Entry& b) { return number_of(a) == number_of(b); },
+                  [](const Entry&) { return true; });
+    }
+
+    const std::vector<Entry>& entries() const { return entries_; }
+    std::string_view text_of(const Entry& e) const {
+        const std::size_t size = (e.key >> kLengthShift) & kLength;
+        const std::size_t ref = e.key & kRef;
+        return e.key & kPooled ? std::string_view(pool_).substr(ref, size) : text_.substr(e.value_at - ref, size);
+    }
+    std::int64_t number_of(const Entry& e) const {
+        if (by_number_) return static_cast<std::int64_t>(e.key);
+        bool ok = false;
+        return detail::parse_i64_key(text_of(e), ok);
+    }
+
+private:
+    static constexpr std::uint64_t kRef = 0xffffffffu;
+    static constexpr int kLengthShift = 32;
+    static constexpr std::uint64_t kLength = (std::uint64_t{1} << 30) - 1;
+    static constexpr std::uint64_t kPooled = std::uint64_t{1} << 62;
+    static constexpr std::uint64_t kNull = std::uint64_t{1} << 63;
+
+    // A key read as it stands in the text, whose offset back from its value fits an entry.
+    bool raw_key(std::string_view key, std::size_t value_at) const {
+        const auto k = reinterpret_cast<std::uintptr_t>(key.data()), t = reinterpret_cast<std::uintptr_t>(text_.data());
+        return k >= t && k - t + key.size() < text_.size() && value_at - (k - t) <= kRef;
+    }
+
+    // Keeps the last entry of each run of entries that `same` pairs, when `keep` takes it.
+    template <class Same, class Keep>
+    void keep_last(Same same, Keep keep) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if ((i + 1 == entries_.size() || !same(entries_[i], entries_[i + 1])) && keep(entries_[i]))
+                entries_[n++] = entries_[i];
+        entries_.resize(n);
+    }
+
+    std::string_view text_;
+    bool by_number_;
+    std::size_t& held_;
+    std::size_t bytes_ = 0;  // counted on held_ by this table
+    std::vector<Entry> entries_;
+    std::string pool_;
+};
+
 // ---------------------------------------------------------------- document road over text
 
 // The document road's reading rules applied to a text whose syntax was checked already, without building its
 // document: an object's members are first indexed (the later of a repeated key wins, and with `remove_nulls` a
 // null member is gone) and then read in byte order of their keys, as from the parsed document. Scalars are read
 // into a one-value document and handed to the document road itself; a container given to a codec that takes
-// no container is described by an empty one of its kind. Memory: the indexes of the objects being read.
+// no container is described by an empty one of its kind. Memory: the indexes of the objects being read, for a
+// map 16 bytes a member (more for keys with escapes) counted with the values read, even with `discard`, against
+// the limit, for a record its declared keys.
 class TextDocReader {
 public:
     TextDocReader(std::string_view text, bool remove_nulls, bool discard = false,
                   std::size_t hold_limit = static_cast<std::size_t>(-1))
-        : r_(text, ignored_), remove_nulls_(remove_nulls), discard_(discard) {
+        : text_(text), r_(text, ignored_), remove_nulls_(remove_nulls), discard_(discard) {
         r_.discard = discard;
         r_.hold_limit = hold_limit;
     }
@@ -1403,15 +1563,22 @@ public:
             case Kind::Map: {
                 if (array) break;
                 const auto& ops = *static_cast<const MapOps*>(c.ops);
-                const auto members = index_object(nullptr);
+                MemberTable members(text_, false, r_.held());
+                std::size_t over_at = 0;
+                if (!members.read(r_, r_.hold_limit, [this] { skip(); }, over_at)) {
+                    msg = TextReader::held_too_much(r_.hold_limit);
+                    return false;
+                }
+                members.keep_last_by_text(remove_nulls_);
                 const std::size_t end = r_.index();
                 ops.clear(dst);
-                for (const auto& [k, at] : members) {
+                for (const MemberTable::Entry& m : members.entries()) {
+                    const std::string_view k = members.text_of(m);
                     if (std::string e = map_key_error(ops.key_kind, k); !e.empty()) {
                         msg = std::move(e);
                         return false;
                     }
-                    r_.seek(at);
+                    r_.seek(m.value_at);
                     if (!r_.hold(ops.entry_size + TextReader::heap_text(k.size())) && over_limit(msg)) return false;
                     if (!value(*ops.elem, ops.slot(dst, k), msg)) return false;
                     if (discard_) ops.clear(dst);
@@ -1462,9 +1629,9 @@ public:
 private:
     void skip() { r_.ignore(); }
 
-    // At '{': the members as the parsed document would hold them, in byte order of their keys, each with the
-    // offset of its value; only the keys `rec` declares when it is given. Leaves the reader after the object.
-    std::map<std::string, std::size_t> index_object(const Record* rec) {
+    // At '{': the members the record declares as the parsed document would hold them (at most one per declared
+    // key), in byte order of their keys, each with the offset of its value. Leaves the reader after the object.
+    std::map<std::string, std::size_t> index_object(const Record& rec) {
         std::map<std::string, std::size_t> members;
         r_.eat();
         bool first = true, has = false;
@@ -1473,7 +1640,7 @@ private:
             r_.map_next_key(first, has, key);
             if (!has) break;
             r_.map_colon();
-            const bool wanted = rec == nullptr || rec->find(key) >= 0;
+            const bool wanted = rec.find(key) >= 0;
             std::string k = wanted ? std::string(key) : std::string();
             const bool null = r_.peek_ws() == 'n';
             const std::size_t at = r_.index();
@@ -1519,7 +1686,7 @@ private:
     }
 
     bool record_from_object(const Record& rec, void* dst, std::string& msg) {
-        const auto members = index_object(&rec);
+        const auto members = index_object(rec);
         const std::size_t end = r_.index();
         std::vector<bool> set(rec.members.size(), false);
         for (const auto& [k, at] : members) {
@@ -1577,6 +1744,7 @@ private:
         return true;
     }
 
+    std::string_view text_;
     Error ignored_;
     TextReader r_;
     bool remove_nulls_;
@@ -1740,8 +1908,8 @@ void reset_value(const Codec& c, void* dst) {
 // element dropped once read.
 bool read_as_document(const Codec& c, std::string_view text, bool remove_nulls, bool discard, void* out, Error& err,
                       bool& doc_road, std::size_t memory_limit = static_cast<std::size_t>(-1)) {
-    // Fast road: read straight from the text; any failure (also a repeated key, whose later value the document
-    // road would keep) falls back to the document road, which then gives the result.
+    // Fast road: read straight from the text; any other failure than the memory limit (also a repeated key, whose
+    // later value the document road would keep) falls back to the document road, which then gives the result.
     bool over_limit = false;
     {
         Error ignored;
@@ -1753,8 +1921,9 @@ bool read_as_document(const Codec& c, std::string_view text, bool remove_nulls, 
         reset_value(c, out);
         over_limit = r.over_limit;
     }
-    // The syntax first, with the parse's own messages; then the document road's rules over the text, or its
-    // failure past the memory limit, which the document road would reach as well.
+    // The syntax first, with the parse's own messages; then a failure past the memory limit stands as it is (the
+    // document road might have failed otherwise first, in its order of the keys, or stayed within the limit, with a
+    // repeated key's first value not held); else the document road's rules over the text.
     {
         TextReader check(text, err);
         if (!check.ignore() || !check.end()) return false;
@@ -1983,36 +2152,10 @@ private:
         return within();
     }
 
-    // One entry of a map being written: where its value starts, and its key: the number of an integer key read by
-    // the text road, else the key's text (kRef: in the text at value_at - ref, or, with kPooled, decoded in the
-    // map's pool at ref; kLength: its size) and whether the value is null (kNull).
-    struct MapEntry {
-        std::uint64_t value_at;
-        std::uint64_t key;
-    };
-    static constexpr std::uint64_t kRef = 0xffffffffu;
-    static constexpr int kLengthShift = 32;
-    static constexpr std::uint64_t kLength = (std::uint64_t{1} << 30) - 1;
-    static constexpr std::uint64_t kPooled = std::uint64_t{1} << 62;
-    static constexpr std::uint64_t kNull = std::uint64_t{1} << 63;
-
-    // Counts `bytes` more held by the maps being written; past the memory limit, the read road's failure.
-    bool hold(std::size_t bytes, std::size_t at) {
-        held_ += bytes;
-        return held_ <= memory_limit_ || over_memory(at);
-    }
+    // Counts past the memory limit as the read road's failure, at `at`.
     bool over_memory(std::size_t at) {
         over_memory_ = true;
         return r_.fail_at(at, TextReader::held_too_much(memory_limit_));
-    }
-
-    // Keeps the last entry of each run of entries that `same` pairs, when `keep` takes it.
-    template <class Same, class Keep>
-    static void keep_last(std::vector<MapEntry>& v, Same same, Keep keep) {
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < v.size(); ++i)
-            if ((i + 1 == v.size() || !same(v[i], v[i + 1])) && keep(v[i])) v[n++] = v[i];
-        v.resize(n);
     }
 
     bool map(const MapOps& ops) {
@@ -2020,113 +2163,27 @@ private:
         // text road integer keys by their numbers, on the document road by their texts first.
         const bool numbers = ops.key_kind == KeyKind::I64;
         const bool by_number = numbers && !doc_road_;
-        const std::size_t open = r_.index();
-        bool first = true, has = false;
-        std::string_view key;
-        // First the room: an entry per key and the decoded keys with escapes, counted before they are held.
-        std::size_t count = 0, pooled = 0;
-        r_.eat();
-        for (;;) {
-            r_.map_next_key(first, has, key);
-            if (!has) break;
-            const std::size_t key_end = r_.index();
-            r_.map_colon();
-            r_.peek_ws();
-            std::size_t bytes = sizeof(MapEntry);
-            if (!by_number && key.size() > kLength) return over_memory(key_end);  // past what an entry can name
-            if (!by_number && !raw_key(key, r_.index())) bytes += key.size();
-            if (!hold(bytes, key_end)) return false;
-            ++count;
-            pooled += bytes - sizeof(MapEntry);
-            skip();
-        }
-        r_.end_map();
+        MemberTable entries(text_, by_number, held_);
+        std::size_t over_at = 0;
+        if (!entries.read(r_, memory_limit_, [this] { skip(); }, over_at)) return over_memory(over_at);
         const std::size_t end = r_.index();
-        struct Release {
-            std::size_t& held;
-            std::size_t bytes;
-            ~Release() { held -= bytes; }
-        } release{held_, count * sizeof(MapEntry) + pooled};
-        std::vector<MapEntry> entries;
-        entries.reserve(count);
-        std::string pool;
-        pool.reserve(pooled);
-        r_.seek(open);
-        r_.eat();
-        first = true;
-        for (;;) {
-            r_.map_next_key(first, has, key);
-            if (!has) break;
-            r_.map_colon();
-            const bool null = r_.peek_ws() == 'n';
-            const std::size_t at = r_.index();
-            std::uint64_t k = 0;
-            if (by_number) {
-                bool ok = false;
-                k = static_cast<std::uint64_t>(detail::parse_i64_key(key, ok));
-            } else {
-                if (raw_key(key, at)) {
-                    k = at - static_cast<std::size_t>(key.data() - text_.data());
-                } else {
-                    k = pool.size() | kPooled;
-                    pool.append(key);
-                }
-                k |= static_cast<std::uint64_t>(key.size()) << kLengthShift;
-                if (null) k |= kNull;
-            }
-            entries.push_back({at, k});
-            skip();
-        }
-        const auto text_of = [&](const MapEntry& e) {
-            const std::size_t size = (e.key >> kLengthShift) & kLength;
-            const std::size_t ref = e.key & kRef;
-            return e.key & kPooled ? std::string_view(pool).substr(ref, size) : text_.substr(e.value_at - ref, size);
-        };
-        const auto number_of = [&](const MapEntry& e) {
-            if (by_number) return static_cast<std::int64_t>(e.key);
-            bool ok = false;
-            return detail::parse_i64_key(text_of(e), ok);
-        };
-        // equal keys in the order read (offsets grow along the text): the last of each run is the later
         if (by_number) {
-            std::sort(entries.begin(), entries.end(), [&](const MapEntry& a, const MapEntry& b) {
-                return number_of(a) < number_of(b) || (number_of(a) == number_of(b) && a.value_at < b.value_at);
-            });
-            keep_last(entries, [&](const MapEntry& a, const MapEntry& b) { return number_of(a) == number_of(b); },
-                      [](const MapEntry&) { return true; });
+            entries.keep_last_by_number();
         } else {
-            std::sort(entries.begin(), entries.end(), [&](const MapEntry& a, const MapEntry& b) {
-                const int c = text_of(a).compare(text_of(b));
-                return c < 0 || (c == 0 && a.value_at < b.value_at);
-            });
-            keep_last(entries, [&](const MapEntry& a, const MapEntry& b) { return text_of(a) == text_of(b); },
-                      [&](const MapEntry& e) { return !(remove_nulls_ && (e.key & kNull)); });
-            if (numbers) {
-                // the document road visits the texts in byte order, so a number given in two forms keeps the later
-                std::sort(entries.begin(), entries.end(), [&](const MapEntry& a, const MapEntry& b) {
-                    const std::int64_t x = number_of(a), y = number_of(b);
-                    return x < y || (x == y && text_of(a) < text_of(b));
-                });
-                keep_last(entries, [&](const MapEntry& a, const MapEntry& b) { return number_of(a) == number_of(b); },
-                          [](const MapEntry&) { return true; });
-            }
+            entries.keep_last_by_text(remove_nulls_);
+            // the document road visits the texts in byte order, so a number given in two forms keeps the later
+            if (numbers) entries.keep_last_text_of_each_number();
         }
         w_.begin_object();
-        for (const MapEntry& e : entries) {
-            if (numbers) w_.key(std::to_string(number_of(e)));
-            else w_.key(text_of(e));
+        for (const MemberTable::Entry& e : entries.entries()) {
+            if (numbers) w_.key(std::to_string(entries.number_of(e)));
+            else w_.key(entries.text_of(e));
             r_.seek(e.value_at);
             if (!value(*ops.elem)) return false;
         }
         w_.end_object();
         r_.seek(end);
         return within();
-    }
-
-    // A key read as it stands in the text, whose offset back from its value fits an entry.
-    bool raw_key(std::string_view key, std::size_t value_at) const {
-        const auto k = reinterpret_cast<std::uintptr_t>(key.data()), t = reinterpret_cast<std::uintptr_t>(text_.data());
-        return k >= t && k - t <= text_.size() && value_at - (k - t) <= kRef;
     }
 
     std::string_view text_;
@@ -2306,7 +2363,7 @@ bool compact_text(const Codec& c, std::string_view text, bool as_document, bool 
     // First the reading rules, one element at a time; then the writing.
     bool doc_road = false;
     if (as_document) {
-        if (!read_as_document(c, text, remove_nulls, true, scratch, err, doc_road)) return false;
+        if (!read_as_document(c, text, remove_nulls, true, scratch, err, doc_road, memory_limit)) return false;
     } else {
         TextReader r(text, err);
         r.discard = true;

@@ -355,8 +355,9 @@ Record make_object_record(std::string_view name, std::vector<Member> members) {
 // ---- reading and writing any codec'd type ----
 
 // What a value read from text may take in memory, as the readers count it (each list element, map entry and
-// long text with its share of the allocator's overhead): past `memory_limit` the read fails with "record larger
-// than {memory_limit} bytes in memory". Documents already parsed are read without the count.
+// long text with its share of the allocator's overhead; by the document road's rules over a text also 16 bytes a
+// member of each map being read): past `memory_limit` the read fails with "record larger than {memory_limit}
+// bytes in memory". Documents already parsed are read without the count.
 inline constexpr std::size_t kMaxRecordBytes = std::size_t{128} << 20;
 
 template <class T>

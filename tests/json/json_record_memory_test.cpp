@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,106 @@ TEST(RecordMemory, TheDocumentRoadsFailureChecksTheSyntaxFirstAndHasNoPosition) 
                                                                   kLimit);
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.error().to_string(), "trailing comma at line 1 column " + std::to_string(text.size() + 1));
+}
+
+// One member of a map's text: its key as written, the key it reads as, its value's text.
+struct MapMember {
+    std::string written, key, value;
+};
+
+// Members made by `member(i)` for i below n.
+std::vector<MapMember> members_of(std::size_t n, const std::function<MapMember(std::size_t)>& member) {
+    std::vector<MapMember> v;
+    for (std::size_t i = 0; i < n; ++i) v.push_back(member(i));
+    return v;
+}
+MapMember as_is(std::string key, std::string value) { return {key, key, std::move(value)}; }
+
+template <class T>
+std::string result_text(const Result<T, Error>& r) {
+    return r ? to_compact(*r) : "error: " + r.error().to_string();
+}
+std::string result_text(const Result<std::string, Error>& r) { return r ? *r : "error: " + r.error().to_string(); }
+
+// A map of many members read by the document road's rules over its text (a null member sends the read there):
+// below its limit as the parsed document reads, past it failing without a position; with a bad member last in
+// byte order too, which the count of the index comes before. The index holds 16 bytes a member read and each key
+// with escapes decoded, counted with the entries the read keeps; the compact text holds the index alone.
+template <class M>
+void expect_map_counted_on_the_document_road(std::vector<MapMember> members) {
+    const std::size_t entry = sizeof(typename M::value_type) + 48;  // keys are short: no text of their own
+    for (const bool bad_last : {false, true}) {
+        SCOPED_TRACE(bad_last ? "a bad member last" : "all members good");
+        if (bad_last) {
+            // last in byte order of the keys, read once all the others are counted
+            members.push_back(as_is(std::is_same_v<typename M::key_type, std::string> ? "~" : "999999999", "\"x\""));
+        }
+        std::string text = "{";
+        std::size_t index = 0;
+        std::map<std::string, bool> last_null;
+        for (const MapMember& m : members) {
+            if (text.size() > 1) text += ',';
+            text += '"' + m.written + "\":" + m.value;
+            index += 16 + (m.written == m.key ? 0 : m.key.size());
+            last_null[m.key] = m.value == "null";
+        }
+        text += '}';
+        std::size_t kept = 0;
+        for (const auto& [k, null] : last_null) kept += null ? 0 : 1;
+        auto doc = parse(text);
+        ASSERT_TRUE(doc) << doc.error().to_string();
+        remove_null_members(*doc);
+        const std::string expected = result_text(from_document<M>(*doc));
+        ASSERT_EQ(expected.starts_with("error: "), bad_last) << expected;
+        const auto read = [&](std::size_t limit) {
+            return result_text(from_text_as_document<M>(text, Nulls::Remove, limit));
+        };
+        const auto compact = [&](std::size_t limit) {
+            return result_text(compact_from_text_as_document<M>(text, Nulls::Remove, kMaxCompactBytes, limit));
+        };
+        const std::size_t need = index + kept * entry;
+        EXPECT_EQ(read(need), expected);
+        EXPECT_EQ(compact(index), expected);
+        EXPECT_EQ(read(need - 1), "error: " + too_large(need - 1));
+        EXPECT_EQ(compact(index - 1), "error: " + too_large(index - 1));
+    }
+}
+
+TEST(RecordMemory, TheDocumentRoadCountsTheIndexOfEachMap) {
+    constexpr std::size_t n = 3000;
+    const auto with_null = [](std::vector<MapMember> v) {
+        v.insert(v.begin(), as_is("n", "null"));
+        return v;
+    };
+    const auto key = [](std::size_t i) { return "k" + std::to_string(i); };
+    const struct {
+        const char* name;
+        std::vector<MapMember> members;
+    } cases[] = {
+        {"plain keys", members_of(n, [&](std::size_t i) { return as_is(key(i), std::to_string(i)); })},
+        {"repeated keys, the later kept",
+         members_of(n, [&](std::size_t i) { return as_is(key(i % (n / 3)), std::to_string(i)); })},
+        {"nulls: the last occurrence of a key decides", members_of(n, [&](std::size_t i) {
+             const bool null = i < n / 2 ? i % 3 == 0 : i % 5 == 0;
+             return as_is(key(i % (n / 2)), null ? "null" : std::to_string(i));
+         })},
+        {"keys with escapes, some given again without", members_of(n, [](std::size_t i) {
+             const std::string j = std::to_string(i % (n / 2));
+             if (i < n / 2) return MapMember{"\\u0041" + j, "A" + j, std::to_string(i)};
+             return i % 2 == 0 ? as_is("A" + j, std::to_string(i)) : MapMember{"\\u0042" + j, "B" + j, "null"};
+         })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_map_counted_on_the_document_road<std::map<std::string, std::int32_t>>(with_null(c.members));
+    }
+    SCOPED_TRACE("integer keys in two forms");
+    std::vector<MapMember> numbers{as_is("-1", "null")};
+    for (std::size_t i = 0; i < n; ++i) {
+        numbers.push_back(as_is(std::to_string(i), std::to_string(i)));
+        if (i % 4 == 0) numbers.push_back(as_is("0" + std::to_string(i), std::to_string(n + i)));
+    }
+    expect_map_counted_on_the_document_road<std::map<std::int64_t, std::int32_t>>(std::move(numbers));
 }
 
 TEST(RecordMemory, TheFailureNamesWhereTheReadStopped) {
