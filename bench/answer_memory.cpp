@@ -423,11 +423,17 @@ std::string challenge_thresholds(std::size_t size) {
     return s + "}}]";
 }
 
-// A timeline of one frame whose participant frames map holds many empty frames.
-std::string timeline_frame_keys(std::size_t size) {
+// A timeline of one frame whose participant frames map holds many empty frames (`full`: frames of every member);
+// `null_first`: a null frame before them, which sends the read by the document road's rules over the text.
+std::string timeline_frame_keys(std::size_t size, bool null_first = false, bool full = false) {
     std::string s = R"({"metadata":{"dataVersion":"2","matchId":"EUW1_7000000001","participants":[]},)"
                     R"("info":{"frameInterval":60000,"frames":[{"timestamp":0,"participantFrames":{)";
-    fill(s, size, 5, [](int i) { return "\"k" + n(i) + "\":{}"; });
+    if (null_first) s += R"("n":null,)";
+    fill(s, size, 5, [full](int i) {
+        if (!full) return "\"k" + n(i) + "\":{}";
+        return "\"k" + n(i) + R"(":{"currentGold":500,"jungleMinionsKilled":0,"level":6,"minionsKilled":40,)"
+                              R"("participantId":)" + n(i % 10 + 1) + R"(,"totalGold":3000,"xp":2000})";
+    });
     return s + "}}]}}";
 }
 
@@ -833,6 +839,12 @@ std::vector<CommandCase> command_cases() {
         {"Riot timeline 64 MiB, all kept", {timeline}, "get_match_timeline", kMatchArgs},
         {"Riot timeline 64 MiB, one frame of many participant frames",
          {Served{kRegionalHost, kMatchPath + "/timeline", [] { return timeline_frame_keys(kRiotBody); }}},
+         "get_match_timeline", kMatchArgs},
+        {"Riot timeline 64 MiB, one frame of many participant frames and a null one",
+         {Served{kRegionalHost, kMatchPath + "/timeline", [] { return timeline_frame_keys(kRiotBody, true); }}},
+         "get_match_timeline", kMatchArgs},
+        {"Riot timeline 64 MiB, one frame of many full participant frames and a null one",
+         {Served{kRegionalHost, kMatchPath + "/timeline", [] { return timeline_frame_keys(kRiotBody, true, true); }}},
          "get_match_timeline", kMatchArgs},
         {"export (json) of a match 64 MiB, all kept", {kept_match}, "export_match_data",
          R"({"matchId":"EUW1_7000000001","platform":"EUW1","format":"json"})"},
