@@ -302,7 +302,7 @@ std::optional<Figure> desk_program(const DeskCase& c, int settle, int seconds) {
     // TAVRIX_BENCH_HOST: another build of the test host, to read a change against the build before it.
     const char* program = std::getenv("TAVRIX_BENCH_HOST") ? std::getenv("TAVRIX_BENCH_HOST") : TAVRIX_TEST_HOST;
     HostProcess host(program, home.path(), home.path() / "program.log", server,
-                     {"--page-script", (home.path() / "page.js").string()}, "tavrix=info,warn");
+                     {"--no-report", "--page-script", (home.path() / "page.js").string()}, "tavrix=info,warn");
     if (!host.started() || !wait_until([] { return !HostProcess::window("Tavrix").empty(); }, std::chrono::seconds(60)))
         return std::nullopt;
     auto away = focus(c.focused ? "Tavrix" : "");
