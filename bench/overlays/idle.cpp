@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -241,7 +242,9 @@ BENCHMARK(BM_EngineFloor)->DenseRange(4, 6)->Iterations(1)->UseManualTime()->Uni
 // page (its dot), all with the window focused (goal: at most 1.25 times the floor); /3 the search page with the
 // focus on another window for longer than 10 s, against a still page (goal: at most 3 times). The profile and live
 // cases show their page as the page script makes it current, without a player's data: what is measured is the
-// page at rest, its animation and its frame.
+// page at rest, its animation and its frame. The program is the test host without its prelude's own timer
+// (--no-report). The figure of each is the run time of its threads (schedstat, in ns), since at rest a whole
+// measurement may come to a few clock ticks; the ticks are printed beside it.
 struct DeskCase {
     const char* name;
     const char* script;  // the main page's state
@@ -290,6 +293,56 @@ std::unique_ptr<PlainWindow> focus(const std::string& title) {
     return away;
 }
 
+// The run time the scheduler keeps for every thread of the program (ns, /proc/PID/task/TID/schedstat): exact where
+// the clock ticks of /proc/PID/stat count in 10 ms steps (0.05 % of one core over 20 s, about what a page at rest
+// costs). Keyed "pid/tid".
+std::map<std::string, long long> thread_run_times(pid_t session) {
+    std::map<std::string, long long> out;
+    for (const auto& [pid, name] : tavrix::bench::program_tree(session)) {
+        std::error_code ec;
+        const std::filesystem::path task = "/proc/" + std::to_string(pid) + "/task";
+        for (std::filesystem::directory_iterator it(task, ec), end; !ec && it != end; it.increment(ec)) {
+            long long ns = 0;
+            if (std::ifstream(it->path() / "schedstat") >> ns)
+                out[std::to_string(pid) + "/" + it->path().filename().string()] = ns;
+        }
+    }
+    return out;
+}
+
+// Settles, then measures as sample() does, and takes the figure from the threads' run times over the same span,
+// read every 200 ms so that a thread that ends meanwhile counts up to its last reading.
+Figure desk_sample(pid_t session, int settle, int seconds) {
+    std::this_thread::sleep_for(std::chrono::seconds(settle));
+    std::map<std::string, long long> first = thread_run_times(session), last = first;
+    std::atomic<bool> done{false};
+    const auto read = [&] {
+        for (const auto& [thread, ns] : thread_run_times(session)) {
+            first.try_emplace(thread, 0);  // started meanwhile: all of its time counts
+            last[thread] = ns;
+        }
+    };
+    std::thread reader([&] {
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            read();
+        }
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    Figure f = sample(session, 0, seconds);
+    done = true;
+    reader.join();
+    read();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    long long ns = 0;
+    for (const auto& [thread, t] : last) ns += t - first[thread];
+    std::fprintf(stderr, "  run time of its threads: %.3f %% of one core (in clock ticks: %.3f %%), %zu threads seen\n",
+                 100.0 * static_cast<double>(ns) / 1e9 / wall, f.percent, last.size());
+    f.percent = 100.0 * static_cast<double>(ns) / 1e9 / wall;
+    f.wall = wall;
+    return f;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -302,11 +355,11 @@ std::optional<Figure> desk_program(const DeskCase& c, int settle, int seconds) {
     // TAVRIX_BENCH_HOST: another build of the test host, to read a change against the build before it.
     const char* program = std::getenv("TAVRIX_BENCH_HOST") ? std::getenv("TAVRIX_BENCH_HOST") : TAVRIX_TEST_HOST;
     HostProcess host(program, home.path(), home.path() / "program.log", server,
-                     {"--page-script", (home.path() / "page.js").string()}, "tavrix=info,warn");
+                     {"--no-report", "--page-script", (home.path() / "page.js").string()}, "tavrix=info,warn");
     if (!host.started() || !wait_until([] { return !HostProcess::window("Tavrix").empty(); }, std::chrono::seconds(60)))
         return std::nullopt;
     auto away = focus(c.focused ? "Tavrix" : "");
-    return sample(host.pid(), settle, seconds);
+    return desk_sample(host.pid(), settle, seconds);
 }
 
 std::optional<Figure> desk_floor(const DeskCase& c, int settle, int seconds) {
@@ -320,7 +373,7 @@ std::optional<Figure> desk_floor(const DeskCase& c, int settle, int seconds) {
     std::optional<Figure> f;
     if (wait_until([] { return !HostProcess::window("Tavrix").empty(); }, std::chrono::seconds(60))) {
         auto away = focus(c.focused ? "Tavrix" : "");
-        f = sample(pid, settle, seconds);
+        f = desk_sample(pid, settle, seconds);
     }
     kill(-pid, SIGTERM);
     int status = 0;
@@ -356,7 +409,7 @@ void BM_DeskIdle(benchmark::State& state) {
             program.push_back(p->percent);
             floor.push_back(f->percent);
             wall += p->wall + f->wall;
-            std::fprintf(stderr, "  round %d: program %.2f %%, floor %.2f %%\n", r + 1, p->percent, f->percent);
+            std::fprintf(stderr, "  round %d: program %.3f %%, floor %.3f %%\n", r + 1, p->percent, f->percent);
         }
         const double pm = median(program), fm = median(floor);
         const double ratio = fm > 0 ? pm / fm : 0;
@@ -364,7 +417,7 @@ void BM_DeskIdle(benchmark::State& state) {
         state.counters["program_percent_of_one_core"] = pm;
         state.counters["floor_percent_of_one_core"] = fm;
         state.counters["ratio"] = ratio;
-        std::fprintf(stderr, "%s: program %.2f %% of one core, floor (%s) %.2f %%, ratio %.2f (goal at most %.2f), "
+        std::fprintf(stderr, "%s: program %.3f %% of one core, floor (%s) %.3f %%, ratio %.2f (goal at most %.2f), "
                      "medians of %d rounds\n", c.name, pm, c.floor, fm, ratio, c.goal, rounds);
     }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 
@@ -105,22 +106,49 @@ std::optional<std::uint16_t> parse_port(std::string_view s) {
     return static_cast<std::uint16_t>(v);
 }
 
-// The whole file, or none. Small files of /proc.
-std::optional<std::string> read_small_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string out;
+// Reads from `fd` until end of file, appending to `out`; false on a read error.
+bool read_rest(int fd, std::string& out) {
     char buf[4096];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
+        if (n < 0) return false;
+        if (n == 0) return true;
         out.append(buf, static_cast<std::size_t>(n));
     }
+}
+
+// The whole file (opened relative to `dir`), or none. Small files of /proc.
+std::optional<std::string> read_small_file(int dir, const char* name) {
+    const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    const bool ok = read_rest(fd, out);
     ::close(fd);
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+// A process's command line, read only as far as its first entry (argv[0]) unless that names the client: the walk
+// reads most processes with one read. None when unreadable or empty, or when argv[0] is another program.
+std::optional<std::string> read_client_cmdline(int dir, const char* name) {
+    const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    char buf[4096];
+    bool ok = true;
+    // Up to the end of argv[0]: until a chunk holds a NUL (the kernel hands the whole text when it fits) or the end.
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (std::memchr(buf, '\0', static_cast<std::size_t>(n)) != nullptr) break;
+    }
+    const std::string_view argv0(out.data(), std::min(out.find('\0'), out.size()));
+    if (ok && !out.empty() && is_client_program(argv0)) ok = read_rest(fd, out);
+    else ok = false;
+    ::close(fd);
+    if (!ok) return std::nullopt;
     return out;
 }
 
@@ -304,17 +332,16 @@ std::optional<ProbeResult> probe_league_client(const ProbeOptions& options) {
     while (const dirent* e = ::readdir(d)) {
         if (is_pid(e->d_name)) pids.push_back(std::strtol(e->d_name, nullptr, 10));
     }
-    ::closedir(d);
     std::sort(pids.begin(), pids.end());
+    const int root = ::dirfd(d);
 
+    std::optional<ProbeResult> result;
     for (long pid : pids) {
-        const std::filesystem::path dir = options.proc_root / std::to_string(pid);
-        auto cmdline = read_small_file(dir / "cmdline");
-        if (!cmdline || cmdline->empty()) continue;
-        const std::string_view argv0(cmdline->data(), std::min(cmdline->find('\0'), cmdline->size()));
-        if (!is_client_program(argv0)) continue;
+        const std::string dir = std::to_string(pid);
+        auto cmdline = read_client_cmdline(root, (dir + "/cmdline").c_str());
+        if (!cmdline) continue;
 
-        const auto environ_text = read_small_file(dir / "environ").value_or(std::string());
+        const auto environ_text = read_small_file(root, (dir + "/environ").c_str()).value_or(std::string());
         const auto env = split_nul(environ_text);
         if (env_value(env, kClientTagVariable).value_or("") != options.client_tag) continue;
 
@@ -323,15 +350,16 @@ std::optional<ProbeResult> probe_league_client(const ProbeOptions& options) {
         for (auto a : split_nul(*cmdline)) argv.emplace_back(a);
         const std::string output = "CommandLine\n" + join_command_line(argv) + "\n";
         auto launch = read_process_output(decode_process_output(output));
-        if (!launch) return std::nullopt;
+        if (!launch) break;
         const char* own_home = std::getenv("HOME");
         const std::filesystem::path home(std::string(env_value(env, "HOME").value_or(own_home ? own_home : "")));
         const std::filesystem::path prefix(std::string(env_value(env, "WINEPREFIX").value_or("")));
         auto resolved = resolve_install_directory(launch->install_directory, prefix, home);
-        if (!resolved) return std::nullopt;
-        return ProbeResult{std::move(*launch), std::move(*resolved)};
+        if (resolved) result = ProbeResult{std::move(*launch), std::move(*resolved)};
+        break;
     }
-    return std::nullopt;
+    ::closedir(d);
+    return result;
 }
 
 namespace {

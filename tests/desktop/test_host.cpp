@@ -7,6 +7,8 @@
 // can take its picture), then the note (--note TEXT is typed and saved) and both exports; --walk GAME_ID with
 // --read-note only opens the match and reports the note it shows.
 // --page-script FILE runs the file's script in every page after the page API, with `label` the window's label.
+// --no-report leaves out the watch for the match list (and the walk), so that a page at rest runs no timer of the
+// prelude's own.
 // --drive FILE adds the script in FILE to the main page's prelude (it runs once the page has loaded and steps through
 // the pages as a user would, reporting the same way, and "drive-failed:WHY" when a step throws); --client-tag TAG lets League client discovery see only the
 // test's client process.
@@ -122,14 +124,14 @@ std::string walk_script(const Walk& walk) {
 
 // The page API, called by the host with the window label, wrapped in the prelude.
 std::string wrap_page_api(std::string_view api, const std::string& theme, const Walk& walk, const std::string& extra,
-                          const std::string& drive) {
+                          const std::string& drive, bool report) {
     std::string s = "(function (label) {\n";
     if (!theme.empty())
         s += "  try { localStorage.setItem('tavrix-theme', " + js_string(theme) + "); } catch (e) {}\n";
     s += "  (" + std::string(api) + ")(label);\n";
     if (!extra.empty()) s += "  (function () {\n" + extra + "\n  })();\n";
-    s += R"js(  if (label !== 'main' || !window.tavrix) return;
-  const timer = setInterval(() => {
+    s += "  if (label !== 'main' || !window.tavrix) return;\n";
+    if (report) s += R"js(  const timer = setInterval(() => {
     const cards = document.querySelectorAll('.match-card').length;
     const overlay = document.getElementById('loading-overlay');
     if (cards === 0 || !overlay || !overlay.classList.contains('hidden')) return;
@@ -139,9 +141,7 @@ std::string wrap_page_api(std::string_view api, const std::string& theme, const 
     walk();
   }, 100);
   async function walk() {
-)js";
-    s += walk_script(walk);
-    s += "  }\n";
+)js" + walk_script(walk) + "  }\n";
     if (!drive.empty()) {
         s += "  const drive = async () => {\n" + drive + "\n  };\n";
         s += "  const start = () => drive().catch((e) => window.tavrix.core.invoke('e2e-report:drive-failed:' + encodeURIComponent(String((e && e.message) || e))).catch(() => {}));\n";
@@ -161,10 +161,15 @@ int main(int argc, char** argv) {
     Walk walk;
     std::string page_script;
     std::string drive;
+    bool report = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--read-note") {
             walk.read_note = true;
+            continue;
+        }
+        if (arg == "--no-report") {
+            report = false;
             continue;
         }
         if (i + 1 >= argc) {
@@ -206,8 +211,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!connect_to.empty() || !ca_file.empty()) tavrix::http::set_test_hooks(tavrix::http::TestHooks{connect_to, ca_file});
-    options.page_api_script = [theme, walk, page_script, drive](std::string_view api) {
-        return wrap_page_api(api, theme, walk, page_script, drive);
+    options.page_api_script = [theme, walk, page_script, drive, report](std::string_view api) {
+        return wrap_page_api(api, theme, walk, page_script, drive, report);
     };
     return tavrix::desktop::run_program(options);
 }

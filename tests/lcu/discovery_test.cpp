@@ -2,6 +2,10 @@
 // processes, and the detection pass against the fake League client.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <future>
 
 #include "commands/monitor.hpp"
@@ -305,6 +309,34 @@ TEST(LcuProbe, AProcessTableOfFiles) {
     EXPECT_TRUE(lcu::probe_league_client(options));  // another tag's client is not listed
     options.client_tag = "x";
     EXPECT_EQ(lcu::probe_league_client(options), std::nullopt);  // pid 25 counts and has no directory
+}
+
+TEST(LcuProbe, ACommandLineIsReadOnlyAsFarAsItsProgramUnlessThatIsTheClient) {
+    test::TempDir proc;
+    test::ClientInstall posix;
+    // A first entry longer than one read still names the client.
+    const std::string long_program = "/" + std::string(5000, 'a') + "/LeagueClientUx";
+    test::write_file(proc.path() / "30" / "cmdline",
+                     long_program + '\0' + "--install-directory=" + posix.posix_path() + '\0' + "--region=EUW1" + '\0');
+    // Another program's command line as a pipe whose writer stays open: reading it to its end would never return.
+    std::filesystem::create_directories(proc.path() / "7");
+    const auto pipe_path = proc.path() / "7" / "cmdline";
+    ASSERT_EQ(::mkfifo(pipe_path.c_str(), 0600), 0);
+    const int writer = ::open(pipe_path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string bash("/usr/bin/bash\0-c\0sleep 1000\0", 29);
+    ASSERT_EQ(::write(writer, bash.data(), bash.size()), static_cast<ssize_t>(bash.size()));
+
+    lcu::ProbeOptions options;
+    options.proc_root = proc.path();
+    auto probe = std::async(std::launch::async, [&] { return lcu::probe_league_client(options); });
+    const auto status = probe.wait_for(std::chrono::seconds(5));
+    ::close(writer);  // lets a probe that waits on the pipe end
+    EXPECT_EQ(status, std::future_status::ready) << "the probe read past the other program's first entry";
+    const auto found = probe.get();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->install_directory, posix.directory());
+    EXPECT_EQ(found->launch.region, "EUW1");
 }
 
 // ---- the detection pass ----

@@ -67,6 +67,13 @@ for (const { name, open, animations } of PAGES) {
   }, { answers: searchAnswers(lookupAnswer(), quietLive), beforeLoad: ({ page }) => page.emulateMedia({ reducedMotion: 'reduce' }) });
 }
 
+pageTest('the logo glow is drawn over the emblem alone, which stays centred', async ({ page }) => {
+  const box = (selector) => page.$eval(selector, (el) => { const r = el.getBoundingClientRect(); return { left: r.left, width: r.width }; });
+  const [glowing, emblem, column] = [await box('.logo-icon'), await box('.logo-icon svg'), await box('.search-logo')];
+  assert.deepEqual(glowing, emblem, 'the glowing element spans only the emblem');
+  assert.equal(emblem.left + emblem.width / 2, column.left + column.width / 2);
+}, { answers: mainPageAnswers() });
+
 pageTest('the logo rests at its first frame (the 8 px glow), focused again it pulses from that frame', async ({ page }) => {
   await windowEvent(page, 'blur');
   await page.clock.runFor(10000);
