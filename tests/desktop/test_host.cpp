@@ -9,14 +9,19 @@
 // --page-script FILE runs the file's script in every page after the page API, with `label` the window's label.
 // --drive FILE adds the script in FILE to the main page's prelude (it runs once the page has loaded and steps through
 // the pages as a user would, reporting the same way); --client-tag TAG lets League client discovery see only the
-// test's client process.
+// test's client process. --answers-to DIR writes the latest successful answer of every command into DIR/NAME.json
+// (the benchmarks hand them to their floors).
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "desktop/gtk/program.hpp"
@@ -151,6 +156,25 @@ std::string wrap_page_api(std::string_view api, const std::string& theme, const 
     return s;
 }
 
+// Writes each successful answer over the command's file, whole or not at all.
+std::function<void(std::string_view, bool, std::string_view)> answers_to(const std::filesystem::path& dir) {
+    auto lock = std::make_shared<std::mutex>();
+    return [dir, lock](std::string_view command, bool ok, std::string_view json) {
+        if (!ok || command.empty() || command.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") != std::string_view::npos)
+            return;
+        const std::lock_guard<std::mutex> hold(*lock);
+        const std::filesystem::path file = dir / (std::string(command) + ".json");
+        const std::filesystem::path part = dir / (std::string(command) + ".part");
+        {
+            std::ofstream out(part, std::ios::binary | std::ios::trunc);
+            out.write(json.data(), static_cast<std::streamsize>(json.size()));
+            if (!out) return;
+        }
+        std::error_code ec;
+        std::filesystem::rename(part, file, ec);
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,6 +212,11 @@ int main(int argc, char** argv) {
             std::ostringstream text;
             text << in.rdbuf();
             page_script = text.str();
+        }
+        else if (arg == "--answers-to") {
+            std::error_code ec;
+            std::filesystem::create_directories(value, ec);
+            options.answer_tap = answers_to(value);
         }
         else if (arg == "--client-tag") tavrix::lcu::set_test_client_tag(value);
         else if (arg == "--drive") {
