@@ -208,6 +208,13 @@ double median(std::vector<double> v) {
 }
 
 #ifdef TAVRIX_FLOOR_HOST
+// TAVRIX_BENCH_HOST and TAVRIX_BENCH_FLOOR: other builds of the test host and of the floor (copies, so that the
+// tree can be built again while they run, or a build to read a change against).
+std::string bench_program(const char* variable, const char* built) {
+    const char* v = std::getenv(variable);
+    return v && *v ? v : built;
+}
+
 // Stops a process group spawned for the floor.
 void stop_group(pid_t pid) {
     kill(-pid, SIGTERM);
@@ -224,7 +231,7 @@ std::optional<Figure> floor_figure(const std::vector<std::string>& args, int set
     namespace fs = std::filesystem;
     for (const char* dir : {"data", "config", "state", "cache", "runtime"}) fs::create_directories(home.path() / dir);
     fs::permissions(home.path() / "runtime", fs::perms::owner_all);
-    std::vector<std::string> command = {TAVRIX_FLOOR_HOST};
+    std::vector<std::string> command = {bench_program("TAVRIX_BENCH_FLOOR", TAVRIX_FLOOR_HOST)};
     command.insert(command.end(), args.begin(), args.end());
     pid_t pid = 0;
     if (spawn_in_session(pid, home.path() / "floor.log", command, session_env(home.path(), "")) != 0) return std::nullopt;
@@ -303,7 +310,8 @@ std::optional<std::string> capture_program(OverlayGame::Shows shows, const std::
     game.prepare(home.path(), kStartMonitor + kReportMotion);
     std::vector<std::string> args = game.host_args(home.path());
     args.insert(args.end(), {"--answers-to", answers.string()});
-    HostProcess host(TAVRIX_TEST_HOST, home.path(), home.path() / "program.log", game.server, args, "tavrix=debug,warn");
+    HostProcess host(bench_program("TAVRIX_BENCH_HOST", TAVRIX_TEST_HOST), home.path(), home.path() / "program.log",
+                     game.server, args, "tavrix=debug,warn");
     if (!host.started() || !wait_until(overlays_open, std::chrono::seconds(120))) return std::nullopt;
     std::unique_ptr<PlainWindow> screen = cover_with_game();
     std::this_thread::sleep_for(std::chrono::seconds(settle));
@@ -324,9 +332,8 @@ std::optional<Figure> program_figure(OverlayGame::Shows shows, int settle, int s
     OverlayGame game(shows);
     TempDir home("tavrix-ingame");
     game.prepare(home.path(), kStartMonitor);
-    const char* program = std::getenv("TAVRIX_BENCH_HOST") ? std::getenv("TAVRIX_BENCH_HOST") : TAVRIX_TEST_HOST;
-    HostProcess host(program, home.path(), home.path() / "program.log", game.server, game.host_args(home.path()),
-                     "tavrix=info,warn");
+    HostProcess host(bench_program("TAVRIX_BENCH_HOST", TAVRIX_TEST_HOST), home.path(), home.path() / "program.log",
+                     game.server, game.host_args(home.path()), "tavrix=info,warn");
     if (!host.started() || !wait_until(overlays_open, std::chrono::seconds(120)) || host.exited()) return std::nullopt;
     std::unique_ptr<PlainWindow> screen = cover_with_game();
     Figure f = sample(host.pid(), settle, seconds);
