@@ -1,8 +1,9 @@
 // A test build of the desktop host (not the product): the real program with the hooks of the headless runner
 // (--data-dir, --riot-key, --connect-to HOST:PORT:ADDR:PORT repeatable, --ca-file) and a page prelude for the
-// end-to-end tests: --theme NAME puts the theme into the page's local storage before the page starts, and the
-// main page reports, once its match list has drawn, "e2e-report:cards=N,page=ID" as a command name (which the
-// bridge logs at debug level and answers as unknown). --walk GAME_ID then opens that game's card and walks the match
+// end-to-end tests: --theme NAME puts the theme into the page's local storage before the page starts; with
+// --report-cards the main page reports, once its match list has drawn, "e2e-report:cards=N,page=ID" as a command
+// name (which the bridge logs at debug level and answers as unknown; it looks ten times a second until then).
+// --walk GAME_ID (which implies --report-cards) then opens that game's card and walks the match
 // detail page: each tab in turn (reported as "e2e-report:tab=NAME,..." and held for a few seconds so that the test
 // can take its picture), then the note (--note TEXT is typed and saved) and both exports; --walk GAME_ID with
 // --read-note only opens the match and reports the note it shows.
@@ -126,15 +127,16 @@ std::string walk_script(const Walk& walk) {
 }
 
 // The page API, called by the host with the window label, wrapped in the prelude.
-std::string wrap_page_api(std::string_view api, const std::string& theme, const Walk& walk, const std::string& extra,
-                          const std::string& drive) {
+std::string wrap_page_api(std::string_view api, const std::string& theme, bool report_cards, const Walk& walk,
+                          const std::string& extra, const std::string& drive) {
     std::string s = "(function (label) {\n";
     if (!theme.empty())
         s += "  try { localStorage.setItem('tavrix-theme', " + js_string(theme) + "); } catch (e) {}\n";
     s += "  (" + std::string(api) + ")(label);\n";
     if (!extra.empty()) s += "  (function () {\n" + extra + "\n  })();\n";
-    s += R"js(  if (label !== 'main' || !window.tavrix) return;
-  const timer = setInterval(() => {
+    s += "  if (label !== 'main' || !window.tavrix) return;\n";
+    if (report_cards || !walk.game_id.empty()) {
+        s += R"js(  const timer = setInterval(() => {
     const cards = document.querySelectorAll('.match-card').length;
     const overlay = document.getElementById('loading-overlay');
     if (cards === 0 || !overlay || !overlay.classList.contains('hidden')) return;
@@ -145,8 +147,9 @@ std::string wrap_page_api(std::string_view api, const std::string& theme, const 
   }, 100);
   async function walk() {
 )js";
-    s += walk_script(walk);
-    s += "  }\n";
+        s += walk_script(walk);
+        s += "  }\n";
+    }
     if (!drive.empty()) {
         s += "  const drive = async () => {\n" + drive + "\n  };\n";
         s += "  const start = () => drive().catch((e) => window.tavrix.core.invoke('e2e-report:drive-failed').catch(() => {}));\n";
@@ -183,12 +186,13 @@ int main(int argc, char** argv) {
     std::string ca_file;
     std::string theme;
     Walk walk;
+    bool report_cards = false;
     std::string page_script;
     std::string drive;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--read-note") {
-            walk.read_note = true;
+        if (arg == "--read-note" || arg == "--report-cards") {
+            (arg == "--read-note" ? walk.read_note : report_cards) = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -235,8 +239,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!connect_to.empty() || !ca_file.empty()) tavrix::http::set_test_hooks(tavrix::http::TestHooks{connect_to, ca_file});
-    options.page_api_script = [theme, walk, page_script, drive](std::string_view api) {
-        return wrap_page_api(api, theme, walk, page_script, drive);
+    options.page_api_script = [theme, report_cards, walk, page_script, drive](std::string_view api) {
+        return wrap_page_api(api, theme, report_cards, walk, page_script, drive);
     };
     return tavrix::desktop::run_program(options);
 }
