@@ -3,7 +3,8 @@
 // allows it, the views sharing one web process and painting on the CPU without a GPU), whose pages do nothing but
 // what the overlays' timing asks of them: each polls its commands at its page's tick, each call raced against a
 // time-limit timer that is not cancelled, the settings re-read at its page's count, every call answered at once on
-// the main thread, nothing written into the page. The main view keeps the live page's clock, set once a second.
+// the main thread, nothing written into the page. The main view keeps the live page's clock, set once a second
+// into an element that is not drawn (covered whole by the game, the program's main page is hidden).
 //
 //   bench_overlays_floor_host polls [--answers DIR] [--pulse LABEL,…]   the polling pages
 //   bench_overlays_floor_host untimed [--answers DIR] [--pulse LABEL,…] the same polls without the time-limit timers
@@ -204,7 +205,7 @@ int main(int argc, char** argv) {
         }
         gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(view));
         std::string html = def.overlay ? "<body style='background:rgba(20,20,30,0.85);color:#fff'>overlay"
-                                       : "<body style='background:#0d0d14;color:#fff'><span id='clock'></span>";
+                                       : "<body style='background:#0d0d14;color:#fff'><span id='clock' hidden></span>";
         if (pulse.find(std::string(",") + def.label + ",") != std::string::npos)
             html += "<style>@keyframes p{50%{opacity:.5}}.p{animation:p .8s ease-in-out infinite}</style>"
                     "<span class='p'>0:05</span>";

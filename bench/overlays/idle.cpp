@@ -8,10 +8,10 @@
 // against the engine's floor in the same picture, in turns (TAVRIX_INGAME_ROUNDS rounds, default 3; medians):
 // a bare WebKitGTK program with the same six windows whose pages poll the same commands at the overlays' ticks,
 // each call answered at once with the program's own answer in that game (taken from a start of the program
-// before the rounds, as its test host writes them), the main view keeping a clock, and the views that show an
-// endless animation in the program at that moment (as the program's pages count theirs) showing one pulse. Goal:
-// at most 1.25 times the floor. /0 the usual game; /1 a game of every state (the objective timers' critical
-// pulse, the ranked cards).
+// before the rounds, as its test host writes them), the main view keeping a clock that is not drawn (the
+// program's covered main page is hidden), and the views that show an endless animation in the program at that
+// moment (as the program's pages count theirs) showing one pulse. Goal: at most 1.25 times the floor. /0 the
+// usual game; /1 a game of every state (the objective timers' critical pulse, the ranked cards).
 // Cases that take the program's cost apart (BM_OverlaysIdle): as it is (/0); the main window's endless
 // animations held still (/1), which leaves the overlays' polls; every animation held and the small windows' timers
 // stopped (/2), which leaves the program's own work beside the pages; the in-game picture (/3). The floor's
