@@ -172,7 +172,7 @@ void BM_StartupSearch(benchmark::State& state) {
             write_file(home.path() / "app" / "config.json", tavrix::json::to_pretty(config));
             write_file(home.path() / "page.js", kStartupScript);
             HostProcess host(TAVRIX_TEST_HOST, home.path(), home.path() / "program.log", server,
-                             {"--no-report", "--client-tag", unique_client_tag(), "--page-script",
+                             {"--client-tag", unique_client_tag(), "--page-script",
                               (home.path() / "page.js").string()},
                              "tavrix=debug,warn");
             std::optional<double> d, f;

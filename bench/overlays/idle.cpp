@@ -2,17 +2,23 @@
 // overlays' end-to-end test has it), on the X display of xvfb-run, with the five overlay windows up and polling.
 // Once they have settled, the CPU time of the program's process tree (the program and the web view's processes)
 // is summed from /proc over the measured seconds, and so are the context switches of every thread (each one a
-// wake-up, or a thread put off a core). Goal: under 2 % of one core.
-// Three cases take the cost apart: the program as it is (/0); the same with the main window's endless animations
-// held still (/1), which leaves the overlays' polls; and with every animation held and the small windows' timers
-// stopped (/2), which leaves the program's own work beside the pages. The in-game picture (/3): the program as it
-// is under a full-screen window of another program, as the game's, with the overlays raised above that window as
-// the window system keeps them (always on top): the main window is covered whole.
-// The engine's floor, in the same picture: a bare WebKitGTK program with the same windows whose pages only poll
-// at the overlays' ticks, each call answered at once (/4); the same polls without their time-limit timers (/5);
-// six idle web views (/6).
+// wake-up, or a thread put off a core).
+// In game (BM_InGame): the program under a full-screen window of another program, as the game's, with the
+// overlays raised above it as the window system keeps them (always on top), the main window covered whole,
+// against the engine's floor in the same picture, in turns (TAVRIX_INGAME_ROUNDS rounds, default 3; medians):
+// a bare WebKitGTK program with the same six windows whose pages poll the same commands at the overlays' ticks,
+// each call answered at once with the program's own answer in that game (taken from a start of the program
+// before the rounds, as its test host writes them), the main view keeping a clock that is not drawn (the
+// program's covered main page is hidden), and the views that show an endless animation in the program at that
+// moment (as the program's pages count theirs) showing one pulse. Goal: at most 1.25 times the floor. /0 the
+// usual game; /1 a game of every state (the objective timers' critical pulse, the ranked cards).
+// Cases that take the program's cost apart (BM_OverlaysIdle): as it is (/0); the main window's endless
+// animations held still (/1), which leaves the overlays' polls; every animation held and the small windows' timers
+// stopped (/2), which leaves the program's own work beside the pages; the in-game picture (/3). The floor's
+// variants in that picture (BM_EngineFloor), every call answered with one fixed 50-byte text: the polls (/4), the
+// same without their time-limit timers (/5), six idle web views (/6).
 //
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/bench_overlays_idle [--benchmark_filter=…/3|…/4]
+//   xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" build/ci/bench/bench_overlays_idle --benchmark_filter=BM_InGame
 //   TAVRIX_IDLE_SECONDS (default 30) and TAVRIX_IDLE_SETTLE (default 15) set the measured and settling seconds.
 #include <benchmark/benchmark.h>
 
@@ -197,8 +203,50 @@ void BM_OverlaysIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlaysIdle)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 #ifdef TAVRIX_FLOOR_HOST
-// The floor, covered as in /3.
+// TAVRIX_BENCH_HOST and TAVRIX_BENCH_FLOOR: other builds of the test host and of the floor (copies, so that the
+// tree can be built again while they run, or a build to read a change against).
+std::string bench_program(const char* variable, const char* built) {
+    const char* v = std::getenv(variable);
+    return v && *v ? v : built;
+}
+
+// Stops a process group spawned for the floor.
+void stop_group(pid_t pid) {
+    kill(-pid, SIGTERM);
+    int status = 0;
+    if (!wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(10))) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+}
+
+// The floor host with those arguments, covered as the program is in game, measured.
+std::optional<Figure> floor_figure(const std::vector<std::string>& args, int settle, int seconds) {
+    TempDir home("tavrix-engine-floor");
+    namespace fs = std::filesystem;
+    for (const char* dir : {"data", "config", "state", "cache", "runtime"}) fs::create_directories(home.path() / dir);
+    fs::permissions(home.path() / "runtime", fs::perms::owner_all);
+    std::vector<std::string> command = {bench_program("TAVRIX_BENCH_FLOOR", TAVRIX_FLOOR_HOST)};
+    command.insert(command.end(), args.begin(), args.end());
+    pid_t pid = 0;
+    if (spawn_in_session(pid, home.path() / "floor.log", command, session_env(home.path(), "")) != 0) return std::nullopt;
+    std::optional<Figure> f;
+    if (wait_until(overlays_open, std::chrono::seconds(60))) {
+        std::unique_ptr<PlainWindow> screen = cover_with_game();
+        f = sample(pid, settle, seconds);
+        if (!overlays_open()) f.reset();
+    }
+    stop_group(pid);
+    return f;
+}
+
+// The floor, covered as in /3, every call answered with one fixed text.
 void BM_EngineFloor(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("needs an X display (run under xvfb-run)");
@@ -206,31 +254,147 @@ void BM_EngineFloor(benchmark::State& state) {
     }
     const char* modes[] = {"polls", "untimed", "quiet"};
     for (auto _ : state) {
-        TempDir home("tavrix-engine-floor");
-        namespace fs = std::filesystem;
-        for (const char* dir : {"data", "config", "state", "cache", "runtime"}) fs::create_directories(home.path() / dir);
-        fs::permissions(home.path() / "runtime", fs::perms::owner_all);
-        pid_t pid = 0;
-        if (spawn_in_session(pid, home.path() / "floor.log", {TAVRIX_FLOOR_HOST, modes[state.range(0) - 4]},
-                             session_env(home.path(), "")) != 0) {
-            state.SkipWithError("the floor did not start");
+        const auto f = floor_figure({modes[state.range(0) - 4]}, env_seconds("TAVRIX_IDLE_SETTLE", 15),
+                                    env_seconds("TAVRIX_IDLE_SECONDS", 30));
+        if (!f) {
+            state.SkipWithError("the floor's windows did not open");
             return;
         }
-        if (wait_until(overlays_open, std::chrono::seconds(60))) {
-            std::unique_ptr<PlainWindow> screen = cover_with_game();
-            measure(state, pid);
-        } else {
-            state.SkipWithError("the floor's windows did not open");
-        }
-        kill(-pid, SIGTERM);
-        int status = 0;
-        if (!wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(10))) {
-            kill(-pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
+        state.SetIterationTime(f->wall);
+        state.counters["cpu_percent_of_one_core"] = f->percent;
+        state.counters["wakeups_per_second"] = f->switches;
+        std::fprintf(stderr, "floor tree: %.2f %% of one core, %.0f switches a second\n", f->percent, f->switches);
     }
 }
 BENCHMARK(BM_EngineFloor)->DenseRange(4, 6)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Every small window reports how many animations it runs whenever that changes ("e2e-report:motion:LABEL=N").
+const std::string kReportMotion = R"js(
+if (window.tavrix) {
+  let last = -1;
+  setInterval(() => {
+    const n = document.getAnimations().filter((a) => a.playState === 'running').length;
+    if (n === last) return;
+    last = n;
+    window.tavrix.core.invoke('e2e-report:motion:' + label + '=' + n).catch(() => {});
+  }, 1000);
+}
+)js";
+
+// The commands the floor's pages call.
+constexpr const char* kFloorCommands[] = {"get_flash_timers", "get_settings", "get_champion_names_map",
+                                          "get_game_client_data", "get_skill_recommendation", "get_live_objectives",
+                                          "get_benchmark_data", "get_monitor_status", "get_live_game"};
+
+// The labels whose latest motion report counts a running animation, comma-separated.
+std::string moving_labels(const std::string& log) {
+    std::map<std::string, int> latest;
+    const std::string key = "e2e-report:motion:";
+    for (std::size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
+        const std::size_t eq = log.find('=', at + key.size());
+        if (eq == std::string::npos) break;
+        latest[log.substr(at + key.size(), eq - at - key.size())] = std::atoi(log.c_str() + eq + 1);
+    }
+    std::string out;
+    for (const auto& [label, n] : latest) {
+        std::fprintf(stderr, "  %-20s %d running animations\n", label.c_str(), n);
+        if (n > 0) out += (out.empty() ? "" : ",") + label;
+    }
+    return out;
+}
+
+// A start of the program in that game, in game, settled: its answers into `answers`, and the labels of the views
+// that show an endless animation. Empty when the program did not get that far.
+std::optional<std::string> capture_program(OverlayGame::Shows shows, const std::filesystem::path& answers, int settle) {
+    OverlayGame game(shows);
+    TempDir home("tavrix-ingame-capture");
+    game.prepare(home.path(), kStartMonitor + kReportMotion);
+    std::vector<std::string> args = game.host_args(home.path());
+    args.insert(args.end(), {"--answers-to", answers.string()});
+    HostProcess host(bench_program("TAVRIX_BENCH_HOST", TAVRIX_TEST_HOST), home.path(), home.path() / "program.log",
+                     game.server, args, "tavrix=debug,warn");
+    if (!host.started() || !wait_until(overlays_open, std::chrono::seconds(120))) return std::nullopt;
+    std::unique_ptr<PlainWindow> screen = cover_with_game();
+    std::this_thread::sleep_for(std::chrono::seconds(settle));
+    const bool all = wait_until([&] {
+        for (const char* c : kFloorCommands)
+            if (!std::filesystem::exists(answers / (std::string(c) + ".json"))) return false;
+        return true;
+    }, std::chrono::seconds(30));
+    if (!all || !overlays_open()) return std::nullopt;
+    for (const char* c : kFloorCommands)
+        std::fprintf(stderr, "  %-26s %8ju bytes\n", c,
+                     static_cast<std::uintmax_t>(std::filesystem::file_size(answers / (std::string(c) + ".json"))));
+    return moving_labels(host.log());
+}
+
+// The program in that game, covered, measured.
+std::optional<Figure> program_figure(OverlayGame::Shows shows, int settle, int seconds) {
+    OverlayGame game(shows);
+    TempDir home("tavrix-ingame");
+    game.prepare(home.path(), kStartMonitor);
+    HostProcess host(bench_program("TAVRIX_BENCH_HOST", TAVRIX_TEST_HOST), home.path(), home.path() / "program.log",
+                     game.server, game.host_args(home.path()), "tavrix=info,warn");
+    if (!host.started() || !wait_until(overlays_open, std::chrono::seconds(120)) || host.exited()) return std::nullopt;
+    std::unique_ptr<PlainWindow> screen = cover_with_game();
+    Figure f = sample(host.pid(), settle, seconds);
+    if (!overlays_open()) return std::nullopt;
+    return f;
+}
+
+void BM_InGame(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs an X display (run under xvfb-run)");
+        return;
+    }
+    const auto shows = state.range(0) == 1 ? OverlayGame::Shows::every_state : OverlayGame::Shows::the_usual;
+    const char* name = state.range(0) == 1 ? "in game, every state" : "in game";
+    const int rounds = env_seconds("TAVRIX_INGAME_ROUNDS", 3);
+    const int settle = env_seconds("TAVRIX_IDLE_SETTLE", 15), seconds = env_seconds("TAVRIX_IDLE_SECONDS", 30);
+    for (auto _ : state) {
+        TempDir answers("tavrix-ingame-answers");
+        std::fprintf(stderr, "%s: the program's answers\n", name);
+        const auto moving = capture_program(shows, answers.path(), settle);
+        if (!moving) {
+            state.SkipWithError("the program did not answer every command in game");
+            return;
+        }
+        std::fprintf(stderr, "  views with an endless animation: %s\n", moving->empty() ? "none" : moving->c_str());
+        std::vector<std::string> floor_args = {"polls", "--answers", answers.path().string()};
+        if (!moving->empty()) floor_args.insert(floor_args.end(), {"--pulse", *moving});
+        std::vector<double> program, floor, program_switches, floor_switches;
+        double wall = 0;
+        for (int r = 0; r < rounds; ++r) {
+            std::fprintf(stderr, "%s, round %d: the program\n", name, r + 1);
+            const auto p = program_figure(shows, settle, seconds);
+            std::fprintf(stderr, "%s, round %d: the engine's floor\n", name, r + 1);
+            const auto f = floor_figure(floor_args, settle, seconds);
+            if (!p || !f) {
+                state.SkipWithError("the program or the floor did not open its windows");
+                return;
+            }
+            program.push_back(p->percent);
+            floor.push_back(f->percent);
+            program_switches.push_back(p->switches);
+            floor_switches.push_back(f->switches);
+            wall += p->wall + f->wall;
+            std::fprintf(stderr, "  round %d: program %.2f %% (%.0f switches a second), floor %.2f %% (%.0f)\n", r + 1,
+                         p->percent, p->switches, f->percent, f->switches);
+        }
+        const double pm = median(program), fm = median(floor);
+        const double ratio = fm > 0 ? pm / fm : 0;
+        state.SetIterationTime(wall);
+        state.counters["program_percent_of_one_core"] = pm;
+        state.counters["floor_percent_of_one_core"] = fm;
+        state.counters["ratio"] = ratio;
+        state.counters["program_switches_per_second"] = median(program_switches);
+        state.counters["floor_switches_per_second"] = median(floor_switches);
+        std::fprintf(stderr, "%s: program %.2f %% of one core (%.0f switches a second), floor %.2f %% (%.0f), "
+                     "ratio %.2f (goal at most 1.25), medians of %d rounds\n", name, pm, median(program_switches), fm,
+                     median(floor_switches), ratio, rounds);
+    }
+}
+BENCHMARK(BM_InGame)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 #endif
 
 
@@ -242,8 +406,8 @@ BENCHMARK(BM_EngineFloor)->DenseRange(4, 6)->Iterations(1)->UseManualTime()->Uni
 // page (its dot), all with the window focused (goal: at most 1.25 times the floor); /3 the search page with the
 // focus on another window for longer than 10 s, against a still page (goal: at most 3 times). The profile and live
 // cases show their page as the page script makes it current, without a player's data: what is measured is the
-// page at rest, its animation and its frame. The program is the test host without its prelude's own timer
-// (--no-report). The figure of each is the run time of its threads (schedstat, in ns), since at rest a whole
+// page at rest, its animation and its frame. The program is the test host, whose prelude runs no timer of its own
+// without --report-cards. The figure of each is the run time of its threads (schedstat, in ns), since at rest a whole
 // measurement may come to a few clock ticks; the ticks are printed beside it.
 struct DeskCase {
     const char* name;
@@ -343,11 +507,6 @@ Figure desk_sample(pid_t session, int settle, int seconds) {
     return f;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 std::optional<Figure> desk_program(const DeskCase& c, int settle, int seconds) {
     TempDir home("tavrix-desk-idle");
     FakeServer server;
@@ -355,7 +514,7 @@ std::optional<Figure> desk_program(const DeskCase& c, int settle, int seconds) {
     // TAVRIX_BENCH_HOST: another build of the test host, to read a change against the build before it.
     const char* program = std::getenv("TAVRIX_BENCH_HOST") ? std::getenv("TAVRIX_BENCH_HOST") : TAVRIX_TEST_HOST;
     HostProcess host(program, home.path(), home.path() / "program.log", server,
-                     {"--no-report", "--page-script", (home.path() / "page.js").string()}, "tavrix=info,warn");
+                     {"--page-script", (home.path() / "page.js").string()}, "tavrix=info,warn");
     if (!host.started() || !wait_until([] { return !HostProcess::window("Tavrix").empty(); }, std::chrono::seconds(60)))
         return std::nullopt;
     auto away = focus(c.focused ? "Tavrix" : "");

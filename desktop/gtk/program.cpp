@@ -113,7 +113,14 @@ int run_program(const ProgramOptions& options) {
                                           Autostart(Autostart::default_entry(context->identifier), executable_path()));
     app_for_hooks = host;
     dispatch::Dispatcher dispatcher(runtime, managed, host, app::command_table());
-    bridge.set_command_handler([&dispatcher](dispatch::Invocation inv) { return dispatcher.invoke_handler(std::move(inv)); });
+    bridge.set_command_handler([&dispatcher, tap = options.answer_tap](dispatch::Invocation inv) {
+        if (tap)
+            inv.respond = [tap, command = inv.command, respond = std::move(inv.respond)](bool ok, std::string json) {
+                tap(command, ok, json);
+                if (respond) respond(ok, std::move(json));
+            };
+        return dispatcher.invoke_handler(std::move(inv));
+    });
     host->create_start_windows();
 
     // The setup hook, then the tray.

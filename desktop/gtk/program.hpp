@@ -13,6 +13,9 @@ struct ProgramOptions {
     app::SetupOptions setup;
     // Given the page API script, answers the script to inject in its place (test hosts only); unset: as it is.
     std::function<std::string(std::string_view)> page_api_script;
+    // Sees every command's answer before its page does: the name, whether it succeeded and its JSON text (test
+    // hosts only; called on the thread that answers).
+    std::function<void(std::string_view, bool, std::string_view)> answer_tap;
 };
 
 // The exit code.

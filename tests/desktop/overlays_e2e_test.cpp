@@ -45,7 +45,10 @@ TEST(OverlaysEndToEnd, AWholeGameOpensTheOverlaysThenThePostGameWindow) {
     OverlayGame game;
     TempDir home("tavrix-overlays-e2e");
     game.prepare(home.path(), kStartMonitor + kReportPages);
-    HostProcess host(TAVRIX_TEST_HOST, home.path(), kArtifacts / "overlays-e2e.log", game.server, game.host_args(home.path()));
+    // The test host also writes the commands' answers, as the in-game benchmark's floor takes them.
+    std::vector<std::string> args = game.host_args(home.path());
+    args.insert(args.end(), {"--answers-to", (home.path() / "answers").string()});
+    HostProcess host(TAVRIX_TEST_HOST, home.path(), kArtifacts / "overlays-e2e.log", game.server, args);
     ASSERT_TRUE(host.started());
 
     // What each overlay shows of the game.
@@ -66,6 +69,19 @@ TEST(OverlaysEndToEnd, AWholeGameOpensTheOverlaysThenThePostGameWindow) {
         return host.logged("command=get_live_game ok=true") ? reported(host, "loading-insights", "LOADING SCREEN INSIGHTS|BLUE SIDE|Ahri|")
                                                             : reported(host, "loading-insights", "Loading game data...");
     }, 120s)) << "loading-insights shows [" << last_report(host.log(), "loading-insights") << "]";
+    // The answers the pages drew from, whole.
+    const std::vector<std::pair<std::string, std::string>> answers = {
+        {"get_flash_timers", R"("championName":"Zed")"},
+        {"get_live_objectives", R"("EventName":"DragonKill")"},
+        {"get_settings", R"("overlayEnabled":true)"},
+        {"get_skill_recommendation", R"("maxOrder":"Q>E>W")"},
+    };
+    for (const auto& [command, text] : answers) {
+        const fs::path file = home.path() / "answers" / (command + ".json");
+        const std::string answer = fs::exists(file) ? read_file(file) : std::string();
+        EXPECT_NE(answer.find(text), std::string::npos) << command << " answered [" << answer << "]";
+        EXPECT_TRUE(json::parse(answer).ok()) << command << " answered [" << answer << "]";
+    }
     for (const OverlayWindow& w : kOverlayWindows) {
         EXPECT_FALSE(HostProcess::window(w.title).empty()) << w.title;
         const auto shot = HostProcess::screenshot(w.title, kArtifacts / (std::string("overlays-") + w.label + ".png"), 1500);

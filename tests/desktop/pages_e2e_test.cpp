@@ -101,7 +101,7 @@ public:
         env.push_back("WEBKIT_DISABLE_COMPOSITING_MODE=1");
         std::vector<std::string> args = {TAVRIX_TEST_HOST, "--data-dir", app.string(),
                                          "--riot-key", "RGAPI-00000000-0000-0000-0000-000000000000", "--ca-file", server.ca_file(),
-                                         "--theme", theme};
+                                         "--theme", theme, "--report-cards"};
         for (const std::string& c : server.test_hooks().connect_to) {
             args.push_back("--connect-to");
             args.push_back(c);

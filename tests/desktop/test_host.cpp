@@ -1,24 +1,28 @@
 // A test build of the desktop host (not the product): the real program with the hooks of the headless runner
 // (--data-dir, --riot-key, --connect-to HOST:PORT:ADDR:PORT repeatable, --ca-file) and a page prelude for the
-// end-to-end tests: --theme NAME puts the theme into the page's local storage before the page starts, and the
-// main page reports, once its match list has drawn, "e2e-report:cards=N,page=ID" as a command name (which the
-// bridge logs at debug level and answers as unknown). --walk GAME_ID then opens that game's card and walks the match
+// end-to-end tests: --theme NAME puts the theme into the page's local storage before the page starts; with
+// --report-cards the main page reports, once its match list has drawn, "e2e-report:cards=N,page=ID" as a command
+// name (which the bridge logs at debug level and answers as unknown; it looks ten times a second until then).
+// --walk GAME_ID (which implies --report-cards) then opens that game's card and walks the match
 // detail page: each tab in turn (reported as "e2e-report:tab=NAME,..." and held for a few seconds so that the test
 // can take its picture), then the note (--note TEXT is typed and saved) and both exports; --walk GAME_ID with
 // --read-note only opens the match and reports the note it shows.
 // --page-script FILE runs the file's script in every page after the page API, with `label` the window's label.
-// --no-report leaves out the watch for the match list (and the walk), so that a page at rest runs no timer of the
-// prelude's own.
 // --drive FILE adds the script in FILE to the main page's prelude (it runs once the page has loaded and steps through
-// the pages as a user would, reporting the same way, and "drive-failed:WHY" when a step throws); --client-tag TAG lets League client discovery see only the
-// test's client process.
+// the pages as a user would, reporting the same way, and "drive-failed:WHY" when a step throws); --client-tag TAG
+// lets League client discovery see only the test's client process. --answers-to DIR writes the latest successful answer of every command into DIR/NAME.json
+// (the benchmarks hand them to their floors).
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "desktop/gtk/program.hpp"
@@ -123,15 +127,16 @@ std::string walk_script(const Walk& walk) {
 }
 
 // The page API, called by the host with the window label, wrapped in the prelude.
-std::string wrap_page_api(std::string_view api, const std::string& theme, const Walk& walk, const std::string& extra,
-                          const std::string& drive, bool report) {
+std::string wrap_page_api(std::string_view api, const std::string& theme, bool report_cards, const Walk& walk,
+                          const std::string& extra, const std::string& drive) {
     std::string s = "(function (label) {\n";
     if (!theme.empty())
         s += "  try { localStorage.setItem('tavrix-theme', " + js_string(theme) + "); } catch (e) {}\n";
     s += "  (" + std::string(api) + ")(label);\n";
     if (!extra.empty()) s += "  (function () {\n" + extra + "\n  })();\n";
     s += "  if (label !== 'main' || !window.tavrix) return;\n";
-    if (report) s += R"js(  const timer = setInterval(() => {
+    if (report_cards || !walk.game_id.empty()) {
+        s += R"js(  const timer = setInterval(() => {
     const cards = document.querySelectorAll('.match-card').length;
     const overlay = document.getElementById('loading-overlay');
     if (cards === 0 || !overlay || !overlay.classList.contains('hidden')) return;
@@ -141,7 +146,10 @@ std::string wrap_page_api(std::string_view api, const std::string& theme, const 
     walk();
   }, 100);
   async function walk() {
-)js" + walk_script(walk) + "  }\n";
+)js";
+        s += walk_script(walk);
+        s += "  }\n";
+    }
     if (!drive.empty()) {
         s += "  const drive = async () => {\n" + drive + "\n  };\n";
         s += "  const start = () => drive().catch((e) => window.tavrix.core.invoke('e2e-report:drive-failed:' + encodeURIComponent(String((e && e.message) || e))).catch(() => {}));\n";
@@ -149,6 +157,25 @@ std::string wrap_page_api(std::string_view api, const std::string& theme, const 
     }
     s += "})";
     return s;
+}
+
+// Writes each successful answer over the command's file, whole or not at all.
+std::function<void(std::string_view, bool, std::string_view)> answers_to(const std::filesystem::path& dir) {
+    auto lock = std::make_shared<std::mutex>();
+    return [dir, lock](std::string_view command, bool ok, std::string_view json) {
+        if (!ok || command.empty() || command.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") != std::string_view::npos)
+            return;
+        const std::lock_guard<std::mutex> hold(*lock);
+        const std::filesystem::path file = dir / (std::string(command) + ".json");
+        const std::filesystem::path part = dir / (std::string(command) + ".part");
+        {
+            std::ofstream out(part, std::ios::binary | std::ios::trunc);
+            out.write(json.data(), static_cast<std::streamsize>(json.size()));
+            if (!out) return;
+        }
+        std::error_code ec;
+        std::filesystem::rename(part, file, ec);
+    };
 }
 
 }  // namespace
@@ -159,17 +186,13 @@ int main(int argc, char** argv) {
     std::string ca_file;
     std::string theme;
     Walk walk;
+    bool report_cards = false;
     std::string page_script;
     std::string drive;
-    bool report = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--read-note") {
-            walk.read_note = true;
-            continue;
-        }
-        if (arg == "--no-report") {
-            report = false;
+        if (arg == "--read-note" || arg == "--report-cards") {
+            (arg == "--read-note" ? walk.read_note : report_cards) = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -194,6 +217,11 @@ int main(int argc, char** argv) {
             text << in.rdbuf();
             page_script = text.str();
         }
+        else if (arg == "--answers-to") {
+            std::error_code ec;
+            std::filesystem::create_directories(value, ec);
+            options.answer_tap = answers_to(value);
+        }
         else if (arg == "--client-tag") tavrix::lcu::set_test_client_tag(value);
         else if (arg == "--drive") {
             std::ifstream in(value);
@@ -211,8 +239,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!connect_to.empty() || !ca_file.empty()) tavrix::http::set_test_hooks(tavrix::http::TestHooks{connect_to, ca_file});
-    options.page_api_script = [theme, walk, page_script, drive, report](std::string_view api) {
-        return wrap_page_api(api, theme, walk, page_script, drive, report);
+    options.page_api_script = [theme, report_cards, walk, page_script, drive](std::string_view api) {
+        return wrap_page_api(api, theme, report_cards, walk, page_script, drive);
     };
     return tavrix::desktop::run_program(options);
 }
