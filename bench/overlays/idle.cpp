@@ -208,6 +208,42 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// The rounds of a program and its floor measured in turns.
+struct Turns {
+    std::vector<double> program, floor, program_switches, floor_switches;
+    double wall = 0;
+};
+
+// `rounds` rounds, each the program's figure and then the floor's (each a function giving an optional Figure);
+// nothing when one of them did not start. Sets the iteration time and the counters of the medians, and gives back
+// the rounds for the caller's line.
+template <class Program, class Floor>
+std::optional<Turns> in_turns(benchmark::State& state, const char* name, int rounds, Program program, Floor floor) {
+    Turns t;
+    for (int r = 0; r < rounds; ++r) {
+        std::fprintf(stderr, "%s, round %d: the program\n", name, r + 1);
+        const std::optional<Figure> p = program();
+        std::fprintf(stderr, "%s, round %d: the engine's floor\n", name, r + 1);
+        const std::optional<Figure> f = floor();
+        if (!p || !f) return std::nullopt;
+        t.program.push_back(p->percent);
+        t.floor.push_back(f->percent);
+        t.program_switches.push_back(p->switches);
+        t.floor_switches.push_back(f->switches);
+        t.wall += p->wall + f->wall;
+        std::fprintf(stderr, "  round %d: program %.3f %% (%.0f switches a second), floor %.3f %% (%.0f)\n", r + 1,
+                     p->percent, p->switches, f->percent, f->switches);
+    }
+    const double pm = median(t.program), fm = median(t.floor);
+    state.SetIterationTime(t.wall);
+    state.counters["program_percent_of_one_core"] = pm;
+    state.counters["floor_percent_of_one_core"] = fm;
+    state.counters["ratio"] = fm > 0 ? pm / fm : 0;
+    state.counters["program_switches_per_second"] = median(t.program_switches);
+    state.counters["floor_switches_per_second"] = median(t.floor_switches);
+    return t;
+}
+
 #ifdef TAVRIX_FLOOR_HOST
 // TAVRIX_BENCH_HOST and TAVRIX_BENCH_FLOOR: other builds of the test host and of the floor (copies, so that the
 // tree can be built again while they run, or a build to read a change against).
@@ -362,36 +398,16 @@ void BM_InGame(benchmark::State& state) {
         std::fprintf(stderr, "  views with an endless animation: %s\n", moving->empty() ? "none" : moving->c_str());
         std::vector<std::string> floor_args = {"polls", "--answers", answers.path().string()};
         if (!moving->empty()) floor_args.insert(floor_args.end(), {"--pulse", *moving});
-        std::vector<double> program, floor, program_switches, floor_switches;
-        double wall = 0;
-        for (int r = 0; r < rounds; ++r) {
-            std::fprintf(stderr, "%s, round %d: the program\n", name, r + 1);
-            const auto p = program_figure(shows, settle, seconds);
-            std::fprintf(stderr, "%s, round %d: the engine's floor\n", name, r + 1);
-            const auto f = floor_figure(floor_args, settle, seconds);
-            if (!p || !f) {
-                state.SkipWithError("the program or the floor did not open its windows");
-                return;
-            }
-            program.push_back(p->percent);
-            floor.push_back(f->percent);
-            program_switches.push_back(p->switches);
-            floor_switches.push_back(f->switches);
-            wall += p->wall + f->wall;
-            std::fprintf(stderr, "  round %d: program %.2f %% (%.0f switches a second), floor %.2f %% (%.0f)\n", r + 1,
-                         p->percent, p->switches, f->percent, f->switches);
+        const auto t = in_turns(state, name, rounds, [&] { return program_figure(shows, settle, seconds); },
+                                [&] { return floor_figure(floor_args, settle, seconds); });
+        if (!t) {
+            state.SkipWithError("the program or the floor did not open its windows");
+            return;
         }
-        const double pm = median(program), fm = median(floor);
-        const double ratio = fm > 0 ? pm / fm : 0;
-        state.SetIterationTime(wall);
-        state.counters["program_percent_of_one_core"] = pm;
-        state.counters["floor_percent_of_one_core"] = fm;
-        state.counters["ratio"] = ratio;
-        state.counters["program_switches_per_second"] = median(program_switches);
-        state.counters["floor_switches_per_second"] = median(floor_switches);
+        const double pm = median(t->program), fm = median(t->floor);
         std::fprintf(stderr, "%s: program %.2f %% of one core (%.0f switches a second), floor %.2f %% (%.0f), "
-                     "ratio %.2f (goal at most 1.25), medians of %d rounds\n", name, pm, median(program_switches), fm,
-                     median(floor_switches), ratio, rounds);
+                     "ratio %.2f (goal at most 1.25), medians of %d rounds\n", name, pm, median(t->program_switches), fm,
+                     median(t->floor_switches), fm > 0 ? pm / fm : 0, rounds);
     }
 }
 BENCHMARK(BM_InGame)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -554,30 +570,15 @@ void BM_DeskIdle(benchmark::State& state) {
     // Past the page's 10 s without the focus.
     const int settle = std::max(env_seconds("TAVRIX_IDLE_SETTLE", 15), 12);
     for (auto _ : state) {
-        std::vector<double> program, floor;
-        double wall = 0;
-        for (int r = 0; r < rounds; ++r) {
-            std::fprintf(stderr, "%s, round %d: the program\n", c.name, r + 1);
-            const auto p = desk_program(c, settle, seconds);
-            std::fprintf(stderr, "%s, round %d: the engine's floor (%s)\n", c.name, r + 1, c.floor);
-            const auto f = desk_floor(c, settle, seconds);
-            if (!p || !f) {
-                state.SkipWithError("the program or the floor did not start");
-                return;
-            }
-            program.push_back(p->percent);
-            floor.push_back(f->percent);
-            wall += p->wall + f->wall;
-            std::fprintf(stderr, "  round %d: program %.3f %%, floor %.3f %%\n", r + 1, p->percent, f->percent);
+        const auto t = in_turns(state, c.name, rounds, [&] { return desk_program(c, settle, seconds); },
+                                [&] { return desk_floor(c, settle, seconds); });
+        if (!t) {
+            state.SkipWithError("the program or the floor did not start");
+            return;
         }
-        const double pm = median(program), fm = median(floor);
-        const double ratio = fm > 0 ? pm / fm : 0;
-        state.SetIterationTime(wall);
-        state.counters["program_percent_of_one_core"] = pm;
-        state.counters["floor_percent_of_one_core"] = fm;
-        state.counters["ratio"] = ratio;
+        const double pm = median(t->program), fm = median(t->floor);
         std::fprintf(stderr, "%s: program %.3f %% of one core, floor (%s) %.3f %%, ratio %.2f (goal at most %.2f), "
-                     "medians of %d rounds\n", c.name, pm, c.floor, fm, ratio, c.goal, rounds);
+                     "medians of %d rounds\n", c.name, pm, c.floor, fm, fm > 0 ? pm / fm : 0, c.goal, rounds);
     }
 }
 BENCHMARK(BM_DeskIdle)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -423,6 +423,20 @@ TEST_F(PagesEndToEnd, MatchDetailTabsExportAndANoteKeptOverARestart) {
     fs::remove_all(keep);
 }
 
+// The fake League client in champ select: the session given, the gameflow phase, and the session's update event told
+// every 1.5 s, `times` times, so that the page hears it whenever it starts listening.
+void in_champ_select(tavrix::test::FakeLeagueClient& lcu, std::string session, int times) {
+    namespace t = tavrix::test;
+    lcu.route("GET", "/lol-champ-select/v1/session", {Reply::json(std::move(session))});
+    lcu.route("GET", "/lol-gameflow/v1/session", {Reply::json(R"({"phase":"ChampSelect","gameData":{"queue":{"id":420}}})")});
+    std::vector<t::WsFrame> frames;
+    for (int i = 0; i < times; ++i)
+        frames.push_back(t::WsFrame::text(R"([8,"OnJsonApiEvent_lol-champ-select_v1_session",)"
+                                          R"({"eventType":"Update","uri":"/lol-champ-select/v1/session","data":{}}])")
+                             .after(std::chrono::milliseconds(1500)));
+    lcu.ws_script(frames);
+}
+
 // The steps a page script takes in the main window, as a user would: helpers, then the given steps. A wait gives
 // up after 60 s (times the test's time scale) with the condition it waited for.
 std::string drive_script(const std::string& steps) {
@@ -674,14 +688,7 @@ void MainWindowDrawn::draw(bool web_fonts) {
     lcu.route("GET", "/lol-summoner/v1/current-summoner",
               {Reply::json(R"({"puuid":")" + puuid + R"(","summonerId":4002,"accountId":77,"gameName":")" + game_name +
                            R"(","tagLine":")" + tag_line + R"("})")});
-    lcu.route("GET", "/lol-champ-select/v1/session", {Reply::json(t::made_up::champ_select_session(players))});
-    lcu.route("GET", "/lol-gameflow/v1/session", {Reply::json(R"({"phase":"ChampSelect","gameData":{"queue":{"id":420}}})")});
-    std::vector<t::WsFrame> frames;
-    for (int i = 0; i < 400; ++i)
-        frames.push_back(t::WsFrame::text(R"([8,"OnJsonApiEvent_lol-champ-select_v1_session",)"
-                                          R"({"eventType":"Update","uri":"/lol-champ-select/v1/session","data":{}}])")
-                             .after(std::chrono::milliseconds(1500)));
-    lcu.ws_script(frames);
+    in_champ_select(lcu, t::made_up::champ_select_session(players), 400);
     t::ClientInstall install;
     install.write_lockfile(lcu.port(), lcu.password());
     const std::string tag = t::unique_client_tag();
@@ -901,20 +908,11 @@ TEST_F(PagesEndToEnd, ChampSelectSessionWithItsBuildImportedIntoTheClient) {
     lcu.route("GET", "/lol-summoner/v1/current-summoner",
               {Reply::json(R"({"puuid":")" + puuid + R"(","summonerId":4242,"accountId":77,"gameName":")" + game_name +
                            R"(","tagLine":")" + tag_line + R"("})")});
-    lcu.route("GET", "/lol-champ-select/v1/session",
-              {Reply::json(read_file(kFixtures / "lcu.champ-select.session.2024-01-12T184815_finalization.json"))});
-    lcu.route("GET", "/lol-gameflow/v1/session", {Reply::json(R"({"phase":"ChampSelect","gameData":{"queue":{"id":420}}})")});
+    in_champ_select(lcu, read_file(kFixtures / "lcu.champ-select.session.2024-01-12T184815_finalization.json"), 200);
     lcu.route("GET", "/lol-perks/v1/pages", {Reply::json("[]")});
     lcu.route("POST", "/lol-perks/v1/pages", {Reply::json(R"({"id":1001})")});
     lcu.route("GET", "/lol-item-sets/v1/item-sets/4242/sets", {Reply::status(404)});
     lcu.route("PUT", "/lol-item-sets/v1/item-sets/4242/sets", {Reply::status(201)});
-    // The client tells of its champ select again and again, so that the page hears it whenever it starts listening.
-    std::vector<t::WsFrame> frames;
-    for (int i = 0; i < 200; ++i)
-        frames.push_back(t::WsFrame::text(R"([8,"OnJsonApiEvent_lol-champ-select_v1_session",)"
-                                          R"({"eventType":"Update","uri":"/lol-champ-select/v1/session","data":{}}])")
-                             .after(std::chrono::milliseconds(1500)));
-    lcu.ws_script(frames);
     t::ClientInstall install;
     install.write_lockfile(lcu.port(), lcu.password());
     const std::string tag = t::unique_client_tag();
