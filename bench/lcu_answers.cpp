@@ -110,13 +110,18 @@ void BM_LcuSummonerWithoutClient(benchmark::State& state) {
             floor_median.push_back(median(floor));
         }
         const double ls = median(lcu_slowest), lm = median(lcu_median), fs = median(floor_slowest), fm = median(floor_median);
+        // The goal holds for every answer: the slowest of all rounds, beside the slowest get_settings.
+        const double worst = slowest(lcu_slowest), floor_worst = slowest(floor_slowest);
+        state.counters["lcu_slowest_of_all_ms"] = worst;
         state.counters["lcu_slowest_ms"] = ls;
         state.counters["lcu_median_ms"] = lm;
         state.counters["floor_slowest_ms"] = fs;
         state.counters["floor_median_ms"] = fm;
-        std::fprintf(stderr, "get_lcu_summoner without a client, %d moments over 20 s, medians of %d rounds: slowest %.2f ms "
-                     "(get_settings %.2f, ratio %.2f), median %.2f ms (get_settings %.2f, ratio %.2f); goal: every answer "
-                     "within 100 ms\n", kMoments, rounds, ls, fs, ratio(ls, fs), lm, fm, ratio(lm, fm));
+        std::fprintf(stderr, "get_lcu_summoner without a client, %d moments over 20 s, %d rounds: slowest of all %.2f ms "
+                     "(get_settings %.2f, ratio %.2f; goal: every answer within 100 ms); medians of the rounds: slowest "
+                     "%.2f ms (get_settings %.2f, ratio %.2f), median %.2f ms (get_settings %.2f, ratio %.2f)\n",
+                     kMoments, rounds, worst, floor_worst, ratio(worst, floor_worst), ls, fs, ratio(ls, fs), lm, fm,
+                     ratio(lm, fm));
     }
 }
 BENCHMARK(BM_LcuSummonerWithoutClient)->Iterations(1)->Unit(benchmark::kSecond);

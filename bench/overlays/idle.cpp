@@ -214,17 +214,19 @@ struct Turns {
     double wall = 0;
 };
 
-// `rounds` rounds, each the program's figure and then the floor's (each a function giving an optional Figure);
+// `rounds` rounds, each the program's figure and the floor's (each a function giving an optional Figure);
 // nothing when one of them did not start. Sets the iteration time and the counters of the medians, and gives back
 // the rounds for the caller's line.
 template <class Program, class Floor>
 std::optional<Turns> in_turns(benchmark::State& state, const char* name, int rounds, Program program, Floor floor) {
     Turns t;
     for (int r = 0; r < rounds; ++r) {
-        std::fprintf(stderr, "%s, round %d: the program\n", name, r + 1);
-        const std::optional<Figure> p = program();
-        std::fprintf(stderr, "%s, round %d: the engine's floor\n", name, r + 1);
-        const std::optional<Figure> f = floor();
+        // The order changes each round, so that neither always comes first.
+        std::optional<Figure> p, f;
+        for (const bool program_now : {r % 2 == 0, r % 2 != 0}) {
+            std::fprintf(stderr, "%s, round %d: %s\n", name, r + 1, program_now ? "the program" : "the engine's floor");
+            (program_now ? p : f) = program_now ? program() : floor();
+        }
         if (!p || !f) return std::nullopt;
         t.program.push_back(p->percent);
         t.floor.push_back(f->percent);
@@ -386,7 +388,9 @@ void BM_InGame(benchmark::State& state) {
     const auto shows = state.range(0) == 1 ? OverlayGame::Shows::every_state : OverlayGame::Shows::the_usual;
     const char* name = state.range(0) == 1 ? "in game, every state" : "in game";
     const int rounds = env_seconds("TAVRIX_INGAME_ROUNDS", 3);
-    const int settle = env_seconds("TAVRIX_IDLE_SETTLE", 15), seconds = env_seconds("TAVRIX_IDLE_SECONDS", 30);
+    // Past the main window's 10 s without the focus, so that its animations have come to rest.
+    const int settle = std::max(env_seconds("TAVRIX_IDLE_SETTLE", 15), 12);
+    const int seconds = env_seconds("TAVRIX_IDLE_SECONDS", 30);
     for (auto _ : state) {
         TempDir answers("tavrix-ingame-answers");
         std::fprintf(stderr, "%s: the program's answers\n", name);
@@ -396,6 +400,14 @@ void BM_InGame(benchmark::State& state) {
             return;
         }
         std::fprintf(stderr, "  views with an endless animation: %s\n", moving->empty() ? "none" : moving->c_str());
+        // What the overlays' look asks for in that game: the objective timers' critical pulse in the game of every
+        // state, nothing in the usual one. A program that animates anything else is not read against a floor that
+        // copies it.
+        const std::string asked = shows == OverlayGame::Shows::every_state ? "objective-overlay" : "";
+        if (*moving != asked) {
+            state.SkipWithError(("the program's views animate \"" + *moving + "\", the look asks for \"" + asked + "\"").c_str());
+            return;
+        }
         std::vector<std::string> floor_args = {"polls", "--answers", answers.path().string()};
         if (!moving->empty()) floor_args.insert(floor_args.end(), {"--pulse", *moving});
         const auto t = in_turns(state, name, rounds, [&] { return program_figure(shows, settle, seconds); },

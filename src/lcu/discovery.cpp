@@ -117,13 +117,24 @@ bool read_rest(int fd, std::string& out) {
     }
 }
 
+// A descriptor, closed on every way out of its scope (a throw included).
+struct Fd {
+    int fd;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 // The whole file (opened relative to `dir`), or none. Small files of /proc.
 std::optional<std::string> read_small_file(int dir, const char* name) {
-    const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC);
+    const Fd file{::openat(dir, name, O_RDONLY | O_CLOEXEC)};
+    const int fd = file.fd;
     if (fd < 0) return std::nullopt;
     std::string out;
     const bool ok = read_rest(fd, out);
-    ::close(fd);
     if (!ok) return std::nullopt;
     return out;
 }
@@ -131,7 +142,8 @@ std::optional<std::string> read_small_file(int dir, const char* name) {
 // A process's command line, read only as far as its first entry (argv[0]) unless that names the client: the walk
 // reads most processes with one read. None when unreadable or empty, or when argv[0] is another program.
 std::optional<std::string> read_client_cmdline(int dir, const char* name) {
-    const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC);
+    const Fd file{::openat(dir, name, O_RDONLY | O_CLOEXEC)};
+    const int fd = file.fd;
     if (fd < 0) return std::nullopt;
     std::string out;
     char buf[4096];
@@ -147,7 +159,6 @@ std::optional<std::string> read_client_cmdline(int dir, const char* name) {
     const std::string_view argv0(out.data(), std::min(out.find('\0'), out.size()));
     if (ok && !out.empty() && is_client_program(argv0)) ok = read_rest(fd, out);
     else ok = false;
-    ::close(fd);
     if (!ok) return std::nullopt;
     return out;
 }
@@ -326,7 +337,9 @@ std::optional<std::filesystem::path> resolve_install_directory(std::string_view 
 }
 
 std::optional<ProbeResult> probe_league_client(const ProbeOptions& options) {
-    DIR* d = ::opendir(options.proc_root.c_str());
+    // Closed on every way out, a throw included.
+    const std::unique_ptr<DIR, int (*)(DIR*)> table(::opendir(options.proc_root.c_str()), ::closedir);
+    DIR* d = table.get();
     if (d == nullptr) return std::nullopt;
     std::vector<long> pids;
     while (const dirent* e = ::readdir(d)) {
@@ -358,7 +371,6 @@ std::optional<ProbeResult> probe_league_client(const ProbeOptions& options) {
         if (resolved) result = ProbeResult{std::move(*launch), std::move(*resolved)};
         break;
     }
-    ::closedir(d);
     return result;
 }
 

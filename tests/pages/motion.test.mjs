@@ -67,11 +67,13 @@ for (const { name, open, animations } of PAGES) {
   }, { answers: searchAnswers(lookupAnswer(), quietLive), beforeLoad: ({ page }) => page.emulateMedia({ reducedMotion: 'reduce' }) });
 }
 
-pageTest('the logo glow is drawn over the emblem alone, which stays centred', async ({ page }) => {
-  const box = (selector) => page.$eval(selector, (el) => { const r = el.getBoundingClientRect(); return { left: r.left, width: r.width }; });
+pageTest('the logo glow is drawn over the emblem alone, which stays centred, 16 px above the title', async ({ page }) => {
+  const box = (selector) => page.$eval(selector, (el) => { const r = el.getBoundingClientRect(); return { left: r.left, width: r.width, top: r.top, bottom: r.bottom }; });
   const [glowing, emblem, column] = [await box('.logo-icon'), await box('.logo-icon svg'), await box('.search-logo')];
-  assert.deepEqual(glowing, emblem, 'the glowing element spans only the emblem');
-  assert.equal(emblem.left + emblem.width / 2, column.left + column.width / 2);
+  assert.deepEqual([glowing.left, glowing.width], [emblem.left, emblem.width], 'the glowing element spans only the emblem');
+  assert.ok(Math.abs(emblem.left + emblem.width / 2 - (column.left + column.width / 2)) <= 0.5, 'the emblem is centred');
+  const below = await page.$eval('.logo-icon', (el) => el.nextElementSibling.getBoundingClientRect().top);
+  assert.ok(Math.abs(below - glowing.bottom - 16) <= 0.5, `16 px between the emblem and what follows it (${below - glowing.bottom})`);
 }, { answers: mainPageAnswers() });
 
 pageTest('the logo rests at its first frame (the 8 px glow), focused again it pulses from that frame', async ({ page }) => {
