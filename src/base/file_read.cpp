@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fd.hpp"
+
 namespace tavrix::base {
 
 namespace {
@@ -20,11 +22,6 @@ FileRead failed(FileRead::Status status, int err) {
     out.error = err ? sys_error(err) : std::error_code();
     return out;
 }
-
-struct Fd {
-    int fd;
-    ~Fd() { ::close(fd); }
-};
 
 }  // namespace
 
@@ -39,7 +36,7 @@ FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_by
         const int err = errno;
         return failed(err == ENOENT ? FileRead::Status::Missing : FileRead::Status::Error, err);
     }
-    const Fd closer{fd};
+    const Fd closer(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0) return failed(FileRead::Status::Error, errno);
     if (S_ISDIR(st.st_mode)) return failed(FileRead::Status::NotRegular, EISDIR);

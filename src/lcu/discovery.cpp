@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/fd.hpp"
 #include "base/file_read.hpp"
 #include "base/utf8.hpp"
 #include "host/app_handle.hpp"
@@ -117,20 +118,9 @@ bool read_rest(int fd, std::string& out) {
     }
 }
 
-// A descriptor, closed on every way out of its scope (a throw included).
-struct Fd {
-    int fd;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // The whole file (opened relative to `dir`), or none. Small files of /proc.
 std::optional<std::string> read_small_file(int dir, const char* name) {
-    const Fd file{::openat(dir, name, O_RDONLY | O_CLOEXEC)};
+    const base::Fd file(::openat(dir, name, O_RDONLY | O_CLOEXEC));
     const int fd = file.fd;
     if (fd < 0) return std::nullopt;
     std::string out;
@@ -142,7 +132,7 @@ std::optional<std::string> read_small_file(int dir, const char* name) {
 // A process's command line, read only as far as its first entry (argv[0]) unless that names the client: the walk
 // reads most processes with one read. None when unreadable or empty, or when argv[0] is another program.
 std::optional<std::string> read_client_cmdline(int dir, const char* name) {
-    const Fd file{::openat(dir, name, O_RDONLY | O_CLOEXEC)};
+    const base::Fd file(::openat(dir, name, O_RDONLY | O_CLOEXEC));
     const int fd = file.fd;
     if (fd < 0) return std::nullopt;
     std::string out;
