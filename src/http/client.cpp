@@ -1,20 +1,16 @@
 #include "http/client.hpp"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
-#include <boost/asio/associated_cancellation_slot.hpp>
-#include <boost/asio/associated_executor.hpp>
-#include <boost/asio/async_result.hpp>
-#include <boost/asio/cancellation_type.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <curl/curl.h>
 #include <pthread.h>
 
@@ -61,6 +57,23 @@ std::string error_text(CURLcode code, const char* detail) {
     return text;
 }
 
+// The libcurl that has every option a request relies on: the protocol limit (7.85.0) and the hook that refuses a
+// resend (7.80.0).
+constexpr unsigned kCurlVersionNeeded = 0x075500;
+constexpr const char* kCurlVersionNeededText = "7.85.0";
+
+// Why this libcurl cannot serve a client, or none.
+std::optional<std::string> missing_curl_feature() {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    if (!info || info->version_num < kCurlVersionNeeded)
+        return std::string("libcurl ") + kCurlVersionNeededText + " or later is required (this is " +
+               (info && info->version ? info->version : "unknown") + ")";
+    return std::nullopt;
+}
+
+// The pause after a turn of the transfer loop that curl could not take.
+constexpr std::chrono::milliseconds kFailedTurnPause{100};
+
 }  // namespace
 
 void set_test_hooks(std::optional<TestHooks> hooks) {
@@ -80,8 +93,10 @@ struct Transfer {
     std::uint64_t max_body = kDefaultMaxBodyBytes;
     // Times curl was about to send the request: a second time is its own resend on a new connection.
     int sends = 0;
-    // Why a callback stopped the transfer, told in place of curl's text.
-    enum class Stop : std::uint8_t { None, BodyBound, OutOfMemory, Resend } stopped = Stop::None;
+    // Statuses answered from their status line and headers alone.
+    std::vector<std::uint16_t> unread_body_statuses;
+    // Why a callback stopped the transfer, told in place of curl's text (HeadersOnly: not a failure).
+    enum class Stop : std::uint8_t { None, BodyBound, OutOfMemory, Resend, HeadersOnly } stopped = Stop::None;
     char errbuf[CURL_ERROR_SIZE] = {};
     std::optional<Result<Response, std::string>> result;
     rt::detail::WaiterPtr waiter;
@@ -99,7 +114,8 @@ std::string failure_text(const Transfer& t, CURLcode code) {
         case Transfer::Stop::BodyBound: return "answer larger than " + std::to_string(t.max_body) + " bytes";
         case Transfer::Stop::OutOfMemory: return "out of memory";
         case Transfer::Stop::Resend: return std::string(kResentRefused);
-        case Transfer::Stop::None: break;
+        case Transfer::Stop::None:
+        case Transfer::Stop::HeadersOnly: break;
     }
     return error_text(code, t.errbuf);
 }
@@ -112,27 +128,45 @@ struct HttpClient::Engine {
     std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
     curl_slist* connect_to = nullptr;
     std::thread thread;
+    // Test hook: answers in place of curl_multi_poll.
+    std::function<CURLMcode()> poll_override;
 
     std::mutex m;
+    std::condition_variable woken;  // beside curl's wake-up, for the pause after a failed turn
     std::deque<std::shared_ptr<Transfer>> incoming;
-    bool stopping = false;
+    bool stopping = false;    // the thread ends at its next turn
+    bool closed = false;      // no request is taken any more
+    bool cancel_all = false;  // every transfer ends at the next turn
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> running;
     std::atomic<bool> cancel_pending{false};
     std::atomic<std::uint64_t> connects{0};
 
-    void submit(std::shared_ptr<Transfer> t) {
-        {
-            std::lock_guard lk(m);
-            incoming.push_back(std::move(t));
-        }
+    // False once the client is shut down. Woken under the lock, while the multi handle surely exists.
+    bool submit(std::shared_ptr<Transfer> t) {
+        std::lock_guard lk(m);
+        if (closed) return false;
+        incoming.push_back(std::move(t));
         curl_multi_wakeup(multi);
+        woken.notify_one();
+        return true;
     }
 
     // Ends the transfer at its next turn of the loop, from any thread.
     void cancel(Transfer& t) {
         t.cancelled = true;
         cancel_pending = true;
+        std::lock_guard lk(m);
         curl_multi_wakeup(multi);
+        woken.notify_one();
+    }
+
+    // Refuses new requests and ends every transfer with "request cancelled"; their tasks resume.
+    void shut_down() {
+        std::lock_guard lk(m);
+        closed = true;
+        cancel_all = true;
+        curl_multi_wakeup(multi);
+        woken.notify_one();
     }
 
     void finish_cancelled() {
@@ -142,7 +176,21 @@ struct HttpClient::Engine {
         for (CURL* easy : ended) finish(easy, CURLE_ABORTED_BY_CALLBACK, true);
     }
 
-    void finish(CURL* easy, CURLcode code, bool cancelled = false) {
+    // Ends every transfer with `error`, or as cancelled when it is empty.
+    void finish_all(const std::string& error) {
+        std::deque<std::shared_ptr<Transfer>> waiting;
+        {
+            std::lock_guard lk(m);
+            waiting.swap(incoming);
+        }
+        // Never added to the multi handle: removing them there is a no-op.
+        for (auto& t : waiting) running.emplace(t->easy, std::move(t));
+        std::vector<CURL*> ended;
+        for (const auto& [easy, t] : running) ended.push_back(easy);
+        for (CURL* easy : ended) finish(easy, CURLE_ABORTED_BY_CALLBACK, error.empty(), error);
+    }
+
+    void finish(CURL* easy, CURLcode code, bool cancelled = false, const std::string& error = {}) {
         auto it = running.find(easy);
         if (it == running.end()) return;
         auto t = std::move(it->second);
@@ -152,11 +200,15 @@ struct HttpClient::Engine {
         if (curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &opened) == CURLE_OK && opened > 0)
             connects += static_cast<std::uint64_t>(opened);
         if (cancelled) {
-            t->result.emplace(Err{std::string("request cancelled")});
-        } else if (code == CURLE_OK) {
-            long status = 0;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-            t->response.status = static_cast<std::uint16_t>(status);
+            t->result.emplace(Err{std::string(kRequestCancelled)});
+        } else if (!error.empty()) {
+            t->result.emplace(Err{error});
+        } else if (code == CURLE_OK || t->stopped == Transfer::Stop::HeadersOnly) {
+            if (code == CURLE_OK) {
+                long status = 0;
+                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+                t->response.status = static_cast<std::uint16_t>(status);
+            }
             t->result.emplace(std::move(t->response));
         } else if (t->headers_done) {
             // The status and headers arrived; the body did not.
@@ -171,12 +223,22 @@ struct HttpClient::Engine {
         if (waiter) waiter->fire();
     }
 
+    // After a turn that curl could not take: every transfer fails with curl's text, and the loop pauses before
+    // the next turn, so that a lasting failure does not spin.
+    void failed_turn(CURLMcode code) {
+        finish_all(std::string("transfer failed: ") + curl_multi_strerror(code));
+        std::unique_lock lk(m);
+        woken.wait_for(lk, kFailedTurnPause, [&] { return stopping || cancel_all; });
+    }
+
     void run() {
         for (;;) {
             std::deque<std::shared_ptr<Transfer>> batch;
+            bool end_all = false;
             {
                 std::lock_guard lk(m);
                 if (stopping) break;
+                end_all = std::exchange(cancel_all, false);
                 batch.swap(incoming);
             }
             for (auto& t : batch) {
@@ -186,31 +248,36 @@ struct HttpClient::Engine {
                     finish(easy, CURLE_FAILED_INIT);
                 }
             }
+            if (end_all) finish_all({});
             if (cancel_pending.exchange(false)) finish_cancelled();
             int still = 0;
-            curl_multi_perform(multi, &still);
+            if (const CURLMcode rc = curl_multi_perform(multi, &still); rc != CURLM_OK) {
+                failed_turn(rc);
+                continue;
+            }
             int left = 0;
             while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
                 if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
             }
             // Sleeps until a socket or one of curl's own timers needs a turn, or submit, cancel or stop wakes it.
-            curl_multi_poll(multi, nullptr, 0, INT_MAX, nullptr);
+            const CURLMcode rc = poll_override ? poll_override() : curl_multi_poll(multi, nullptr, 0, INT_MAX, nullptr);
+            if (rc != CURLM_OK) failed_turn(rc);
         }
-        for (auto& [easy, t] : running) curl_multi_remove_handle(multi, easy);
-        running.clear();  // the waiting tasks are dropped with their waiters
-        std::lock_guard lk(m);
-        incoming.clear();
+        // Whatever is left ends cancelled: the awaiting tasks resume (or, their runtime gone, stay dropped).
+        finish_all({});
     }
 
     void stop() {
         {
             std::lock_guard lk(m);
             stopping = true;
+            closed = true;
+            curl_multi_wakeup(multi);
+            woken.notify_one();
         }
-        curl_multi_wakeup(multi);
         if (!thread.joinable()) return;
-        // The last owner may be a completion that the transfer thread itself dropped (an executor that was shut
-        // down destroys what is posted to it): that thread then ends on its own, keeping the engine until it does.
+        // The last owner may be a task that the transfer thread resumed: the thread then ends on its own, keeping
+        // the engine until it does.
         if (thread.get_id() == std::this_thread::get_id()) thread.detach();
         else thread.join();
     }
@@ -225,6 +292,19 @@ struct HttpClient::Engine {
 HttpClient::HttpClient(ClientOptions options) : options_(std::move(options)) {}
 
 namespace {
+std::optional<std::string> set_required_options(CURL* e, Transfer* t);
+
+// Whether this libcurl takes the options every request needs, tried on a handle of its own.
+std::optional<std::string> probe_required_options() {
+    CURL* e = curl_easy_init();
+    if (!e) return std::string("failed to initialise curl");
+    Transfer probe;
+    probe.easy = e;
+    return set_required_options(e, &probe);
+}
+}  // namespace
+
+namespace {
 // No exception may cross curl's C frames: a lock that cannot be taken ends the process.
 void lock_share(CURL*, curl_lock_data data, curl_lock_access, void* user) noexcept {
     static_cast<HttpClient::Engine*>(user)->share_locks[static_cast<std::size_t>(data)].lock();
@@ -236,6 +316,10 @@ void unlock_share(CURL*, curl_lock_data data, void* user) noexcept {
 
 HttpClient::~HttpClient() {
     if (engine_) engine_->stop();
+}
+
+void HttpClient::shut_down() {
+    if (engine_) engine_->shut_down();
 }
 
 std::uint64_t HttpClient::connections_opened() const { return engine_ ? engine_->connects.load() : 0; }
@@ -255,8 +339,18 @@ Result<std::shared_ptr<HttpClient>, std::string> HttpClient::create(ClientOption
         if (!validate_header_value(options.user_agent)) return Err{std::string("invalid user agent")};
     }
 
+    if (auto missing = missing_curl_feature()) return Err{std::move(*missing)};
+    if (auto refused = probe_required_options()) return Err{std::move(*refused)};
+
+    std::function<CURLMcode()> poll_override;
+    {
+        std::lock_guard lk(g_hooks_mutex);
+        if (g_hooks && g_hooks->poll_result)
+            poll_override = [f = g_hooks->poll_result] { return static_cast<CURLMcode>(f()); };
+    }
     std::shared_ptr<HttpClient> client(new HttpClient(std::move(options)));
     auto engine = std::make_shared<Engine>();
+    engine->poll_override = std::move(poll_override);
     engine->multi = curl_multi_init();
     engine->share = curl_share_init();
     if (!engine->multi || !engine->share) return Err{std::string("failed to initialise curl")};
@@ -273,23 +367,16 @@ Result<std::shared_ptr<HttpClient>, std::string> HttpClient::create(ClientOption
     }
     client->engine_ = engine;
     Engine* raw = engine.get();
-    raw->thread = std::thread([engine = std::move(engine)] { engine->run(); });
+    try {
+        raw->thread = std::thread([engine = std::move(engine)] { engine->run(); });
+    } catch (const std::system_error& e) {
+        return Err{std::string("cannot start the transfer thread: ") + e.what()};
+    }
     pthread_setname_np(raw->thread.native_handle(), "tavrix-http");
     return client;
 }
 
 namespace {
-// Resumes an awaiting coroutine on its own executor.
-template <class H>
-struct HandlerWaiter final : rt::detail::Waiter {
-    explicit HandlerWaiter(H h) : handler(std::move(h)) {}
-    void fire() override {
-        auto ex = boost::asio::get_associated_executor(handler);
-        boost::asio::post(ex, std::move(handler));
-    }
-    H handler;
-};
-
 // Curl's callbacks stop the transfer by answering less than they were given; nothing may be thrown through curl.
 size_t on_body(char* data, size_t size, size_t count, void* user) noexcept {
     auto* t = static_cast<Transfer*>(user);
@@ -326,6 +413,17 @@ int before_send(void* user, char*, char*, int, int) noexcept {
     return CURL_PREREQFUNC_OK;
 }
 
+// The options without which a request is not sent: only HTTP and HTTPS, and the hook that refuses a resend. The
+// error text, or none.
+std::optional<std::string> set_required_options(CURL* e, Transfer* t) {
+    if (curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK)
+        return std::string("libcurl refused the protocol limit");
+    if (curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &before_send) != CURLE_OK ||
+        curl_easy_setopt(e, CURLOPT_PREREQDATA, t) != CURLE_OK)
+        return std::string("libcurl refused the hook that keeps a request from being sent twice");
+    return std::nullopt;
+}
+
 size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
     auto* t = static_cast<Transfer*>(user);
     try {
@@ -354,7 +452,14 @@ size_t read_header(Transfer* t, char* data, size_t size, size_t count) {
         return size * count;
     }
     if (line.empty()) {
-        if (t->status_seen) t->headers_done = true;
+        if (!t->status_seen) return size * count;
+        t->headers_done = true;
+        // Complete without its body: the transfer stops here, before curl waits for any of it.
+        if (std::find(t->unread_body_statuses.begin(), t->unread_body_statuses.end(), t->response.status) !=
+            t->unread_body_statuses.end()) {
+            t->stopped = Transfer::Stop::HeadersOnly;
+            return 0;
+        }
         return size * count;
     }
     const auto colon = line.find(':');
@@ -384,7 +489,8 @@ std::string host_of(const std::string& url) {
 }  // namespace
 
 Task<Result<Response, std::string>> HttpClient::send(Request request) {
-    auto self = shared_from_this();
+    // The task keeps the engine, not the client: after the wait below nothing of the client is touched.
+    std::shared_ptr<Engine> engine = engine_;
     auto t = std::make_shared<Transfer>();
     t->easy = curl_easy_init();
     if (!t->easy) co_return Err{std::string("failed to create a curl handle")};
@@ -416,7 +522,7 @@ Task<Result<Response, std::string>> HttpClient::send(Request request) {
     }
 
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (auto refused = set_required_options(e, t.get())) co_return Err{std::move(*refused)};
     curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -426,10 +532,9 @@ Task<Result<Response, std::string>> HttpClient::send(Request request) {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     t->max_body = request.max_body_bytes.value_or(options_.max_body_bytes);
+    t->unread_body_statuses = std::move(request.unread_body_statuses);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &on_header);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &before_send);
-    curl_easy_setopt(e, CURLOPT_PREREQDATA, t.get());
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     // Concurrent requests to one host wait to share an HTTP/2 connection rather than each opening their own.
     curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
@@ -461,24 +566,21 @@ Task<Result<Response, std::string>> HttpClient::send(Request request) {
     }
 
     // A cancellation of the awaiting operation (terminal, partial or total) ends the transfer with an error.
-    Engine* engine = engine_.get();
-    co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(
-        [&](auto handler) {
-            using H = decltype(handler);
-            auto slot = boost::asio::get_associated_cancellation_slot(handler);
-            if (slot.is_connected()) {
-                slot.assign([client = weak_from_this(), transfer = std::weak_ptr<Transfer>(t)](
-                                boost::asio::cancellation_type type) {
-                    if (type == boost::asio::cancellation_type::none) return;
-                    auto c = client.lock();
-                    auto tr = transfer.lock();
-                    if (c && tr) c->engine_->cancel(*tr);
-                });
-            }
-            t->waiter = std::make_unique<HandlerWaiter<H>>(std::move(handler));
-            engine->submit(t);
-        },
-        boost::asio::use_awaitable);
+    // (Named, not temporaries of the co_await: g++ 12 may destroy such temporaries twice.)
+    std::function<void(rt::detail::WaiterPtr)> park = [&t, &engine](rt::detail::WaiterPtr w) {
+        t->waiter = std::move(w);
+        if (!engine->submit(t)) {
+            t->result.emplace(Err{std::string(kRequestCancelled)});
+            std::exchange(t->waiter, nullptr)->fire();
+        }
+    };
+    std::function<void()> on_cancel = [weak_engine = std::weak_ptr<Engine>(engine),
+                                       weak_transfer = std::weak_ptr<Transfer>(t)] {
+        auto en = weak_engine.lock();
+        auto tr = weak_transfer.lock();
+        if (en && tr) en->cancel(*tr);
+    };
+    co_await rt::detail::suspend(std::move(park), std::move(on_cancel));
     co_return std::move(*t->result);
 }
 

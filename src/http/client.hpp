@@ -8,11 +8,12 @@
 //
 // Each client owns a transfer thread (curl's multi interface) and a connection pool: requests are awaited from
 // coroutines without holding a worker, and connections (with their TLS sessions) are reused per host. Redirects are
-// never followed and paths are sent exactly as given (no dot-segment removal). A request is sent at most once: when a
+// never followed and paths are sent exactly as given (no dot-segment removal). Requires libcurl 7.85.0 or later. A request is sent at most once: when a
 // kept-alive connection closes after taking it and before any answer, the request fails instead of being sent again
 // on a new connection (the error kResentRefused).
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -79,6 +80,9 @@ struct Request {
     std::optional<std::string> body;
     // In place of the client's max_body_bytes for this request (a download known to be larger).
     std::optional<std::uint64_t> max_body_bytes;
+    // Statuses whose body is not read: once their status line and headers are in, the answer is complete, with
+    // an empty body, whatever the body does.
+    std::vector<std::uint16_t> unread_body_statuses;
 
     static Request get(std::string url) { return make(Method::Get, std::move(url)); }
     static Request make(Method m, std::string url) {
@@ -147,10 +151,15 @@ struct ClientOptions {
 inline constexpr std::string_view kResentRefused =
     "connection closed before any answer; the request is not sent again";
 
+// The error of a request that its task, its client's shut-down or its client's end cancelled.
+inline constexpr std::string_view kRequestCancelled = "request cancelled";
+
 // A process-wide test setting merged into every client created after it is set. Never set by the program.
 struct TestHooks {
     std::vector<std::string> connect_to;
     std::string extra_ca_file;
+    // Called in place of the transfer loop's wait for work; a non-zero answer is curl's multi error code.
+    std::function<int()> poll_result;
 };
 void set_test_hooks(std::optional<TestHooks> hooks);
 
@@ -162,10 +171,15 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Sends one request. An error means no status arrived (connection, TLS, timeout); a status whose body was
-    // cut short or passed the body bound gives a Response with body_error set.
+    // Sends one request. An error means no status arrived (connection, TLS, timeout, kRequestCancelled); a status
+    // whose body was cut short or passed the body bound gives a Response with body_error set. The task may outlive
+    // the client: destroying the client ends its requests as cancelled.
     Task<Result<Response, std::string>> send(Request request);
     Task<Result<Response, std::string>> get(std::string url) { return send(Request::get(std::move(url))); }
+
+    // Ends every request in flight as cancelled (their tasks resume with kRequestCancelled) and refuses every
+    // later one at once. From any thread; does not wait.
+    void shut_down();
 
     const ClientOptions& options() const { return options_; }
     // Connections opened so far (each a TCP connect and, for HTTPS, a TLS handshake).

@@ -124,6 +124,8 @@ Task<ApiResult<std::string>> RiotClient::request(std::string url) {
                    {{"url", url}, {"attempt", attempt + 1}, {"max", kMaxAttempts}});
         auto req = http::Request::get(url);
         if (send_key) req.header(std::string(kKeyHeader), api_key_);
+        // A rate-limit answer is read from its status and headers: its body, however slow, is not waited for.
+        req.unread_body_statuses = {429};
         auto sent = co_await http_->send(std::move(req));
         if (!sent.ok()) {
             if (attempt + 1 < kMaxAttempts) {

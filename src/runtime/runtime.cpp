@@ -1,11 +1,18 @@
 #include "runtime/runtime.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <thread>
 
+#include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/cancellation_type.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/execution/context.hpp>
+#include <boost/asio/execution_context.hpp>
+#include <boost/asio/query.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -20,22 +27,109 @@ namespace tavrix::rt {
 
 namespace detail {
 namespace {
-template <class H>
-struct HandlerWaiter final : Waiter {
-    explicit HandlerWaiter(H h) : handler(std::move(h)) {}
-    void fire() override {
-        auto ex = asio::get_associated_executor(handler);
-        asio::post(ex, std::move(handler));
-    }
-    H handler;
+
+// The waiters of one execution context. Until it closes, a waiter posts its handler there under the gate's lock;
+// when the context shuts down the gate closes and every handler still waiting is destroyed at that moment, while
+// the context can still take what their destruction posts. After that no handler of this context exists.
+struct Gate {
+    std::mutex m;
+    bool closed = false;
+    struct Link* waiting = nullptr;
 };
+
+struct Link {
+    Link* prev = nullptr;
+    Link* next = nullptr;
+    // Destroys the handler (the gate's lock held).
+    virtual void drop() = 0;
+    virtual ~Link() = default;
+};
+
+void link(Gate& g, Link& l) {
+    l.prev = nullptr;
+    l.next = g.waiting;
+    if (g.waiting) g.waiting->prev = &l;
+    g.waiting = &l;
+}
+
+void unlink(Gate& g, Link& l) {
+    if (l.prev) l.prev->next = l.next;
+    else if (g.waiting == &l) g.waiting = l.next;
+    if (l.next) l.next->prev = l.prev;
+    l.prev = l.next = nullptr;
+}
+
+class GateService final : public asio::execution_context::service {
+public:
+    using key_type = GateService;
+    static inline asio::execution_context::id id;
+    explicit GateService(asio::execution_context& ctx) : service(ctx), gate(std::make_shared<Gate>()) {}
+
+    // Runs before the context destroys what is queued in it (services shut down in reverse order of creation,
+    // and this one comes after the scheduler), or earlier, once the context's threads have ended.
+    void shutdown() override { close(); }
+    void close() {
+        std::lock_guard lk(gate->m);
+        gate->closed = true;
+        while (Link* l = gate->waiting) {
+            unlink(*gate, *l);
+            l->drop();
+        }
+    }
+
+    const std::shared_ptr<Gate> gate;
+};
+
+template <class H>
+struct HandlerWaiter final : Waiter, Link {
+    HandlerWaiter(std::shared_ptr<Gate> g, H h) : gate(std::move(g)), handler(std::move(h)) {
+        std::lock_guard lk(gate->m);
+        if (gate->closed) handler.reset();
+        else link(*gate, *this);
+    }
+    ~HandlerWaiter() override {
+        std::lock_guard lk(gate->m);
+        if (!handler) return;
+        unlink(*gate, *this);
+        handler.reset();
+    }
+    void fire() override {
+        std::lock_guard lk(gate->m);
+        if (!handler) return;
+        unlink(*gate, *this);
+        auto ex = asio::get_associated_executor(*handler);
+        asio::post(ex, std::move(*handler));
+        handler.reset();
+    }
+    bool pending() const override {
+        std::lock_guard lk(gate->m);
+        return handler.has_value();
+    }
+    void drop() override { handler.reset(); }
+
+    const std::shared_ptr<Gate> gate;
+    std::optional<H> handler;
+};
+
 }  // namespace
 
-Task<void> suspend(std::function<void(WaiterPtr)> park) {
+// Closes the gate of a context whose threads have ended: its waiting tasks are dropped now.
+void close_gate(asio::execution_context& ctx) { asio::use_service<GateService>(ctx).close(); }
+
+Task<void> suspend(std::function<void(WaiterPtr)> park, std::function<void()> on_cancel) {
+    auto ex = co_await asio::this_coro::executor;
+    std::shared_ptr<Gate> gate = asio::use_service<GateService>(asio::query(ex, asio::execution::context)).gate;
     co_await asio::async_initiate<const asio::use_awaitable_t<>&, void()>(
-        [&park](auto handler) {
+        [&park, &on_cancel, &gate](auto handler) {
             using H = decltype(handler);
-            park(std::make_unique<HandlerWaiter<H>>(std::move(handler)));
+            if (on_cancel) {
+                auto slot = asio::get_associated_cancellation_slot(handler);
+                if (slot.is_connected())
+                    slot.assign([cancel = std::move(on_cancel)](asio::cancellation_type type) {
+                        if (type != asio::cancellation_type::none) cancel();
+                    });
+            }
+            park(std::make_unique<HandlerWaiter<H>>(std::move(gate), std::move(handler)));
         },
         asio::use_awaitable);
 }
@@ -44,11 +138,44 @@ Task<void> suspend(std::function<void(WaiterPtr)> park) {
 // ---- Runtime ----
 
 struct Runtime::Impl {
-    Impl(std::size_t w, std::size_t b) : workers(w), blocking(b), worker_count(w) {}
+    Impl(std::size_t w, std::size_t b) : worker_count(w), workers(w), blocking(b) {}
+
+    // Counted by the tasks' completion tokens, which go with the task's frame: declared before the pools, so
+    // still here while the pools destroy what is left.
+    mutable std::mutex live_m;
+    std::condition_variable live_changed;
+    std::size_t live = 0;
+    std::atomic<bool> stopping{false};
+    std::mutex stop_m;
+    bool stopped = false;  // the pools' threads are joined
+    std::size_t worker_count;
+
     asio::thread_pool workers;
     asio::thread_pool blocking;
-    std::size_t worker_count;
 };
+
+namespace {
+// Held by a task's completion handler: the task counts as live until the handler is run or destroyed.
+class LiveToken {
+public:
+    explicit LiveToken(Runtime::Impl* impl) : impl_(impl) {
+        std::lock_guard lk(impl_->live_m);
+        ++impl_->live;
+    }
+    LiveToken(LiveToken&& o) noexcept : impl_(std::exchange(o.impl_, nullptr)) {}
+    LiveToken(const LiveToken&) = delete;
+    LiveToken& operator=(const LiveToken&) = delete;
+    LiveToken& operator=(LiveToken&&) = delete;
+    ~LiveToken() {
+        if (!impl_) return;
+        std::lock_guard lk(impl_->live_m);
+        if (--impl_->live == 0) impl_->live_changed.notify_all();
+    }
+
+private:
+    Runtime::Impl* impl_;
+};
+}  // namespace
 
 std::size_t default_worker_count(unsigned hardware_threads) {
     return std::clamp<std::size_t>(hardware_threads, 2, 4);
@@ -65,10 +192,36 @@ Runtime::Runtime(std::size_t workers, std::size_t blocking_threads)
     : impl_(std::make_unique<Impl>(default_workers(workers), std::max<std::size_t>(1, blocking_threads))) {}
 
 Runtime::~Runtime() {
+    stop();
+    // The blocking pool goes first: destroying its queued work destroys waiters whose tasks belong to the workers,
+    // which still take what that posts. Then the workers' gate drops every task still waiting, wherever its waiter
+    // is, and the pool destroys what is queued.
+    impl_.reset();
+}
+
+void Runtime::stop(std::chrono::milliseconds grace) {
+    std::lock_guard once(impl_->stop_m);
+    impl_->stopping = true;
+    if (impl_->stopped) return;
+    if (grace.count() > 0) {
+        std::unique_lock lk(impl_->live_m);
+        impl_->live_changed.wait_for(lk, grace, [&] { return impl_->live == 0; });
+    }
     impl_->blocking.stop();
     impl_->workers.stop();
     impl_->blocking.join();
     impl_->workers.join();
+    // No thread runs a task any more: every task still waiting is dropped, so that nothing is posted into the
+    // stopped pools from here on, and a lock released later passes over the dropped waiters.
+    detail::close_gate(impl_->workers);
+    impl_->stopped = true;
+}
+
+bool Runtime::stopping() const { return impl_->stopping.load(); }
+
+std::size_t Runtime::live_tasks() const {
+    std::lock_guard lk(impl_->live_m);
+    return impl_->live;
 }
 
 asio::any_io_executor Runtime::executor() { return impl_->workers.get_executor(); }
@@ -76,7 +229,8 @@ asio::any_io_executor Runtime::executor() { return impl_->workers.get_executor()
 std::size_t Runtime::worker_count() const { return impl_->worker_count; }
 
 void Runtime::spawn(Task<void> task) {
-    asio::co_spawn(impl_->workers.get_executor(), std::move(task), [](std::exception_ptr e) {
+    if (impl_->stopping.load()) return;
+    asio::co_spawn(impl_->workers.get_executor(), std::move(task), [token = LiveToken(impl_.get())](std::exception_ptr e) {
         if (!e) return;
         try {
             std::rethrow_exception(e);
@@ -262,6 +416,8 @@ void AsyncMutex::release() {
     detail::WaiterPtr next;
     {
         std::lock_guard lk(m_);
+        // A waiter dropped with its stopped runtime takes nothing: its frame is gone or going.
+        while (!waiters_.empty() && !waiters_.front().waiter->pending()) waiters_.pop_front();
         if (waiters_.empty()) {
             locked_ = false;
             return;
@@ -278,6 +434,11 @@ void AsyncMutex::release() {
 void AsyncRwLock::grant_locked(std::vector<detail::WaiterPtr>& wake) {
     while (!queue_.empty() && !writer_) {
         auto& head = queue_.front();
+        // A waiter dropped with its stopped runtime takes nothing: its frame is gone or going.
+        if (!head.waiter->pending()) {
+            queue_.pop_front();
+            continue;
+        }
         if (head.write) {
             if (readers_ != 0) break;
             writer_ = true;

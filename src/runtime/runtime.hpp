@@ -29,14 +29,20 @@ using Task = boost::asio::awaitable<T>;
 namespace rt {
 
 namespace detail {
-// A suspended task waiting for a wake-up; fire() resumes it on its own executor.
+// A suspended task waiting for a wake-up; fire() resumes it on its own executor, from any thread. Once the
+// task's runtime has stopped, the task is dropped with it: fire() and destroying the waiter then do nothing, so a
+// waiter may outlive its runtime (an HTTP transfer that ends later, a lock released later).
 struct Waiter {
     virtual ~Waiter() = default;
     virtual void fire() = 0;
+    // False once fired or dropped: no task waits on it any more.
+    virtual bool pending() const = 0;
 };
 using WaiterPtr = std::unique_ptr<Waiter>;
 // Suspends the calling task; `park` receives the waiter (on the calling thread) and must arrange for it to fire.
-Task<void> suspend(std::function<void(WaiterPtr)> park);
+// `on_cancel`, when given, is called when the awaiting operation is cancelled (on the thread that cancels it), and
+// must then make the waiter fire soon.
+Task<void> suspend(std::function<void(WaiterPtr)> park, std::function<void()> on_cancel = {});
 }  // namespace detail
 
 // The workers a runtime starts by default: the hardware threads, but at least two and at most four. Tasks never
@@ -47,14 +53,17 @@ class Runtime {
 public:
     // workers == 0: default_worker_count() of the machine's hardware threads.
     explicit Runtime(std::size_t workers = 0, std::size_t blocking_threads = 4);
-    ~Runtime();  // stops the pools and joins their threads
+    // stop(), then frees the pools: the tasks still suspended are dropped (their frames destroyed here, while the
+    // pools still exist), whoever holds their waiters.
+    ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
     boost::asio::any_io_executor executor();
     std::size_t worker_count() const;
 
-    // Starts a task without waiting for it; an exception escaping it is logged.
+    // Starts a task without waiting for it; an exception escaping it is logged. Once stopping, the task is
+    // dropped unstarted.
     void spawn(Task<void> task);
     // Starts a task; the future gets its value or exception.
     template <class T>
@@ -66,6 +75,15 @@ public:
     // Runs a blocking function on the blocking pool; the awaiting task resumes on a worker.
     template <class F>
     Task<std::invoke_result_t<F>> run_blocking(F f);
+
+    // Takes no new task, lets the running ones end for up to `grace` (waiting on the calling thread, which must
+    // not be a worker), then stops both pools and joins their threads. The pools stay allocated until the destructor,
+    // which drops what is left. Idempotent.
+    void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
+    // True from the start of stop(): loops end instead of going round again.
+    bool stopping() const;
+    // Tasks started and not yet ended or dropped.
+    std::size_t live_tasks() const;
 
     struct Impl;
 

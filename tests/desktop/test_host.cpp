@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!connect_to.empty() || !ca_file.empty()) tavrix::http::set_test_hooks(tavrix::http::TestHooks{connect_to, ca_file});
+    if (!connect_to.empty() || !ca_file.empty()) tavrix::http::set_test_hooks(tavrix::http::TestHooks{connect_to, ca_file, {}});
     options.page_api_script = [theme, report_cards, walk, page_script, drive](std::string_view api) {
         return wrap_page_api(api, theme, report_cards, walk, page_script, drive);
     };

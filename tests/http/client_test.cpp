@@ -1,4 +1,7 @@
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "http/client.hpp"
@@ -554,4 +558,127 @@ TEST_F(HttpClientTest, AClientWithoutCurlHeadersSendsOnlyTheRequestsAndItsOwn) {
     auto unpacked = send(*usual, http::Request::get(url("/packed")));
     ASSERT_TRUE(unpacked.ok()) << unpacked.error();
     EXPECT_EQ(unpacked->body, "plain");
+}
+
+namespace {
+// A task that sends one request through a client it does not own.
+Task<Result<http::Response, std::string>> send_through(http::HttpClient& c, std::string u) { co_return co_await c.get(u); }
+}  // namespace
+
+// The transfer ends (here by its timeout) after the runtime its task belongs to is gone: the task was dropped with
+// the runtime, and the completion is posted nowhere.
+TEST_F(HttpClientTest, ARuntimeEndedWithARequestInFlightDropsItsTask) {
+    server.route(kHost, "/never", {Reply::status(200, "late").after(30s)});
+    server.route(kHost, "/ok", {Reply::status(200, "ok")});
+    http::ClientOptions options;
+    options.timeout = 1500ms;
+    auto client = make(options);
+    ASSERT_TRUE(client);
+    std::atomic<bool> resumed{false};
+    std::weak_ptr<int> frame;
+    {
+        rt::Runtime ending(2);
+        auto held = std::make_shared<int>(0);
+        frame = held;
+        ending.spawn([](std::shared_ptr<http::HttpClient> c, std::string u, std::shared_ptr<int>,
+                        std::atomic<bool>& r) -> Task<void> {
+            (void)co_await c->get(u);
+            r = true;
+        }(client, url("/never"), std::move(held), resumed));
+        for (int i = 0; i < 500 && server.request_count() == 0; ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(server.request_count(), 1u);
+        std::this_thread::sleep_for(300ms);
+    }
+    EXPECT_TRUE(frame.expired());
+    std::this_thread::sleep_for(1500ms);  // past the timeout: the transfer has ended into the runtime that is gone
+    EXPECT_FALSE(resumed.load());
+    auto again = send(*client, http::Request::get(url("/ok")));
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(again->body, "ok");
+}
+
+TEST_F(HttpClientTest, AClientEndedOrShutDownWithRequestsInFlightResumesThemCancelled) {
+    server.route(kHost, "/never", {Reply::status(200, "late").after(30s)});
+    const int threads_before = transfer_threads();
+    for (const bool destroy : {true, false}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "shut down");
+        server.clear_requests();
+        auto client = make();
+        ASSERT_TRUE(client);
+        auto first = runtime.spawn_future(send_through(*client, url("/never")));
+        auto second = runtime.spawn_future(send_through(*client, url("/never")));
+        for (int i = 0; i < 500 && server.request_count() < 2; ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(server.request_count(), 2u);
+        const auto start = std::chrono::steady_clock::now();
+        if (destroy) client.reset();
+        else client->shut_down();
+        for (auto* f : {&first, &second}) {
+            ASSERT_EQ(f->wait_for(5s), std::future_status::ready);
+            auto r = f->get();
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error(), http::kRequestCancelled);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+        if (!destroy) {
+            // Later requests are refused at once, without being sent.
+            auto later = send(*client, http::Request::get(url("/never")));
+            ASSERT_FALSE(later.ok());
+            EXPECT_EQ(later.error(), http::kRequestCancelled);
+            EXPECT_EQ(server.request_count(), 2u);
+            client.reset();
+        }
+    }
+    EXPECT_EQ(transfer_threads(), threads_before);
+}
+
+// A status answered from its status line and headers: the body that never comes is not waited for.
+TEST_F(HttpClientTest, AStatusWhoseBodyIsNotReadIsAnsweredWhenItsHeadersAreIn) {
+    server.route(kHost, "/busy", {Reply::status(429, "{}").header("Retry-After", "7").stall()});
+    http::ClientOptions options;
+    options.timeout = 10s;
+    auto client = make(options);
+    ASSERT_TRUE(client);
+    auto request = http::Request::get(url("/busy"));
+    request.unread_body_statuses = {429};
+    const auto start = std::chrono::steady_clock::now();
+    auto r = send(*client, std::move(request));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(r->status, 429);
+    EXPECT_EQ(r->headers.get("retry-after"), "7");
+    EXPECT_EQ(r->body, "");
+    EXPECT_FALSE(r->body_error.has_value());
+    // Other statuses still read their body.
+    server.route(kHost, "/fine", {Reply::status(200, "body")});
+    auto other = http::Request::get(url("/fine"));
+    other.unread_body_statuses = {429};
+    auto fine = send(*client, std::move(other));
+    ASSERT_TRUE(fine.ok()) << fine.error();
+    EXPECT_EQ(fine->body, "body");
+}
+
+// A wait for work that curl cannot take fails every transfer with curl's text, and the loop pauses between such
+// turns instead of spinning.
+TEST_F(HttpClientTest, ALastingFailureOfTheTransferLoopFailsRequestsWithoutSpinning) {
+    std::atomic<int> turns{0};
+    http::TestHooks hooks = server.test_hooks();
+    hooks.poll_result = [&turns] {
+        ++turns;
+        return static_cast<int>(CURLM_INTERNAL_ERROR);
+    };
+    std::shared_ptr<http::HttpClient> client;
+    {
+        test::ScopedTestHooks scoped(hooks);
+        auto c = http::HttpClient::create({});
+        ASSERT_TRUE(c.ok()) << c.error();
+        client = *c;
+    }
+    server.route(kHost, "/slow", {Reply::status(200, "late").after(2s)});
+    auto r = send(*client, http::Request::get(url("/slow")));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), std::string("transfer failed: ") + curl_multi_strerror(CURLM_INTERNAL_ERROR));
+    const int before = turns.load();
+    std::this_thread::sleep_for(1s);
+    EXPECT_LE(turns.load() - before, 15);  // a turn every 100 ms at most, not thousands
+    client.reset();
 }

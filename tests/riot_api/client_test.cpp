@@ -150,6 +150,11 @@ TEST_F(RiotClientTest, StatusAndRetryRules) {
         {"429 twice then 200", {r429("2"), r429("2"), Reply::json("{}")}, "ok:{}", 3, {2s, 2s}},
         {"429 three times", {r429("2"), r429("3"), r429("4")}, "err:Rate limited, retry after 4 seconds", 3,
          {2s, 3s}},
+        // answered from the status and headers: a body that never comes is not waited for
+        {"429 with stalled bodies twice then 200", {r429("2").stall(), r429("3").stall(), Reply::json("{}")}, "ok:{}",
+         3, {2s, 3s}},
+        {"429 with stalled bodies three times", {r429("2").stall(), r429("3").stall(), r429("4").stall()},
+         "err:Rate limited, retry after 4 seconds", 3, {2s, 3s}},
         {"Retry-After +5", {r429("+5"), Reply::json("{}")}, "ok:{}", 2, {5s}},
         {"Retry-After 5.0", {r429("5.0"), Reply::json("{}")}, "ok:{}", 2, {1s}},
         {"Retry-After absent", {r429(std::nullopt), Reply::json("{}")}, "ok:{}", 2, {1s}},

@@ -1,4 +1,7 @@
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <filesystem>
 #include <iterator>
 #include <vector>
@@ -114,4 +117,89 @@ TEST(Runtime, BlockingWorkDoesNotHoldAWorker) {
     EXPECT_EQ(runtime.block_on(answer()), 42);
     release.set_value();
     slow.get();
+}
+
+namespace {
+using namespace std::chrono_literals;
+
+// Parks the calling task until its waiter is taken from `slot` and fired.
+Task<void> park_in(std::shared_ptr<rt::detail::WaiterPtr> slot, std::shared_ptr<int> held, std::atomic<bool>& resumed) {
+    std::function<void(rt::detail::WaiterPtr)> park = [slot](rt::detail::WaiterPtr w) { *slot = std::move(w); };
+    co_await rt::detail::suspend(std::move(park));
+    resumed = true;
+    (void)held;
+}
+}  // namespace
+
+// A task whose waiter is held outside the runtime (as an HTTP transfer holds it) is dropped with the runtime: its
+// frame goes while the pools exist, and the waiter fired or destroyed later does nothing.
+TEST(Runtime, AWaiterHeldOutsideOutlivesItsRuntimeAndItsTaskIsDropped) {
+    for (const bool fire_after : {true, false}) {
+        SCOPED_TRACE(fire_after ? "fired after the runtime ended" : "destroyed after the runtime ended");
+        auto slot = std::make_shared<rt::detail::WaiterPtr>();
+        std::atomic<bool> resumed{false};
+        std::weak_ptr<int> frame;
+        {
+            rt::Runtime runtime(2);
+            auto held = std::make_shared<int>(0);
+            frame = held;
+            runtime.spawn(park_in(slot, std::move(held), resumed));
+            for (int i = 0; i < 500 && !*slot; ++i) std::this_thread::sleep_for(2ms);
+            ASSERT_TRUE(*slot);
+            EXPECT_TRUE((*slot)->pending());
+            EXPECT_EQ(runtime.live_tasks(), 1u);
+        }
+        EXPECT_TRUE(frame.expired());
+        ASSERT_TRUE(*slot);
+        EXPECT_FALSE((*slot)->pending());
+        if (fire_after) (*slot)->fire();
+        slot->reset();
+        EXPECT_FALSE(resumed.load());
+    }
+}
+
+TEST(Runtime, StopLetsTasksEndWithinTheGraceThenTakesNoneAndDropsTheRest) {
+    rt::Runtime runtime(2);
+    std::atomic<bool> finished{false};
+    runtime.spawn([](std::atomic<bool>& done) -> Task<void> {
+        co_await rt::system_clock()->sleep(30ms);
+        done = true;
+    }(finished));
+    // Waits on a lock that the test holds past the stop.
+    auto lock = std::make_shared<rt::AsyncMutex>();
+    auto held = lock->try_lock();
+    ASSERT_TRUE(held);
+    std::weak_ptr<int> waiting_frame;
+    {
+        auto token = std::make_shared<int>(0);
+        waiting_frame = token;
+        runtime.spawn([](std::shared_ptr<rt::AsyncMutex> m, std::shared_ptr<int>) -> Task<void> {
+            auto g = co_await m->lock();
+        }(lock, std::move(token)));
+    }
+    for (int i = 0; i < 500 && runtime.live_tasks() < 2; ++i) std::this_thread::sleep_for(2ms);
+    EXPECT_FALSE(runtime.stopping());
+
+    runtime.stop(300ms);
+    EXPECT_TRUE(runtime.stopping());
+    EXPECT_TRUE(finished.load());
+    EXPECT_EQ(runtime.live_tasks(), 1u);  // the waiter, dropped when the pools go
+
+    std::weak_ptr<int> unstarted;
+    {
+        auto token = std::make_shared<int>(0);
+        unstarted = token;
+        runtime.spawn([](std::shared_ptr<int>, std::atomic<bool>& done) -> Task<void> {
+            done = false;
+            co_return;
+        }(std::move(token), finished));
+    }
+    EXPECT_TRUE(unstarted.expired());
+    EXPECT_TRUE(finished.load());
+    EXPECT_EQ(runtime.live_tasks(), 1u);
+    EXPECT_FALSE(waiting_frame.expired());
+    runtime.stop();  // again: nothing more happens
+    // Released after the stop: the dropped waiter takes nothing.
+    held->unlock();
+    EXPECT_TRUE(lock->try_lock().has_value());
 }

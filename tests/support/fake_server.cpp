@@ -106,11 +106,16 @@ struct FakeServer::Impl {
                 beast::get_lowest_layer(stream).close();
                 co_return;
             }
-            if (reply.cut_body) {
+            if (reply.cut_body || reply.stall_body) {
                 std::string raw = "HTTP/1.1 " + http::status_text(reply.status_code) + "\r\n";
                 for (const auto& h : reply.headers) raw += h.name + ": " + h.value + "\r\n";
-                raw += "Content-Length: " + std::to_string(reply.body.size() + 100) + "\r\n\r\n" + reply.body;
+                raw += "Content-Length: " + std::to_string(reply.body.size() + 100) + "\r\n\r\n";
+                if (!reply.stall_body) raw += reply.body;
                 co_await asio::async_write(stream, asio::buffer(raw), asio::use_awaitable);
+                if (reply.stall_body) {
+                    asio::steady_timer forever(io, std::chrono::hours(1));
+                    co_await forever.async_wait(asio::use_awaitable);
+                }
                 beast::get_lowest_layer(stream).close();
                 co_return;
             }
@@ -239,7 +244,7 @@ http::TestHooks FakeServer::test_hooks() const {
     std::vector<std::string> hosts = riot_hosts();
     for (auto& h : service_hosts()) hosts.push_back(h);
     for (auto& h : impl_->options.extra_names) hosts.push_back(h);
-    return http::TestHooks{connect_to(hosts, impl_->options.tls ? 443 : 80), impl_->cert->ca_file};
+    return http::TestHooks{connect_to(hosts, impl_->options.tls ? 443 : 80), impl_->cert->ca_file, {}};
 }
 
 http::ClientOptions FakeServer::client_options(http::ClientOptions base) const {

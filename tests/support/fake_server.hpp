@@ -13,7 +13,8 @@
 // holds a "?" matches the whole target exactly; otherwise it matches the path before any query. A route answers
 // from its list of replies in order, the last one repeating; a handler route computes each reply. Unrouted requests
 // get 404 with a short JSON body. Replies can be delayed, cut off after the headers (body shorter than its
-// Content-Length) or dropped (the connection closes without an answer). Connections are kept alive; the server
+// Content-Length), stalled after the headers (the body never comes) or dropped (the connection closes without an
+// answer). Connections are kept alive; the server
 // counts accepted connections and TLS handshakes.
 //
 // drop_kept_alive(true): a peer that closes kept-alive connections under the client's feet. The first request on
@@ -48,6 +49,7 @@ struct Reply {
     std::chrono::milliseconds delay{0};  // before the answer is sent
     bool drop = false;                   // close the connection without answering
     bool cut_body = false;               // announce more body than is sent, then close
+    bool stall_body = false;             // send the status and headers, then nothing more while the server runs
 
     static Reply status(std::uint16_t code, std::string body = {}) {
         Reply r;
@@ -75,6 +77,10 @@ struct Reply {
     }
     Reply& cut() {
         cut_body = true;
+        return *this;
+    }
+    Reply& stall() {
+        stall_body = true;
         return *this;
     }
 };

@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!args->connect_to.empty() || !args->ca_file.empty())
-        http::set_test_hooks(http::TestHooks{args->connect_to, args->ca_file});
+        http::set_test_hooks(http::TestHooks{args->connect_to, args->ca_file, {}});
 
     std::optional<TempDataDir> temp;
     app::SetupOptions options;
