@@ -12,7 +12,8 @@ bool WindowEvents::on_window_event(std::string_view label, WindowEventKind kind,
         return true;
     }
     if (label == "overlay" && (kind == WindowEventKind::Moved || kind == WindowEventKind::Resized)) {
-        std::atomic<std::uint64_t>* counter = hooks_.overlay_save_generation ? hooks_.overlay_save_generation() : nullptr;
+        std::shared_ptr<std::atomic<std::uint64_t>> counter =
+            hooks_.overlay_save_generation ? hooks_.overlay_save_generation() : nullptr;
         if (!counter || !hooks_.spawn) return true;
         const std::uint64_t generation = counter->fetch_add(1) + 1;
         auto save = hooks_.save_overlay_geometry;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace tavrix::desktop {
@@ -16,9 +17,10 @@ inline constexpr std::chrono::milliseconds kOverlaySaveDelay{1000};
 struct WindowEventHooks {
     // Read without a lock on every close of "main".
     std::function<bool()> minimize_to_tray;
-    // The counter of overlay moves and resizes (nullptr while there is none).
-    std::function<std::atomic<std::uint64_t>*()> overlay_save_generation;
-    // Runs `work` off the UI thread after `delay` (zero: at once), without blocking the caller.
+    // The counter of overlay moves and resizes, held by the save it starts (nullptr while there is none).
+    std::function<std::shared_ptr<std::atomic<std::uint64_t>>()> overlay_save_generation;
+    // Runs `work` off the UI thread after `delay` (zero: at once), without blocking the caller. The hooks own what
+    // they use: `work` may run after the host has gone.
     std::function<void(std::chrono::milliseconds delay, std::function<void()> work)> spawn;
     // Saves the overlay's position and size; runs on the spawned work.
     std::function<void()> save_overlay_geometry;

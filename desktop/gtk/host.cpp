@@ -41,9 +41,16 @@ void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(dat
 
 }  // namespace
 
-GtkHost::GtkHost(const AppContext& context, Bridge& bridge, WindowEvents& events, std::filesystem::path data_dir,
-                 std::filesystem::path cache_dir, Autostart autostart)
-    : context_(context), bridge_(bridge), events_(events), autostart_(std::move(autostart)) {
+GtkHost::GtkHost(std::shared_ptr<const AppContext> context, std::shared_ptr<Bridge> bridge,
+                 std::shared_ptr<WindowEvents> events, std::filesystem::path data_dir, std::filesystem::path cache_dir,
+                 Autostart autostart)
+    : context_owner_(std::move(context)),
+      bridge_owner_(std::move(bridge)),
+      events_owner_(std::move(events)),
+      context_(*context_owner_),
+      bridge_(*bridge_owner_),
+      events_(*events_owner_),
+      autostart_(std::move(autostart)) {
     ui_thread = std::this_thread::get_id();
     gpu_painting_ = desktop::gpu_painting(kDriDir);
     if (!gpu_painting_) log::info(kHostTarget, "No GPU render node: pages are painted on the CPU");

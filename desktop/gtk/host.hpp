@@ -25,8 +25,10 @@ struct HostWindow;
 
 class GtkHost final : public host::AppHandle, public std::enable_shared_from_this<GtkHost> {
 public:
-    GtkHost(const AppContext& context, Bridge& bridge, WindowEvents& events, std::filesystem::path data_dir,
-            std::filesystem::path cache_dir, Autostart autostart);
+    // The host keeps what it is given for as long as it lives (tasks and posted calls may hold it past its owner).
+    GtkHost(std::shared_ptr<const AppContext> context, std::shared_ptr<Bridge> bridge,
+            std::shared_ptr<WindowEvents> events, std::filesystem::path data_dir, std::filesystem::path cache_dir,
+            Autostart autostart);
     ~GtkHost() override;
 
     // Runs `fn` on the GTK main thread (at once when called there). The host must be built on that thread.
@@ -70,6 +72,9 @@ private:
     void register_scheme();
     void quit(int code);
 
+    const std::shared_ptr<const AppContext> context_owner_;
+    const std::shared_ptr<Bridge> bridge_owner_;
+    const std::shared_ptr<WindowEvents> events_owner_;
     const AppContext& context_;
     Bridge& bridge_;
     WindowEvents& events_;

@@ -1,9 +1,12 @@
 // The program's run: logger, application context on its own thread, windows, bridge, tray, main loop.
 #include "desktop/gtk/program.hpp"
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,12 +19,9 @@
 #include "desktop/gtk/host.hpp"
 #include "desktop/plugins.hpp"
 #include "desktop/window_events.hpp"
-#include "app/command_table.hpp"
-#include "dispatch/dispatcher.hpp"
+#include "app/program.hpp"
 #include "game_monitor/overlays.hpp"
 #include "logging/log.hpp"
-#include "runtime/runtime.hpp"
-#include "app/setup.hpp"
 #include "state/state.hpp"
 #include "tavrix/build_config.hpp"
 
@@ -46,26 +46,39 @@ std::filesystem::path executable_path() {
 
 namespace tavrix::desktop {
 
+namespace {
+
+// Ends the main loop as the tray's Quit does.
+gboolean on_quit_signal(gpointer host) {
+    static_cast<GtkHost*>(host)->exit(0);
+    return G_SOURCE_CONTINUE;
+}
+
+// Runs what is still queued on the main context (calls posted by tasks that ended, window answers), so that it
+// lets go of what it holds; bounded, since the web views may keep queueing.
+void drain_main_context() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (g_main_context_pending(nullptr) && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, FALSE);
+}
+
+}  // namespace
+
 int run_program(const ProgramOptions& options) {
     if (!log::install(log::options_from_env())) fatal("Unable to install global subscriber");
     log::info("tavrix", "Tavrix starting");
 
-    rt::Runtime runtime;
-    std::shared_ptr<rt::Clock> clock = rt::system_clock();
-
-    state::Managed managed;
-    // The host, once it exists, for the window-event hooks.
-    std::shared_ptr<host::AppHandle> app_for_hooks;
+    // Owns the runtime, the state, the dispatcher and the hotkey threads; stopped below in its fixed order.
+    auto program = std::make_shared<app::Program>();
 
     // The application context, built on a thread with an 8 MiB stack.
-    std::optional<AppContext> context;
+    std::shared_ptr<AppContext> context;
     std::string context_error;
     switch (run_on_context_thread(
         [&] {
             const std::string page_api = options.page_api_script ? options.page_api_script(generated::page_api_script())
                                                                  : std::string(generated::page_api_script());
-            context.emplace(build_app_context(generated::asset_table(), page_api, generated::app_icon_png(),
-                                              generated::window_icon_rgba()));
+            context = std::make_shared<AppContext>(build_app_context(
+                generated::asset_table(), page_api, generated::app_icon_png(), generated::window_icon_rgba()));
         },
         context_error)) {
         case ContextThreadOutcome::Done: break;
@@ -76,59 +89,77 @@ int run_program(const ProgramOptions& options) {
             std::_Exit(101);
     }
 
-    WindowEvents events(WindowEventHooks{
+    // The hooks reach the program only while it exists, and hand its tasks what they need.
+    const std::weak_ptr<app::Program> weak = program;
+    auto events = std::make_shared<WindowEvents>(WindowEventHooks{
         // Until the setup hook registers the state, the default of the setting applies.
-        .minimize_to_tray = [&managed] {
-            auto s = managed.get();
-            return s ? s->minimize_to_tray.load() : true;
-        },
-        .overlay_save_generation = [&managed]() -> std::atomic<std::uint64_t>* {
-            auto s = managed.get();
-            return s ? &s->overlay_save_generation : nullptr;
-        },
+        .minimize_to_tray =
+            [weak] {
+                auto p = weak.lock();
+                auto s = p ? p->managed().get() : nullptr;
+                return s ? s->minimize_to_tray.load() : true;
+            },
+        .overlay_save_generation =
+            [weak]() -> std::shared_ptr<std::atomic<std::uint64_t>> {
+                auto p = weak.lock();
+                auto s = p ? p->managed().get() : nullptr;
+                if (!s) return nullptr;
+                return std::shared_ptr<std::atomic<std::uint64_t>>(s, &s->overlay_save_generation);
+            },
         .spawn =
-            [&runtime, clock](std::chrono::milliseconds delay, std::function<void()> work) {
-                runtime.spawn([](std::shared_ptr<rt::Clock> c, std::chrono::milliseconds d, std::function<void()> w) -> Task<void> {
-                    if (d.count() > 0) co_await c->sleep(d);
-                    w();
-                }(clock, delay, std::move(work)));
+            [weak](std::chrono::milliseconds delay, std::function<void()> work) {
+                if (auto p = weak.lock()) p->spawn_after(delay, std::move(work));
             },
         .save_overlay_geometry =
-            [&managed, &runtime, &app_for_hooks] {
-                std::shared_ptr<state::AppState> s = managed.get();
-                std::shared_ptr<host::AppHandle> a = app_for_hooks;
-                if (!s || !a) return;
-                runtime.spawn([](std::shared_ptr<state::AppState> s, std::shared_ptr<host::AppHandle> a,
-                                 rt::Runtime& r) -> Task<void> { co_await game_monitor::save_overlay_geometry(*a, *s, r); }(
-                    std::move(s), std::move(a), runtime));
+            [weak] {
+                auto p = weak.lock();
+                if (!p) return;
+                std::shared_ptr<state::AppState> s = p->managed().get();
+                std::shared_ptr<host::AppHandle> a = p->app();
+                if (!s || !a || p->stopping()) return;
+                p->runtime().spawn([](std::shared_ptr<state::AppState> s, std::shared_ptr<host::AppHandle> a,
+                                      rt::Runtime& r) -> Task<void> { co_await game_monitor::save_overlay_geometry(*a, *s, r); }(
+                    std::move(s), std::move(a), p->runtime()));
             },
     });
-    Bridge bridge(context->capability, nullptr);
+    auto bridge = std::make_shared<Bridge>(context->capability, nullptr);
 
     if (!gtk_init_check(nullptr, nullptr)) fatal("running the application failed: cannot open the display");
 
     const std::filesystem::path state_dir = std::filesystem::path(g_get_user_state_dir()) / context->identifier;
-    auto host = std::make_shared<GtkHost>(*context, bridge, events, state_dir / "webview",
-                                          std::filesystem::path(g_get_user_cache_dir()) / context->identifier,
-                                          Autostart(Autostart::default_entry(context->identifier), executable_path()));
-    app_for_hooks = host;
-    dispatch::Dispatcher dispatcher(runtime, managed, host, app::command_table());
-    bridge.set_command_handler([&dispatcher, tap = options.answer_tap](dispatch::Invocation inv) {
+    const std::filesystem::path cache_dir = std::filesystem::path(g_get_user_cache_dir()) / context->identifier;
+    Autostart autostart(Autostart::default_entry(context->identifier), executable_path());
+    auto host = std::make_shared<GtkHost>(context, bridge, events, state_dir / "webview", cache_dir, std::move(autostart));
+    program->attach(host);
+    bridge->set_command_handler([weak, tap = options.answer_tap](dispatch::Invocation inv) {
+        auto p = weak.lock();
+        if (!p) return true;  // ending: dropped
         if (tap)
             inv.respond = [tap, command = inv.command, respond = std::move(inv.respond)](bool ok, std::string json) {
                 tap(command, ok, json);
                 if (respond) respond(ok, std::move(json));
             };
-        return dispatcher.invoke_handler(std::move(inv));
+        return p->invoke(std::move(inv));
     });
     host->create_start_windows();
 
     // The setup hook, then the tray.
-    if (auto st = app::setup(runtime, host, managed, options.setup); !st.ok()) fatal(st.error());
+    if (auto st = program->setup(options.setup); !st.ok()) fatal(st.error());
     if (auto error = host->build_tray()) fatal(*error);
 
+    // A request to end the process ends it as Quit does.
+    const guint on_term = g_unix_signal_add(SIGTERM, on_quit_signal, host.get());
+    const guint on_int = g_unix_signal_add(SIGINT, on_quit_signal, host.get());
+
     const int code = host->run();
-    app::shutdown();
+    g_source_remove(on_term);
+    g_source_remove(on_int);
+
+    program->stop();
+    drain_main_context();
+    host.reset();
+    program.reset();
+    drain_main_context();
     return code;
 }
 

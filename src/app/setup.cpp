@@ -1,7 +1,6 @@
 #include "app/setup.hpp"
 
 #include <cstdlib>
-#include <mutex>
 
 #include "app/hotkeys.hpp"
 #include "keyboard_hook/threads.hpp"
@@ -14,14 +13,9 @@ namespace tavrix::app {
 using state::AppState;
 using state::Managed;
 
-namespace {
-// The running hotkey threads, from setup to shutdown.
-std::mutex g_hotkeys_mutex;
-std::unique_ptr<keyboard_hook::HotkeyThreads> g_hotkeys;
-}  // namespace
-
 Result<std::shared_ptr<AppState>, std::string> setup(rt::Runtime& runtime, std::shared_ptr<host::AppHandle> app,
-                                                     Managed& managed, const SetupOptions& options) {
+                                                     Managed& managed, const SetupOptions& options,
+                                                     std::unique_ptr<keyboard_hook::HotkeyThreads>* hotkeys) {
     std::filesystem::path dir;
     if (options.app_data_dir) {
         dir = *options.app_data_dir;
@@ -42,27 +36,18 @@ Result<std::shared_ptr<AppState>, std::string> setup(rt::Runtime& runtime, std::
     managed.manage(std::move(*built));
     std::shared_ptr<AppState> state = managed.get();
 
-    // The League client tasks, detection then the WebSocket session, each once and never joined.
-    runtime.spawn(lcu::run_lcu_detection(runtime, state, app));
-    runtime.spawn(lcu_websocket::run_lcu_websocket(state, app));
-    // Then the hotkey threads ("keyboard-hook", then "hotkey-dispatch").
-    if (options.start_hotkeys) {
+    // The League client tasks, detection then the WebSocket session, each once; they run until the runtime stops.
+    runtime.spawn_background(lcu::run_lcu_detection(runtime, state, app));
+    runtime.spawn_background(lcu_websocket::run_lcu_websocket(state, app));
+    // Then the hotkey threads ("keyboard-hook", then "hotkey-dispatch"), stopped by their owner before the runtime.
+    if (options.start_hotkeys && hotkeys) {
         auto threads = keyboard_hook::HotkeyThreads::start(app, [&runtime, state](keyboard_hook::HotkeyEvent e) {
             spawn_hotkey_task(runtime, state, e);
         });
         if (!threads) return Err{std::move(threads.error())};
-        std::lock_guard l(g_hotkeys_mutex);
-        g_hotkeys = std::move(*threads);
+        *hotkeys = std::move(*threads);
     }
     return state;
-}
-
-void shutdown() {
-    std::unique_ptr<keyboard_hook::HotkeyThreads> threads;
-    {
-        std::lock_guard l(g_hotkeys_mutex);
-        threads = std::move(g_hotkeys);
-    }
 }
 
 }  // namespace tavrix::app

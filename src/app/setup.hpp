@@ -19,6 +19,10 @@
 #include "runtime/runtime.hpp"
 #include "state/state.hpp"
 
+namespace tavrix::keyboard_hook {
+class HotkeyThreads;
+}
+
 namespace tavrix::app {
 
 struct SetupOptions {
@@ -30,13 +34,11 @@ struct SetupOptions {
     bool start_hotkeys = true;
 };
 
-// The registered state, or the error text that ends start-up.
-Result<std::shared_ptr<state::AppState>, std::string> setup(rt::Runtime& runtime,
-                                                            std::shared_ptr<host::AppHandle> app,
-                                                            state::Managed& managed, const SetupOptions& options = {});
-
-// Stops what setup started that holds threads of its own (the hotkey threads), before the runtime goes. The
-// host calls it once its main loop has ended.
-void shutdown();
+// The registered state, or the error text that ends start-up. The hotkey threads start when
+// options.start_hotkeys is set and `hotkeys` is given to keep them (their owner stops them before the runtime goes:
+// app::Program).
+Result<std::shared_ptr<state::AppState>, std::string> setup(
+    rt::Runtime& runtime, std::shared_ptr<host::AppHandle> app, state::Managed& managed,
+    const SetupOptions& options = {}, std::unique_ptr<keyboard_hook::HotkeyThreads>* hotkeys = nullptr);
 
 }  // namespace tavrix::app

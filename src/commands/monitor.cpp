@@ -51,7 +51,7 @@ Task<MonitorStatus> start_monitoring(std::shared_ptr<state::AppState> state, std
         overlay = cfg->overlayEnabled;
     }
     if (overlay) co_await game_monitor::open_flash_overlay(*app, *state);
-    runtime.spawn(game_monitor::run_game_monitor(app, state, runtime, generation));
+    runtime.spawn_background(game_monitor::run_game_monitor(app, state, runtime, generation));
     co_return MonitorStatus{true, in_game, std::move(puuid), std::move(platform)};
 }
 

@@ -144,7 +144,8 @@ struct Runtime::Impl {
     // still here while the pools destroy what is left.
     mutable std::mutex live_m;
     std::condition_variable live_changed;
-    std::size_t live = 0;
+    std::size_t live = 0;        // every task started and not yet ended or dropped
+    std::size_t live_work = 0;   // of those, the ones stop() waits for
     std::atomic<bool> stopping{false};
     std::mutex stop_m;
     bool stopped = false;  // the pools' threads are joined
@@ -158,22 +159,25 @@ namespace {
 // Held by a task's completion handler: the task counts as live until the handler is run or destroyed.
 class LiveToken {
 public:
-    explicit LiveToken(Runtime::Impl* impl) : impl_(impl) {
+    LiveToken(Runtime::Impl* impl, bool background) : impl_(impl), background_(background) {
         std::lock_guard lk(impl_->live_m);
         ++impl_->live;
+        if (!background_) ++impl_->live_work;
     }
-    LiveToken(LiveToken&& o) noexcept : impl_(std::exchange(o.impl_, nullptr)) {}
+    LiveToken(LiveToken&& o) noexcept : impl_(std::exchange(o.impl_, nullptr)), background_(o.background_) {}
     LiveToken(const LiveToken&) = delete;
     LiveToken& operator=(const LiveToken&) = delete;
     LiveToken& operator=(LiveToken&&) = delete;
     ~LiveToken() {
         if (!impl_) return;
         std::lock_guard lk(impl_->live_m);
-        if (--impl_->live == 0) impl_->live_changed.notify_all();
+        --impl_->live;
+        if (!background_ && --impl_->live_work == 0) impl_->live_changed.notify_all();
     }
 
 private:
     Runtime::Impl* impl_;
+    bool background_;
 };
 }  // namespace
 
@@ -205,7 +209,7 @@ void Runtime::stop(std::chrono::milliseconds grace) {
     if (impl_->stopped) return;
     if (grace.count() > 0) {
         std::unique_lock lk(impl_->live_m);
-        impl_->live_changed.wait_for(lk, grace, [&] { return impl_->live == 0; });
+        impl_->live_changed.wait_for(lk, grace, [&] { return impl_->live_work == 0; });
     }
     impl_->blocking.stop();
     impl_->workers.stop();
@@ -228,9 +232,14 @@ asio::any_io_executor Runtime::executor() { return impl_->workers.get_executor()
 
 std::size_t Runtime::worker_count() const { return impl_->worker_count; }
 
-void Runtime::spawn(Task<void> task) {
+void Runtime::spawn(Task<void> task) { start(std::move(task), false); }
+
+void Runtime::spawn_background(Task<void> task) { start(std::move(task), true); }
+
+void Runtime::start(Task<void> task, bool background) {
     if (impl_->stopping.load()) return;
-    asio::co_spawn(impl_->workers.get_executor(), std::move(task), [token = LiveToken(impl_.get())](std::exception_ptr e) {
+    asio::co_spawn(impl_->workers.get_executor(), std::move(task),
+                   [token = LiveToken(impl_.get(), background)](std::exception_ptr e) {
         if (!e) return;
         try {
             std::rethrow_exception(e);

@@ -65,6 +65,9 @@ public:
     // Starts a task without waiting for it; an exception escaping it is logged. Once stopping, the task is
     // dropped unstarted.
     void spawn(Task<void> task);
+    // The same for a task that lives as long as the program or waits out a pause first (a polling loop, a deferred
+    // save): stop() drops it instead of waiting for it.
+    void spawn_background(Task<void> task);
     // Starts a task; the future gets its value or exception.
     template <class T>
     std::future<T> spawn_future(Task<T> task);
@@ -76,8 +79,8 @@ public:
     template <class F>
     Task<std::invoke_result_t<F>> run_blocking(F f);
 
-    // Takes no new task, lets the running ones end for up to `grace` (waiting on the calling thread, which must
-    // not be a worker), then stops both pools and joins their threads. The pools stay allocated until the destructor,
+    // Takes no new task, lets the running ones (not the background ones) end for up to `grace` (waiting on the
+    // calling thread, which must not be a worker), then stops both pools and joins their threads. The pools stay allocated until the destructor,
     // which drops what is left. Idempotent.
     void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
     // True from the start of stop(): loops end instead of going round again.
@@ -90,6 +93,7 @@ public:
 private:
     template <class T>
     static Task<void> complete_into(Task<T> task, std::shared_ptr<std::promise<T>> promise);
+    void start(Task<void> task, bool background);
     Task<void> run_blocking_erased(std::function<void()> fn);
 
     std::unique_ptr<Impl> impl_;

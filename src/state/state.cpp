@@ -16,6 +16,13 @@ namespace tavrix::state {
 AppState::AppState(std::filesystem::path dir, AppConfig cfg)
     : app_data_dir(std::move(dir)), minimize_to_tray(cfg.minimizeToTray), config(std::move(cfg)) {}
 
+void AppState::cancel_requests() {
+    if (riot_client) riot_client->http().shut_down();
+    if (workers_client) workers_client->http().shut_down();
+    if (local_client) local_client->shut_down();
+    if (update_client) update_client->shut_down();
+}
+
 http::ClientOptions local_client_options() {
     http::ClientOptions local;
     local.timeout = std::chrono::seconds(5);

@@ -73,6 +73,9 @@ struct AppState {
 
     AppState(std::filesystem::path dir, AppConfig cfg);
     AppState(const AppState&) = delete;
+
+    // Ends every request of the clients as cancelled and refuses later ones (the program is stopping).
+    void cancel_requests();
     AppState& operator=(const AppState&) = delete;
 };
 

@@ -125,6 +125,7 @@ public:
     Task<riot::ApiResult<HealthResponse>> get_health();
 
     const BodyCache& cache() const { return cache_; }
+    http::HttpClient& http() { return *http_; }
 
 private:
     WorkersClient(std::string base_url, std::shared_ptr<http::HttpClient> http, std::shared_ptr<rt::Clock> clock);

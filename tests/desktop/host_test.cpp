@@ -101,20 +101,22 @@ GtkWidget* toplevel(const char* title) {
 
 struct Fixture {
     fs::path dir;
-    AppContext context;
+    std::shared_ptr<AppContext> context;
     PageRun run;
-    Bridge bridge;
-    WindowEvents events;
+    std::shared_ptr<Bridge> bridge;
+    std::shared_ptr<WindowEvents> events;
     std::shared_ptr<GtkHost> host;
 
     explicit Fixture(AssetTable table, std::span<const unsigned char> icon = generated::app_icon_png())
         : dir(make_dir()),
-          context(build_app_context(table, generated::page_api_script(), icon, generated::window_icon_rgba())),
-          bridge(context.capability, [this](dispatch::Invocation inv) { return run.handle(std::move(inv)); }),
-          events(WindowEventHooks{.minimize_to_tray = [] { return true; },
-                                  .overlay_save_generation = [] { return nullptr; },
-                                  .spawn = nullptr,
-                                  .save_overlay_geometry = nullptr}) {
+          context(std::make_shared<AppContext>(
+              build_app_context(table, generated::page_api_script(), icon, generated::window_icon_rgba()))),
+          bridge(std::make_shared<Bridge>(context->capability,
+                                          [this](dispatch::Invocation inv) { return run.handle(std::move(inv)); })),
+          events(std::make_shared<WindowEvents>(WindowEventHooks{.minimize_to_tray = [] { return true; },
+                                                                 .overlay_save_generation = [] { return nullptr; },
+                                                                 .spawn = nullptr,
+                                                                 .save_overlay_geometry = nullptr})) {
         host = std::make_shared<GtkHost>(context, bridge, events, dir / "state", dir / "cache",
                                          Autostart(dir / "autostart" / "t.desktop", "/bin/true"));
         host->create_start_windows();

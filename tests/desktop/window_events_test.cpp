@@ -16,7 +16,7 @@ struct Harness {
     int hides = 0;
     WindowEvents events{WindowEventHooks{
         .minimize_to_tray = [this] { return minimize; },
-        .overlay_save_generation = [this] { return &generation; },
+        .overlay_save_generation = [this] { return std::shared_ptr<std::atomic<std::uint64_t>>(std::shared_ptr<void>(), &generation); },
         .spawn = [this](std::chrono::milliseconds d, std::function<void()> w) { spawned.emplace_back(d, std::move(w)); },
         .save_overlay_geometry = [this] { ++saves; },
     }};

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -336,6 +338,39 @@ TEST(HotkeyThreadsStart, ThreadsThatCannotStart) {
         ASSERT_EQ(cap.lines().size(), 1u);
         EXPECT_NE(cap.lines()[0].find("Failed to install low-level keyboard hook"), std::string::npos);
     }
+    set_hotkey_sender(std::nullopt);
+}
+
+// A host that has ended its main loop answers no question: stopping the threads does not wait out the toggle's
+// waits for its answers.
+TEST(HotkeyThreadsStop, AToggleWaitingForAnAnswerThatNeverComesEndsWithTheThreads) {
+    struct Silent final : test::WindowlessApp {
+        void emit(std::string_view, std::string) override {}
+        void window_exists(std::string_view, std::function<void(bool)> done) override {
+            std::lock_guard l(m);
+            kept.push_back(std::move(done));  // answered only after the threads are gone
+        }
+        std::mutex m;
+        std::vector<std::function<void(bool)>> kept;
+    };
+    ScopedEnv env("DISPLAY", nullptr);
+    log::Capture cap(log::Filter::default_filter(), false);
+    auto app = std::make_shared<Silent>();
+    auto r = HotkeyThreads::start(app, nullptr);
+    ASSERT_TRUE(r.ok());
+    ASSERT_TRUE(send_hotkey(kToggle));
+    auto asked = [&] {
+        std::lock_guard l(app->m);
+        return !app->kept.empty();
+    };
+    for (int i = 0; i < 500 && !asked(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(asked());
+    const auto start = std::chrono::steady_clock::now();
+    r->reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // The late answer lands nowhere harmful.
+    std::lock_guard l(app->m);
+    for (auto& done : app->kept) done(true);
     set_hotkey_sender(std::nullopt);
 }
 

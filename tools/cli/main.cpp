@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "app/command_table.hpp"
+#include "app/program.hpp"
 #include "base/allocator.hpp"
 #include "dispatch/dispatcher.hpp"
+#include "dispatch/invocation.hpp"
 #include "headless_app.hpp"
 #include "http/client.hpp"
 #include "json/document.hpp"
@@ -27,7 +28,6 @@
 #include "lcu/discovery.hpp"
 #include "logging/log.hpp"
 #include "state/app_dir.hpp"
-#include "app/setup.hpp"
 
 namespace {
 
@@ -141,22 +141,21 @@ private:
 
 struct Program {
     cli::Output output;
-    rt::Runtime runtime;
-    state::Managed managed;
-    std::shared_ptr<cli::HeadlessApp> app;
-    std::unique_ptr<dispatch::Dispatcher> dispatcher;
+    // Owns the runtime, the state and the dispatcher; stopped in its fixed order when this goes.
+    app::Program core;
 
-    Program()
-        : app(std::make_shared<cli::HeadlessApp>(output, [this](int code) {
-              std::fflush(stdout);
-              std::fflush(stderr);
-              std::_Exit(code);
-          })) {}
+    Program() {
+        core.attach(std::make_shared<cli::HeadlessApp>(output, [this](int code) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(code);
+        }));
+    }
 
     // Dispatches one call; `done` receives the answer (not-found included) exactly once.
     void call(std::string command, std::string payload, std::function<void(bool, std::string)> done) {
         dispatch::Invocation inv{command, std::move(payload), false, done};
-        if (!dispatcher->invoke_handler(std::move(inv))) {
+        if (!core.invoke(std::move(inv))) {
             std::string err;
             json::append_escaped(err, dispatch::not_found_text(command));
             done(false, std::move(err));
@@ -276,13 +275,11 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         Program p;
-        auto st = app::setup(p.runtime, p.app, p.managed, options);
+        auto st = p.core.setup(options);
         if (!st) {
             p.output.err(st.error());
             return 1;
         }
-        p.dispatcher =
-            std::make_unique<dispatch::Dispatcher>(p.runtime, p.managed, p.app, app::command_table());
         code = args->mode == "invoke" ? invoke(p, *args) : run(p);
     }
     return code;
