@@ -1,8 +1,11 @@
 #include "base/atomic_file.hpp"
 
+#include "base/fd.hpp"
+
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -25,19 +28,6 @@ std::string random_suffix() {
     return s;
 }
 
-int write_all(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
 // Flushes the directory entry of a rename. File systems that cannot flush a directory answer EINVAL: nothing
 // more can be done there.
 int sync_directory(const std::filesystem::path& dir) {
@@ -53,17 +43,25 @@ int sync_directory(const std::filesystem::path& dir) {
 
 std::error_code write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
     const std::filesystem::path dir = path.parent_path();
+    // A file that is replaced keeps its permissions (a private one stays private); a new one gets 0666 less the
+    // umask, as an ordinary create would.
+    struct stat old {};
+    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const mode_t mode = replacing ? (old.st_mode & 0777) : 0666;
     std::filesystem::path tmp;
     int fd = -1;
-    // O_EXCL with a fresh name each time: mode 0666 keeps the umask in force, unlike mkstemp's 0600.
+    // O_EXCL with a fresh name each time, unlike mkstemp's fixed 0600.
     for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
         tmp = path;
         tmp += ".tmp-" + random_suffix();
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) return last_error(errno);
     }
     if (fd < 0) return last_error(EEXIST);
-    int err = write_all(fd, bytes);
+    int err = 0;
+    // The umask took its bits off at the open; the replaced file's mode is given back whole.
+    if (replacing && ::fchmod(fd, mode) != 0) err = errno;
+    if (!err) err = write_all(fd, bytes).value();
     if (!err && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && !err) err = errno;
     if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
@@ -74,6 +72,26 @@ std::error_code write_file_atomic(const std::filesystem::path& path, std::string
     // The new file is in place; without this a power cut could still bring the old one back.
     if (const int dir_err = sync_directory(dir)) return last_error(dir_err);
     return {};
+}
+
+std::error_code move_aside(const std::filesystem::path& path, std::int64_t stamp, std::filesystem::path& moved_to) {
+    const std::string base_name = path.string() + ".corrupt-" + std::to_string(stamp);
+    constexpr int kMaxTries = 1000;
+    for (int n = 0; n < kMaxTries; ++n) {
+        const std::string candidate = n == 0 ? base_name : base_name + "-" + std::to_string(n);
+        int err = 0;
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) != 0) err = errno;
+        if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+            // A file system without RENAME_NOREPLACE: a second link made exclusively, then the old name removed.
+            err = ::link(path.c_str(), candidate.c_str()) == 0 ? 0 : errno;
+            if (!err && ::unlink(path.c_str()) != 0) err = errno;
+        }
+        if (err == EEXIST) continue;
+        if (err) return last_error(err);
+        moved_to = candidate;
+        return {};
+    }
+    return last_error(EEXIST);
 }
 
 void remove_stale_temp_files(const std::filesystem::path& dir, std::string_view file_name) {

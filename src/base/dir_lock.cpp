@@ -17,7 +17,7 @@ DirLock& DirLock::operator=(DirLock&& other) noexcept {
     return *this;
 }
 
-std::error_code DirLock::lock(const std::filesystem::path& dir) {
+std::error_code DirLock::try_lock(const std::filesystem::path& dir) {
     unlock();
     const char* name = dir.empty() ? "." : dir.c_str();
     int fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -29,7 +29,7 @@ std::error_code DirLock::lock(const std::filesystem::path& dir) {
     }
     if (fd < 0) return {errno, std::system_category()};
     for (;;) {
-        if (::flock(fd, LOCK_EX) == 0) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             fd_ = fd;
             return {};
         }
@@ -39,6 +39,10 @@ std::error_code DirLock::lock(const std::filesystem::path& dir) {
         if (err == ENOLCK || err == EOPNOTSUPP || err == EBADF) return {};
         return {err, std::system_category()};
     }
+}
+
+bool DirLock::is_busy(const std::error_code& err) {
+    return err.category() == std::system_category() && err.value() == EWOULDBLOCK;
 }
 
 void DirLock::unlock() {

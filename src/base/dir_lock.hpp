@@ -18,13 +18,17 @@ public:
     DirLock& operator=(const DirLock&) = delete;
     ~DirLock() { unlock(); }
 
-    // Waits until the lock of `dir` is held, creating the directory and its parents when it is missing (an error
-    // names the step that failed: the open's, or the creation's). A file system that cannot lock a directory
-    // (ENOLCK, EOPNOTSUPP, or EBADF as NFS answers) leaves it unlocked without error, as it was before locks.
-    // Blocking, possibly for as long as another process holds the lock: run it on the blocking pool.
-    std::error_code lock(const std::filesystem::path& dir);
+    // Takes the lock of `dir` when no other holder has it, never waiting: EWOULDBLOCK (is_busy) while another
+    // holds it. Creates the directory and its parents when it is missing (an error is the open's or the
+    // creation's). A file system that cannot lock a directory (ENOLCK, EOPNOTSUPP, or EBADF as NFS answers)
+    // leaves it unlocked without error, as it was before locks. Touches the file system: run it on the blocking
+    // pool.
+    std::error_code try_lock(const std::filesystem::path& dir);
     void unlock();
     bool held() const { return fd_ >= 0; }
+
+    // Whether a try_lock failed only because another holder has the lock.
+    static bool is_busy(const std::error_code& err);
 
 private:
     int fd_ = -1;

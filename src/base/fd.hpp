@@ -1,4 +1,7 @@
 #pragma once
+#include <string_view>
+#include <system_error>
+
 #include <unistd.h>
 
 namespace tavrix::base {
@@ -13,5 +16,9 @@ struct Fd {
         if (fd >= 0) ::close(fd);
     }
 };
+
+// Writes every byte of `bytes` to the blocking descriptor `fd`, going on after short and interrupted writes.
+// The system's error of the write that failed, or none.
+std::error_code write_all(int fd, std::string_view bytes);
 
 }  // namespace tavrix::base

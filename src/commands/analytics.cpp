@@ -6,7 +6,6 @@
 
 #include "analytics/notes.hpp"
 #include "base/atomic_file.hpp"
-#include "base/dir_lock.hpp"
 #include "base/file_read.hpp"
 #include "base/utf8.hpp"
 #include "json/writer.hpp"
@@ -23,6 +22,7 @@
 #include "riot_api/league.hpp"
 #include "riot_api/match_v5.hpp"
 #include "riot_api/platform.hpp"
+#include "state/dir_pass.hpp"
 
 namespace tavrix::commands {
 
@@ -238,12 +238,10 @@ riot::ApiResult<std::vector<analytics::GameNote>> load_notes(const std::filesyst
     return notes ? std::move(*notes) : std::vector<analytics::GameNote>();
 }
 
-// One load-modify-write of the file; blocking, run under the notes lock. The directory's lock keeps the saves of
-// other processes on the same directory out of the pass.
-riot::ApiResult<Unit> save_note_blocking(const std::filesystem::path& dir, const std::string& match_id,
-                                         const std::string& note, std::int64_t now_ms) {
-    base::DirLock lock;
-    if (const std::error_code err = lock.lock(dir)) return Err{riot::ApiError::internal(err.message())};
+}  // namespace
+
+riot::ApiResult<Unit> save_game_note_file(const std::filesystem::path& dir, const std::string& match_id,
+                                          const std::string& note, std::int64_t now_ms) {
     const auto path = dir / kNotesFile;
     auto text = read_notes_file(path);
     if (!text) return Err{std::move(text.error())};
@@ -253,11 +251,9 @@ riot::ApiResult<Unit> save_note_blocking(const std::filesystem::path& dir, const
             notes = std::move(*read);
         } else {
             // keep what cannot be read instead of writing over it
-            auto aside = path;
-            aside += ".corrupt-" + std::to_string(now_ms);
-            std::error_code ec;
-            std::filesystem::rename(path, aside, ec);
-            if (ec) return Err{riot::ApiError::internal(ec.message())};
+            std::filesystem::path aside;
+            if (const std::error_code err = base::move_aside(path, now_ms, aside))
+                return Err{riot::ApiError::internal(err.message())};
             log::warn(kAnalyticsTarget, "Game notes file does not parse; moved aside", {{"path", aside.string()}});
         }
     }
@@ -272,16 +268,18 @@ riot::ApiResult<Unit> save_note_blocking(const std::filesystem::path& dir, const
     return Unit{};
 }
 
-}  // namespace
-
 Task<riot::ApiResult<Unit>> save_game_note(state::AppState& state, rt::Runtime& runtime, std::string matchId,
                                            std::string note) {
     if (!base::is_valid_utf8(matchId)) co_return Err{riot::ApiError::internal("Match id is not valid UTF-8")};
     if (!base::is_valid_utf8(note)) co_return Err{riot::ApiError::internal("Note is not valid UTF-8")};
     auto guard = co_await state.game_notes_lock.lock();
-    const auto now = now_unix_ms();
-    co_return co_await runtime.run_blocking(
-        [&] { return save_note_blocking(state.app_data_dir, matchId, note, now); });
+    std::optional<riot::ApiResult<Unit>> saved;
+    auto refused = co_await state::run_locked_pass(runtime, *state.clock, state.app_data_dir, [&] {
+        // stamped once the lock is held, so the file's order is the order of the saves
+        saved.emplace(save_game_note_file(state.app_data_dir, matchId, note, now_unix_ms()));
+    });
+    if (refused) co_return Err{riot::ApiError::internal(std::move(refused->text))};
+    co_return std::move(*saved);
 }
 
 Task<riot::ApiResult<std::vector<analytics::GameNote>>> get_game_notes(state::AppState& state, rt::Runtime& runtime) {

@@ -2,6 +2,7 @@
 // The match analytics commands: views of a player's recent matches, of several players, and of one match, the
 // match export and the game notes. The views themselves are the pure functions of src/analytics.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -53,10 +54,16 @@ Task<riot::ApiResult<dispatch::RawJson>> export_match_data(state::AppState& stat
                                                            std::string platform, std::string format);
 
 // Sets, replaces (moved to the end with a new time) or, with an empty note, deletes the note of one match in
-// game_notes.json. Saves are serialised; the file is replaced whole (temporary file, flush, rename), and content
-// that does not parse is first moved aside to "game_notes.json.corrupt-{unix ms}".
+// game_notes.json. Saves are serialised (AppState::game_notes_lock, then the directory's lock, whose wait is
+// bounded by state::kDirLockWait: past it the save fails with state::kDirLockBusyText and writes nothing); the
+// file is replaced whole (temporary file, flush, rename), and content that does not parse is first moved aside to
+// "game_notes.json.corrupt-{unix ms}" (with "-1", "-2", … when that name is taken).
 Task<riot::ApiResult<Unit>> save_game_note(state::AppState& state, rt::Runtime& runtime, std::string matchId,
                                            std::string note);
+// The save's load-modify-write of dir/game_notes.json with the time now_ms; blocking, run under the directory's
+// lock.
+riot::ApiResult<Unit> save_game_note_file(const std::filesystem::path& dir, const std::string& match_id,
+                                          const std::string& note, std::int64_t now_ms);
 // Every note in file order; [] without a file or for content that does not parse.
 Task<riot::ApiResult<std::vector<analytics::GameNote>>> get_game_notes(state::AppState& state, rt::Runtime& runtime);
 

@@ -1,17 +1,15 @@
 #include "commands/lp_tracking.hpp"
 
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <system_error>
 
 #include "base/atomic_file.hpp"
-#include "base/dir_lock.hpp"
 #include "base/file_read.hpp"
 #include "base/utf8.hpp"
 #include "logging/log.hpp"
 #include "riot_api/client.hpp"
 #include "riot_api/platform.hpp"
+#include "state/dir_pass.hpp"
 
 namespace tavrix::commands {
 
@@ -29,8 +27,6 @@ TAVRIX_JSON_DEFINE(LpHistory, "LpHistory",
     json::required<&LpHistory::snapshots>("snapshots"))
 
 namespace {
-
-std::string os_text(int err) { return std::system_category().message(err); }
 
 riot::ApiError invalid_puuid() { return riot::ApiError::internal("Invalid puuid"); }
 
@@ -75,17 +71,13 @@ Result<LoadedHistory, std::string> load_lp_history(const std::filesystem::path& 
 Result<LpHistory, std::string> append_lp_snapshots(const std::filesystem::path& dir, const std::string& puuid,
                                                    const std::vector<riot::LeagueEntryDto>& entries,
                                                    std::int64_t now_ms) {
-    // keeps the recordings of other processes on the same directory out of this pass
-    base::DirLock lock;
-    if (const std::error_code err = lock.lock(dir)) return Err{err.message()};
     auto loaded = load_lp_history(dir, puuid);
     if (!loaded) return Err{std::move(loaded.error())};
     const auto path = lp_history_path(dir, puuid);
     if (loaded->unparsable) {
         // Keep the readings that cannot be read now rather than writing over them.
-        auto aside = path;
-        aside += ".corrupt-" + std::to_string(now_ms);
-        if (::rename(path.c_str(), aside.c_str()) != 0) return Err{os_text(errno)};
+        std::filesystem::path aside;
+        if (const std::error_code err = base::move_aside(path, now_ms, aside)) return Err{err.message()};
         log::warn(kLpLogTarget, "LP history file could not be read as a history; moved aside",
                   {{"path", aside.string()}, {"error", loaded->parse_error}});
     }
@@ -120,13 +112,16 @@ Task<riot::ApiResult<LpHistory>> record_lp_snapshot(state::AppState& state, rt::
     if (!p) co_return Err{std::move(p.error())};
     auto entries = co_await riot::fetch_league_entries(*state.riot_client, *p, puuid);
     if (!entries) co_return Err{std::move(entries.error())};
-    const std::int64_t now = unix_millis_now();
 
     auto guard = co_await state.lp_history_locks.lock(puuid);
-    auto written = co_await runtime.run_blocking(
-        [&] { return append_lp_snapshots(state.app_data_dir, puuid, *entries, now); });
-    if (!written) co_return Err{riot::ApiError::internal(std::move(written.error()))};
-    co_return std::move(*written);
+    std::optional<Result<LpHistory, std::string>> written;
+    auto refused = co_await state::run_locked_pass(runtime, *state.clock, state.app_data_dir, [&] {
+        // Stamped once the lock is held: the readings of every process then land in time order.
+        written.emplace(append_lp_snapshots(state.app_data_dir, puuid, *entries, unix_millis_now()));
+    });
+    if (refused) co_return Err{riot::ApiError::internal(std::move(refused->text))};
+    if (!*written) co_return Err{riot::ApiError::internal(std::move(written->error()))};
+    co_return std::move(**written);
 }
 
 Task<riot::ApiResult<LpHistory>> get_lp_history(state::AppState& state, rt::Runtime& runtime, std::string puuid) {

@@ -53,10 +53,10 @@ struct LoadedHistory {
 // file (permission, not UTF-8) is an error with the system's text, and the file is left alone.
 Result<LoadedHistory, std::string> load_lp_history(const std::filesystem::path& dir, const std::string& puuid);
 
-// Appends one reading per entry (all stamped now_ms), keeps the newest 100 and writes the file atomically, all
-// under the data directory's lock (base::DirLock), so other processes lose no reading either. Blocking. A file
-// that does not parse is first moved aside to "lp_history_{puuid}.json.corrupt-{now_ms}". Errors are the
-// system's text; nothing is written after one.
+// Appends one reading per entry (all stamped now_ms), keeps the newest 100 and writes the file atomically. Run
+// under the data directory's lock (state::run_locked_pass), so other processes lose no reading either. Blocking.
+// A file that does not parse is first moved aside to "lp_history_{puuid}.json.corrupt-{now_ms}" (with "-1",
+// "-2", … when that name is taken). Errors are the system's text; nothing is written after one.
 Result<LpHistory, std::string> append_lp_snapshots(const std::filesystem::path& dir, const std::string& puuid,
                                                    const std::vector<riot::LeagueEntryDto>& entries,
                                                    std::int64_t now_ms);
@@ -64,6 +64,9 @@ Result<LpHistory, std::string> append_lp_snapshots(const std::filesystem::path& 
 // Milliseconds since the Unix epoch on the system clock; 0 before 1970.
 std::int64_t unix_millis_now();
 
+// Fetches the ranked entries, then appends them under the per-puuid lock and the directory's lock, stamped with
+// the time read once that lock is held. A lock kept busy by another process past state::kDirLockWait fails with
+// state::kDirLockBusyText, the file left as it was.
 Task<riot::ApiResult<LpHistory>> record_lp_snapshot(state::AppState& state, rt::Runtime& runtime, std::string puuid,
                                                     std::string platform);
 Task<riot::ApiResult<LpHistory>> get_lp_history(state::AppState& state, rt::Runtime& runtime, std::string puuid);

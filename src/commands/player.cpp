@@ -82,7 +82,7 @@ Task<riot::ApiResult<dispatch::RawJson>> lookup_player(state::AppState& state, r
         };
         // Made on what config.json holds now, so the lookups of other processes on this directory stay in the
         // history.
-        auto saved = co_await state::update_config(runtime, *cfg, state.app_data_dir, remember);
+        auto saved = co_await state::update_config(runtime, *state.clock, *cfg, state.app_data_dir, remember);
         remember(*cfg);
         if (saved)
             cfg->searchHistory = std::move(saved->searchHistory);

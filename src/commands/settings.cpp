@@ -19,7 +19,7 @@ std::optional<state::AppConfig> try_get_settings(state::AppState& state) {
 
 Task<riot::ApiResult<Unit>> save_settings(state::AppState& state, rt::Runtime& runtime, state::AppConfig config) {
     auto live = co_await state.config.write();
-    auto saved = co_await state::save_config(runtime, config, state.app_data_dir);
+    auto saved = co_await state::save_config(runtime, *state.clock, config, state.app_data_dir);
     if (!saved) co_return saved;
     state.minimize_to_tray.store(config.minimizeToTray);
     *live = std::move(config);

@@ -13,6 +13,7 @@
 
 #include "commands/update_detail.hpp"
 
+#include "base/fd.hpp"
 #include "base/process.hpp"
 
 
@@ -21,19 +22,6 @@ namespace tavrix::commands::update_detail {
 namespace {
 
 std::string system_message(int err) { return std::generic_category().message(err); }
-
-bool write_all(int fd, std::string_view bytes, int& err) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -51,13 +39,9 @@ Result<std::filesystem::path, std::string> write_private(std::string_view name, 
         ::rmdir(dir.c_str());
         return Err{system_message(err)};
     }
-    int err = 0;
-    bool ok = write_all(fd, bytes, err);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
+    int err = base::write_all(fd, bytes).value();
+    if (::close(fd) != 0 && !err) err = errno;
+    if (err) {
         remove_private(file);
         return Err{system_message(err)};
     }

@@ -154,7 +154,7 @@ Task<void> save_overlay_geometry(host::AppHandle& app, state::AppState& state, r
                            ", h=" + std::to_string(cfg->overlayHeight));
     // Only the geometry is written over what config.json holds, so no other process's save is undone.
     const state::AppConfig& now = *cfg;
-    (void)co_await state::update_config(runtime, now, state.app_data_dir, [&](state::AppConfig& c) {
+    (void)co_await state::update_config(runtime, *state.clock, now, state.app_data_dir, [&](state::AppConfig& c) {
         if (moved) {
             c.overlayX = now.overlayX;
             c.overlayY = now.overlayY;

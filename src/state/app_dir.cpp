@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fd.hpp"
 #include "logging/log.hpp"
 #include "tavrix/build_config.hpp"
 
@@ -84,10 +85,7 @@ std::string resolve_riot_api_key(const fs::path& app_data_dir, const char* env_v
                       {{"path", file.string()}});
         return {};
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const base::Fd closer(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
     if (st.st_uid != ::geteuid()) {

@@ -1,9 +1,9 @@
 #include "state/config.hpp"
 
 #include "base/atomic_file.hpp"
-#include "base/dir_lock.hpp"
 #include "base/file_read.hpp"
 #include "base/utf8.hpp"
+#include "state/dir_pass.hpp"
 
 #include <cmath>
 #include <system_error>
@@ -74,17 +74,6 @@ AppConfig load_config(const std::filesystem::path& app_data_dir) {
 
 namespace {
 
-// The directory created and its lock held, so that no other process of the program writes config.json meanwhile.
-riot::ApiResult<base::DirLock> lock_config_dir(const std::filesystem::path& app_data_dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(app_data_dir, ec);
-    if (ec) return Err{internal("Failed to create config directory: ", ec.message())};
-    base::DirLock lock;
-    if (const std::error_code err = lock.lock(app_data_dir))
-        return Err{internal("Failed to write config file: ", err.message())};
-    return lock;
-}
-
 riot::ApiResult<Unit> write_config(const AppConfig& config, const std::filesystem::path& app_data_dir) {
     json::Writer w(json::Writer::Style::Pretty);
     w.value(config);
@@ -97,24 +86,28 @@ riot::ApiResult<Unit> write_config(const AppConfig& config, const std::filesyste
 }  // namespace
 
 riot::ApiResult<Unit> save_config(const AppConfig& config, const std::filesystem::path& app_data_dir) {
-    auto lock = lock_config_dir(app_data_dir);
-    if (!lock) return Err{std::move(lock.error())};
+    std::error_code ec;
+    std::filesystem::create_directories(app_data_dir, ec);
+    if (ec) return Err{internal("Failed to create config directory: ", ec.message())};
     return write_config(config, app_data_dir);
 }
 
 riot::ApiResult<AppConfig> update_config(const AppConfig& live, const std::filesystem::path& app_data_dir,
                                          const std::function<void(AppConfig&)>& change) {
-    auto lock = lock_config_dir(app_data_dir);
-    if (!lock) return Err{std::move(lock.error())};
     // What the file holds now, the saves of other processes included; the live record when it does not read.
     AppConfig record = live;
     base::FileRead read = base::read_regular_file(app_data_dir / kConfigFileName, base::kMaxDataFileBytes);
     if (read.ok() && base::is_valid_utf8(read.bytes))
         if (auto stored = json::from_text<AppConfig>(read.bytes)) record = std::move(*stored);
     change(record);
-    auto written = write_config(record, app_data_dir);
+    auto written = save_config(record, app_data_dir);
     if (!written) return Err{std::move(written.error())};
     return record;
+}
+
+riot::ApiError config_lock_error(const DirPassRefused& refused) {
+    return internal(refused.creating ? "Failed to create config directory: " : "Failed to write config file: ",
+                    refused.text);
 }
 
 std::chrono::steady_clock::duration clamped_seconds(double seconds, double floor, double ceiling) {

@@ -13,6 +13,8 @@
 
 namespace tavrix::state {
 
+struct DirPassRefused;
+
 struct SearchHistoryEntry {
     std::string gameName;
     std::string tagLine;
@@ -70,18 +72,22 @@ AppConfig load_config(const std::filesystem::path& app_data_dir);
 
 // Writes the record, indented, to app_data_dir/config.json (creating the directory): into a temporary file in
 // the same directory, flushed to disk, then renamed over the old file and the directory flushed, so a failed
-// write leaves the old file and a saved one survives a power cut. Holds the directory's lock (base::DirLock)
-// while it writes; blocking.
+// write leaves the old file and a saved one survives a power cut. Takes no lock: other processes are kept out by
+// the directory's lock, which the runtime form (state.hpp) holds around it. Blocking.
 // Errors (ApiError::Internal): "Failed to create config directory: {}", "Failed to serialize config: {}",
 // "Failed to write config file: {}".
 riot::ApiResult<Unit> save_config(const AppConfig& config, const std::filesystem::path& app_data_dir);
 
-// One change of config.json made for several processes of the program on one directory: under the directory's
-// lock, reads the file (the `live` record when it is absent or does not read), applies `change`, and writes the
-// result as save_config does, with its errors. Returns the record written, so that the caller can take over
-// what other processes saved meanwhile. Blocking.
+// One change of config.json made for several processes of the program on one directory: reads the file (the
+// `live` record when it is absent or does not read), applies `change`, and writes the result as save_config
+// does, with its errors. Returns the record written, so that the caller can take over what other processes saved
+// meanwhile. Run under the directory's lock (the runtime form holds it). Blocking.
 riot::ApiResult<AppConfig> update_config(const AppConfig& live, const std::filesystem::path& app_data_dir,
                                          const std::function<void(AppConfig&)>& change);
+
+// The save's error when the directory's lock could not be had: "Failed to create config directory: {}" when the
+// directory is missing, else "Failed to write config file: {}" (kDirLockBusyText after the wait's bound).
+riot::ApiError config_lock_error(const DirPassRefused& refused);
 
 // The longest duration any setting can give: one year.
 inline constexpr double kMaxSettingSeconds = 86400.0 * 365;

@@ -9,6 +9,7 @@
 #include "http/client.hpp"
 #include "logging/log.hpp"
 #include "riot_api/client.hpp"
+#include "state/dir_pass.hpp"
 #include "workers_api/client.hpp"
 
 namespace tavrix::state {
@@ -69,15 +70,23 @@ riot::ApiResult<std::shared_ptr<AppState>> build_app_state(const std::filesystem
     return state;
 }
 
-Task<riot::ApiResult<Unit>> save_config(rt::Runtime& runtime, const AppConfig& config,
+Task<riot::ApiResult<Unit>> save_config(rt::Runtime& runtime, rt::Clock& clock, const AppConfig& config,
                                         const std::filesystem::path& app_data_dir) {
-    co_return co_await runtime.run_blocking([&] { return save_config(config, app_data_dir); });
+    std::optional<riot::ApiResult<Unit>> saved;
+    auto refused = co_await run_locked_pass(runtime, clock, app_data_dir,
+                                            [&] { saved.emplace(save_config(config, app_data_dir)); });
+    if (refused) co_return Err{config_lock_error(*refused)};
+    co_return std::move(*saved);
 }
 
-Task<riot::ApiResult<AppConfig>> update_config(rt::Runtime& runtime, const AppConfig& live,
+Task<riot::ApiResult<AppConfig>> update_config(rt::Runtime& runtime, rt::Clock& clock, const AppConfig& live,
                                                const std::filesystem::path& app_data_dir,
                                                std::function<void(AppConfig&)> change) {
-    co_return co_await runtime.run_blocking([&] { return update_config(live, app_data_dir, change); });
+    std::optional<riot::ApiResult<AppConfig>> updated;
+    auto refused = co_await run_locked_pass(runtime, clock, app_data_dir,
+                                            [&] { updated.emplace(update_config(live, app_data_dir, change)); });
+    if (refused) co_return Err{config_lock_error(*refused)};
+    co_return std::move(*updated);
 }
 
 bool Managed::manage(std::shared_ptr<AppState> state) {

@@ -92,11 +92,13 @@ http::ClientOptions local_client_options();
 riot::ApiResult<std::shared_ptr<AppState>> build_app_state(const std::filesystem::path& app_data_dir,
                                                            const std::string& riot_api_key);
 
-// save_config on the runtime's blocking pool, so that no worker waits for the disk.
-Task<riot::ApiResult<Unit>> save_config(rt::Runtime& runtime, const AppConfig& config,
+// save_config on the runtime's blocking pool under the data directory's lock (run_locked_pass), so that no worker
+// waits for the disk and no thread for another process; a lock that stays busy past kDirLockWait fails the save
+// with "Failed to write config file: {kDirLockBusyText}" and leaves the file as it was.
+Task<riot::ApiResult<Unit>> save_config(rt::Runtime& runtime, rt::Clock& clock, const AppConfig& config,
                                         const std::filesystem::path& app_data_dir);
-// update_config on the blocking pool, where the wait for another process's lock blocks no worker.
-Task<riot::ApiResult<AppConfig>> update_config(rt::Runtime& runtime, const AppConfig& live,
+// update_config the same way.
+Task<riot::ApiResult<AppConfig>> update_config(rt::Runtime& runtime, rt::Clock& clock, const AppConfig& live,
                                                const std::filesystem::path& app_data_dir,
                                                std::function<void(AppConfig&)> change);
 

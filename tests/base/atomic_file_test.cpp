@@ -1,6 +1,7 @@
 #include "base/atomic_file.hpp"
 
 #include <csignal>
+#include <cstdint>
 #include <ctime>
 #include <regex>
 #include <set>
@@ -134,6 +135,102 @@ TEST(WriteFileAtomic, AKilledWriteLeavesOnlyATemporaryFileThatIsRemovedLater) {
     remove_stale_temp_files(dir.path(), "config.json");
     EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"config.json"});
     EXPECT_EQ(read_file(target), "old");
+}
+
+// Sets the umask for one scope.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    ~Umask() { ::umask(old_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t old_;
+};
+
+mode_t mode_of(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+TEST(WriteFileAtomic, AReplacedFileKeepsItsModeANewOneTakesTheUmask) {
+    struct Case {
+        const char* name;
+        mode_t umask;
+        int before;  // the old file's mode; -1: no file
+        mode_t after;
+    };
+    const std::vector<Case> cases = {
+        {"private file under 022", 022, 0600, 0600},
+        {"group-readable file under 022", 022, 0640, 0640},
+        {"world-readable file under 077", 077, 0644, 0644},
+        {"read-only file", 022, 0400, 0400},
+        {"new file under 022", 022, -1, 0644},
+        {"new file under 077", 077, -1, 0600},
+        {"new file under 0", 0, -1, 0666},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir{"tavrix-atomic"};
+        const fs::path target = dir.path() / "config.json";
+        if (c.before >= 0) {
+            write_file(target, "old");
+            ASSERT_EQ(::chmod(target.c_str(), static_cast<mode_t>(c.before)), 0);
+        }
+        {
+            const Umask mask(c.umask);
+            ASSERT_FALSE(write_file_atomic(target, "new"));
+        }
+        EXPECT_EQ(read_file(target), "new");
+        EXPECT_EQ(mode_of(target), c.after);
+        // and again over the file just written
+        {
+            const Umask mask(c.umask);
+            ASSERT_FALSE(write_file_atomic(target, "newer"));
+        }
+        EXPECT_EQ(mode_of(target), c.after);
+    }
+    // a link is replaced by a file with the mode of what it pointed to
+    TempDir dir{"tavrix-atomic"};
+    write_file(dir.path() / "elsewhere", "keep");
+    ASSERT_EQ(::chmod((dir.path() / "elsewhere").c_str(), 0600), 0);
+    fs::create_symlink(dir.path() / "elsewhere", dir.path() / "config.json");
+    const Umask mask(022);
+    ASSERT_FALSE(write_file_atomic(dir.path() / "config.json", "new"));
+    EXPECT_FALSE(fs::is_symlink(dir.path() / "config.json"));
+    EXPECT_EQ(mode_of(dir.path() / "config.json"), 0600u);
+}
+
+TEST(MoveAside, RepeatedStampsKeepEveryCopy) {
+    TempDir dir{"tavrix-atomic"};
+    const fs::path file = dir.path() / "game_notes.json";
+    // a directory in the way of a name is passed over too
+    fs::create_directory(dir.path() / "game_notes.json.corrupt-7-2");
+    const std::vector<std::pair<std::int64_t, std::string>> moves = {
+        {0, "game_notes.json.corrupt-0"}, {0, "game_notes.json.corrupt-0-1"}, {0, "game_notes.json.corrupt-0-2"},
+        {7, "game_notes.json.corrupt-7"}, {7, "game_notes.json.corrupt-7-1"}, {7, "game_notes.json.corrupt-7-3"},
+    };
+    std::set<std::string> expected{"game_notes.json.corrupt-7-2"};
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const auto& [stamp, name] = moves[i];
+        SCOPED_TRACE(name);
+        const std::string content = "unreadable " + std::to_string(i);
+        write_file(file, content);
+        fs::path moved;
+        ASSERT_FALSE(move_aside(file, stamp, moved));
+        EXPECT_EQ(moved, dir.path() / name);
+        EXPECT_EQ(read_file(moved), content);
+        expected.insert(name);
+        EXPECT_EQ(names_in(dir.path()), expected) << "the file left its place and no copy was written over";
+    }
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        EXPECT_EQ(read_file(dir.path() / moves[i].second), "unreadable " + std::to_string(i));
+    // nothing to move: the system's error, nothing made
+    fs::path moved;
+    EXPECT_EQ(move_aside(file, 9, moved), std::error_code(ENOENT, std::system_category()));
+    EXPECT_EQ(names_in(dir.path()), expected);
 }
 
 TEST(RemoveStaleTempFiles, RemovesOnlyTheTemporaryFilesOfThatName) {

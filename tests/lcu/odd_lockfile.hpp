@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fd.hpp"
 #include "support/league_process.hpp"
 
 namespace tavrix::test {
@@ -47,8 +48,7 @@ inline void place_odd_lockfile(const ClientInstall& install, OddLockfile kind, s
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             if (fd < 0) throw std::runtime_error("cannot create the lockfile");
             const std::string line = "LeagueClient:4321:" + std::to_string(port) + ":" + password + ":https";
-            const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
-                            ::ftruncate(fd, off_t{200} << 20) == 0;
+            const bool ok = !base::write_all(fd, line) && ::ftruncate(fd, off_t{200} << 20) == 0;
             ::close(fd);
             if (!ok) throw std::runtime_error("cannot write the lockfile");
             return;

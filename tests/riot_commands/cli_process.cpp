@@ -1,6 +1,8 @@
 #include "cli_process.hpp"
 #include "support/files.hpp"
 
+#include "base/fd.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -73,14 +75,7 @@ std::optional<std::string> CliProcess::call(const std::string& request_line, std
 
 bool CliProcess::send(const std::string& request_line) {
     if (in_ < 0) return false;
-    const std::string line = request_line + "\n";
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(in_, line.data() + done, line.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return !base::write_all(in_, request_line + "\n");
 }
 
 void CliProcess::kill() {

@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+constexpr std::size_t kLpLimit = 100;
 
 struct Reading {
     long long timestamp;
@@ -310,6 +311,28 @@ TEST_F(LpTrackingTest, RecordingsOfFourProcessesOnOnePlayerAllLand) {
     EXPECT_EQ(old_kept, 20u);
     EXPECT_EQ(new_kept, static_cast<std::size_t>(kRunners * kRecordings));
     EXPECT_EQ(names_in(data_dir()), std::set<std::string>{"lp_history_F1.json"});
+}
+
+TEST_F(LpTrackingTest, FourProcessesRecordingOnePlayerKeepTheReadingsOldestFirst) {
+    route_entries("O2", R"([{"queueType":"RANKED_SOLO_5x5","tier":"GOLD","rank":"II","leaguePoints":42,"wins":10,"losses":8}])");
+    constexpr int kRunners = 4, kRecordings = 12, kRounds = 4;
+    const std::vector<std::vector<std::pair<std::string, std::string>>> calls(
+        kRunners, std::vector<std::pair<std::string, std::string>>(
+                      kRecordings, {"record_lp_snapshot", R"({"puuid":"O2","platform":"euw"})"}));
+    std::size_t expected = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        for (const auto& runner : call_in_runners(calls))
+            for (const auto& a : runner) ASSERT_TRUE(a.ok) << a.error;
+        expected = std::min<std::size_t>(expected + kRunners * kRecordings, kLpLimit);
+        auto doc = json::parse(read_file(file("O2")));
+        ASSERT_TRUE(doc);
+        const auto& snapshots = (*doc)["snapshots"];
+        ASSERT_EQ(snapshots.size(), expected);
+        for (std::size_t i = 1; i < snapshots.size(); ++i)
+            ASSERT_LE(snapshots[i - 1]["timestamp"].get<long long>(), snapshots[i]["timestamp"].get<long long>())
+                << "reading " << i << " is older than the one before it";
+    }
 }
 
 TEST_F(LpTrackingTest, AKilledWriterLeavesTheOldOrTheNewHistory) {
