@@ -19,6 +19,7 @@
 #include "app/command_table.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "game_monitor/overlays.hpp"
+#include "keyboard_hook/x_threads.hpp"
 #include "logging/log.hpp"
 #include "runtime/runtime.hpp"
 #include "app/setup.hpp"
@@ -47,6 +48,7 @@ std::filesystem::path executable_path() {
 namespace tavrix::desktop {
 
 int run_program(const ProgramOptions& options) {
+    keyboard_hook::init_x_threads();
     if (!log::install(log::options_from_env())) fatal("Unable to install global subscriber");
     log::info("tavrix", "Tavrix starting");
 

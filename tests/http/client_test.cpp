@@ -1,5 +1,4 @@
 #include <chrono>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <boost/asio/strand.hpp>
 #include <gtest/gtest.h>
 
+#include "base/ascii.hpp"
 #include "http/client.hpp"
 #include "support/fake_server.hpp"
 #include "support/gzip.hpp"
@@ -498,9 +498,7 @@ namespace {
 std::set<std::string> header_names(const test::RecordedRequest& r) {
     std::set<std::string> names;
     for (const auto& h : r.headers.all()) {
-        std::string n = h.name;
-        for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        names.insert(n);
+        names.insert(base::ascii_lower(h.name));
     }
     return names;
 }
