@@ -1,10 +1,9 @@
 #include "desktop/csp.hpp"
 
-#include <cctype>
-
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include "base/ascii.hpp"
 #include "tavrix/build_config.hpp"
 
 namespace tavrix::desktop {
@@ -57,10 +56,7 @@ std::string sha256_source(std::string_view bytes) {
 namespace {
 
 bool starts_with_ci(std::string_view text, std::size_t pos, std::string_view word) {
-    if (text.size() - pos < word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[pos + i])) != word[i]) return false;
-    return true;
+    return base::ascii_istarts_with(text.substr(pos), word);
 }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -77,7 +73,7 @@ std::size_t tag_end(std::string_view html, std::size_t pos, std::vector<std::str
         }
         std::string name;
         while (i < html.size() && !is_space(html[i]) && html[i] != '=' && html[i] != '>' && html[i] != '/')
-            name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(html[i++]))));
+            name.push_back(base::ascii_lower(html[i++]));
         attributes.push_back(name);
         while (i < html.size() && is_space(html[i])) ++i;
         if (i < html.size() && html[i] == '=') {

@@ -4,22 +4,13 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/ascii.hpp"
 #include "desktop/csp.hpp"
 
 namespace tavrix::desktop {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool starts_with_nocase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
 
 // The value of XDG_DOWNLOAD_DIR in a user-dirs.dirs file: a quoted "$HOME/..." or absolute path.
 std::optional<fs::path> user_dirs_entry(const fs::path& file, const fs::path& home) {
@@ -52,7 +43,7 @@ std::optional<fs::path> user_dirs_entry(const fs::path& file, const fs::path& ho
 }  // namespace
 
 bool page_download_url(std::string_view url) {
-    if (starts_with_nocase(url, "data:")) return true;
+    if (base::ascii_istarts_with(url, "data:")) return true;
     const std::string own_blob = "blob:" + std::string(kAppOrigin) + "/";
     return url.starts_with(own_blob);
 }

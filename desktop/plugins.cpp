@@ -1,29 +1,30 @@
 #include "desktop/plugins.hpp"
 
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
-#include <thread>
 
+#include "base/ascii.hpp"
 #include "base/atomic_file.hpp"
 #include "base/process.hpp"
-
+#include "logging/log.hpp"
 
 namespace tavrix::desktop {
+
+namespace {
+constexpr const char* kPluginsTarget = "tavrix::desktop";
+}  // namespace
 
 bool openable_url(std::string_view url) {
     for (unsigned char c : url)
         if (c <= 0x20 || c == 0x7f) return false;
     std::size_t colon = url.find(':');
     if (colon == std::string_view::npos) return false;
-    std::string scheme;
-    for (char c : url.substr(0, colon)) scheme.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    const std::string scheme = base::ascii_lower(url.substr(0, colon));
     std::string_view rest = url.substr(colon + 1);
     if (scheme == "http" || scheme == "https") return rest.size() > 2 && rest.substr(0, 2) == "//";
     if (scheme == "mailto" || scheme == "tel") return !rest.empty();
@@ -39,12 +40,9 @@ Result<Unit, std::string> open_url(const std::string& url, const std::string& pr
     base::ChildEnvironment env;
     int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, env.data());
     if (rc != 0) return Err{"Failed to open " + url + ": " + std::strerror(rc)};
-    // Reap the opener when it ends.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    if (!base::reap_in_background(pid))
+        log::warn(kPluginsTarget, "No thread to collect the opener: it stays a zombie until it is collected later",
+                  {{"pid", static_cast<std::int64_t>(pid)}});
     return Unit{};
 }
 

@@ -8,6 +8,7 @@
 #include "desktop/bridge.hpp"
 #include "desktop/downloads.hpp"
 #include "desktop/gtk/window_internal.hpp"
+#include "logging/guard.hpp"
 #include "logging/log.hpp"
 
 namespace tavrix::desktop {
@@ -23,7 +24,7 @@ std::string loggable(const char* uri) {
     return s;
 }
 
-gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+gboolean decide_destination(WebKitDownload* download, gchar* suggested) {
     const auto dir = download_dir();
     std::error_code ec;
     if (dir) fs::create_directories(*dir, ec);
@@ -44,20 +45,34 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     return TRUE;
 }
 
+// A download whose handling throws is cancelled (log::guarded).
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+    const auto cancel = [download] {
+        webkit_download_cancel(download);
+        return gboolean{TRUE};
+    };
+    return log::guarded(kHostTarget, "decide-destination", cancel, [&] { return decide_destination(download, suggested); });
+}
+
 void on_finished(WebKitDownload* download, gpointer) {
-    const char* dest = webkit_download_get_destination(download);
-    gchar* path = dest ? g_filename_from_uri(dest, nullptr, nullptr) : nullptr;
-    log::info(kHostTarget, "Download saved", {{"path", path ? path : (dest ? dest : "")}});
-    g_free(path);
+    log::guarded(kHostTarget, "download finished", [&] {
+        const char* dest = webkit_download_get_destination(download);
+        gchar* path = dest ? g_filename_from_uri(dest, nullptr, nullptr) : nullptr;
+        log::info(kHostTarget, "Download saved", {{"path", path ? path : (dest ? dest : "")}});
+        g_free(path);
+    });
 }
 
 void on_failed(WebKitDownload* download, GError* error, gpointer) {
-    WebKitURIRequest* request = webkit_download_get_request(download);
-    log::warn(kHostTarget, "Download failed", {{"url", loggable(request ? webkit_uri_request_get_uri(request) : nullptr)},
-                                               {"error", error && error->message ? error->message : ""}});
+    log::guarded(kHostTarget, "download failed", [&] {
+        WebKitURIRequest* request = webkit_download_get_request(download);
+        log::warn(kHostTarget, "Download failed",
+                  {{"url", loggable(request ? webkit_uri_request_get_uri(request) : nullptr)},
+                   {"error", error && error->message ? error->message : ""}});
+    });
 }
 
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+void download_started(WebKitDownload* download) {
     WebKitURIRequest* request = webkit_download_get_request(download);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
     WebKitWebView* view = webkit_download_get_web_view(download);
@@ -71,6 +86,11 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
     g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    log::guarded(kHostTarget, "download-started", [download] { webkit_download_cancel(download); },
+                 [&] { download_started(download); });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "desktop/gtk/window_internal.hpp"
 #include "desktop/painting.hpp"
+#include "logging/guard.hpp"
 #include "logging/log.hpp"
 
 namespace tavrix::desktop {
@@ -34,10 +35,12 @@ struct PendingReply {
 };
 
 gboolean run_posted(gpointer data) {
-    (*static_cast<std::function<void()>*>(data))();
+    log::guarded(kHostTarget, "posted function", [&] { (*static_cast<std::function<void()>*>(data))(); });
     return G_SOURCE_REMOVE;
 }
-void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void free_posted(gpointer data) {
+    log::guarded(kHostTarget, "posted function", [&] { delete static_cast<std::function<void()>*>(data); });
+}
 
 }  // namespace
 

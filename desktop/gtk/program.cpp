@@ -21,6 +21,7 @@
 #include "desktop/window_events.hpp"
 #include "app/program.hpp"
 #include "game_monitor/overlays.hpp"
+#include "keyboard_hook/x_threads.hpp"
 #include "logging/log.hpp"
 #include "state/state.hpp"
 #include "tavrix/build_config.hpp"
@@ -64,6 +65,7 @@ void drain_main_context() {
 }  // namespace
 
 int run_program(const ProgramOptions& options) {
+    keyboard_hook::init_x_threads();
     if (!log::install(log::options_from_env())) fatal("Unable to install global subscriber");
     log::info("tavrix", "Tavrix starting");
 

@@ -6,6 +6,8 @@
 #include "desktop/assets.hpp"
 #include "desktop/csp.hpp"
 #include "desktop/gtk/host.hpp"
+#include "desktop/gtk/window_internal.hpp"
+#include "logging/guard.hpp"
 
 namespace tavrix::desktop {
 
@@ -18,8 +20,18 @@ std::string uri_host(std::string_view uri) {
     return std::string(rest.substr(0, rest.find_first_of("/?#")));
 }
 
-void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) { static_cast<GtkHost*>(data)->serve(request); }
+void finish_with_error(WebKitURISchemeRequest* request, gint code, const char* text) {
+    GError* e = g_error_new_literal(G_IO_ERROR, code, text);
+    webkit_uri_scheme_request_finish_error(request, e);
+    g_error_free(e);
+}
 
+// A request whose serving throws (before it is answered) gets an error (log::guarded).
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    log::guarded(kHostTarget, "page scheme request",
+                 [request] { finish_with_error(request, G_IO_ERROR_FAILED, "the page could not be served"); },
+                 [&] { static_cast<GtkHost*>(data)->serve(request); });
+}
 
 }  // namespace
 
@@ -33,12 +45,7 @@ void GtkHost::register_scheme() {
 void GtkHost::serve(WebKitURISchemeRequest* request) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     std::string_view u = uri ? uri : "";
-    if (uri_host(u) != "app") {
-        GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown origin");
-        webkit_uri_scheme_request_finish_error(request, e);
-        g_error_free(e);
-        return;
-    }
+    if (uri_host(u) != "app") return finish_with_error(request, G_IO_ERROR_NOT_FOUND, "unknown origin");
     PageResponse r = serve_page(context_.assets, request_path(u), kAppOrigin,
                                 [this](const std::vector<std::string_view>& d) { return context_.policy_for(d); });
     const gsize size = r.body.size();

@@ -6,15 +6,18 @@
 
 #include "desktop/gtk/host.hpp"
 #include "desktop/gtk/window_internal.hpp"
+#include "logging/guard.hpp"
 
 namespace tavrix::desktop {
 
 namespace {
 
 void on_tray_item(GtkMenuItem*, gpointer data) {
-    auto* host = static_cast<GtkHost*>(g_object_get_data(G_OBJECT(data), "tavrix-host"));
-    const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(data), "tavrix-id"));
-    if (host && id) host->tray_menu_event(id);
+    log::guarded(kHostTarget, "tray menu", [&] {
+        auto* host = static_cast<GtkHost*>(g_object_get_data(G_OBJECT(data), "tavrix-host"));
+        const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(data), "tavrix-id"));
+        if (host && id) host->tray_menu_event(id);
+    });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "desktop/gtk/window_internal.hpp"
 #include "desktop/gtk/x11_size.hpp"
 #include "desktop/plugins.hpp"
+#include "logging/guard.hpp"
 #include "logging/log.hpp"
 
 namespace tavrix::desktop {
@@ -51,19 +52,26 @@ const char* edge_cursor_name(GdkWindowEdge e) {
 
 // Signal handlers.
 
+// Each one answers as GTK and WebKit expect when what it runs throws (log::guarded): an event goes on to the
+// default handling, a window stays open, a navigation is refused.
+constexpr gboolean kPropagate = FALSE;
+
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-    auto* w = static_cast<HostWindow*>(data);
-    w->host->request_close(*w);
-    return TRUE;  // request_close destroys the window itself when the close proceeds
+    return log::guarded(kHostTarget, "delete-event", gboolean{TRUE}, [&] {
+        auto* w = static_cast<HostWindow*>(data);
+        w->host->request_close(*w);
+        return gboolean{TRUE};  // request_close destroys the window itself when the close proceeds
+    });
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
-    auto* w = static_cast<HostWindow*>(data);
-    w->host->window_destroyed(*w);
+    log::guarded(kHostTarget, "destroy", [&] {
+        auto* w = static_cast<HostWindow*>(data);
+        w->host->window_destroyed(*w);
+    });
 }
 
-gboolean on_configure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
-    auto* w = static_cast<HostWindow*>(data);
+gboolean configured(HostWindow* w, GdkEventConfigure* e) {
     bool moved = w->configured && (e->x != w->x || e->y != w->y);
     bool resized = w->configured && (e->width != w->width || e->height != w->height);
     w->x = e->x;
@@ -76,10 +84,17 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
     return FALSE;
 }
 
+gboolean on_configure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
+    return log::guarded(kHostTarget, "configure-event", kPropagate,
+                        [&] { return configured(static_cast<HostWindow*>(data), e); });
+}
+
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
-    auto* w = static_cast<HostWindow*>(data);
-    w->host->window_event(*w, WindowEventKind::Focused);
-    return FALSE;
+    return log::guarded(kHostTarget, "focus-in-event", kPropagate, [&] {
+        auto* w = static_cast<HostWindow*>(data);
+        w->host->window_event(*w, WindowEventKind::Focused);
+        return gboolean{FALSE};
+    });
 }
 
 // A window that other windows cover whole: the web view does not notice and would go on drawing its page's
@@ -102,19 +117,20 @@ void set_covered(HostWindow& w, bool covered) {
 }
 
 gboolean on_visibility(GtkWidget* win, GdkEventVisibility* e, gpointer data) {
-    auto* w = static_cast<HostWindow*>(data);
-    set_covered(*w, e->state == GDK_VISIBILITY_FULLY_OBSCURED && !gdk_screen_is_composited(gtk_widget_get_screen(win)));
+    log::guarded(kHostTarget, "visibility-notify-event", [&] {
+        auto* w = static_cast<HostWindow*>(data);
+        set_covered(*w, e->state == GDK_VISIBILITY_FULLY_OBSCURED && !gdk_screen_is_composited(gtk_widget_get_screen(win)));
+    });
     return FALSE;
 }
 
 // An unmapped window gets no visibility reports; the next mapping brings a new one.
 gboolean on_unmap(GtkWidget*, GdkEvent*, gpointer data) {
-    set_covered(*static_cast<HostWindow*>(data), false);
+    log::guarded(kHostTarget, "unmap-event", [&] { set_covered(*static_cast<HostWindow*>(data), false); });
     return FALSE;
 }
 
-gboolean on_motion(GtkWidget*, GdkEventMotion* e, gpointer data) {
-    auto* w = static_cast<HostWindow*>(data);
+gboolean motion(HostWindow* w, GdkEventMotion* e) {
     if (!edge_resizing(*w)) return FALSE;
     bool hit = false;
     GdkWindowEdge edge = edge_at(*w, e->x, e->y, hit);
@@ -133,8 +149,12 @@ gboolean on_motion(GtkWidget*, GdkEventMotion* e, gpointer data) {
     return FALSE;
 }
 
-gboolean on_button_press(GtkWidget*, GdkEventButton* e, gpointer data) {
-    auto* w = static_cast<HostWindow*>(data);
+gboolean on_motion(GtkWidget*, GdkEventMotion* e, gpointer data) {
+    return log::guarded(kHostTarget, "motion-notify-event", kPropagate,
+                        [&] { return motion(static_cast<HostWindow*>(data), e); });
+}
+
+gboolean button_press(HostWindow* w, GdkEventButton* e) {
     if (e->type != GDK_BUTTON_PRESS || e->button != 1 || !edge_resizing(*w)) return FALSE;
     bool hit = false;
     GdkWindowEdge edge = edge_at(*w, e->x, e->y, hit);
@@ -144,13 +164,18 @@ gboolean on_button_press(GtkWidget*, GdkEventButton* e, gpointer data) {
     return TRUE;
 }
 
+gboolean on_button_press(GtkWidget*, GdkEventButton* e, gpointer data) {
+    return log::guarded(kHostTarget, "button-press-event", kPropagate,
+                        [&] { return button_press(static_cast<HostWindow*>(data), e); });
+}
+
 // Whether the view shows one of our pages, whose own script may offer a file.
 bool page_offers_download(WebKitWebView* view) {
     const char* current = webkit_web_view_get_uri(view);
     return current && is_app_page(current);
 }
 
-gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -174,12 +199,22 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
     return TRUE;
 }
 
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    const auto refuse = [decision] {
+        webkit_policy_decision_ignore(decision);
+        return gboolean{TRUE};
+    };
+    return log::guarded(kHostTarget, "decide-policy", refuse, [&] { return decide_policy(view, decision, type); });
+}
+
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
-    auto* w = static_cast<HostWindow*>(data);
-    w->host->on_message(*w, value, reply);
-    return TRUE;
+    return log::guarded(kHostTarget, "script-message-with-reply-received", gboolean{TRUE}, [&] {
+        auto* w = static_cast<HostWindow*>(data);
+        w->host->on_message(*w, value, reply);
+        return gboolean{TRUE};
+    });
 }
 
 }  // namespace

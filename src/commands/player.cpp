@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.hpp"
 #include "commands/match_history.hpp"
 #include "json/writer.hpp"
 #include "logging/log.hpp"
@@ -10,26 +11,10 @@
 
 namespace tavrix::commands {
 
-namespace {
-
-// Equal lengths and equal bytes once A-Z are folded to a-z; other bytes compare exactly.
-bool ascii_iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 void remember_search(std::vector<state::SearchHistoryEntry>& history, const std::string& game_name,
                      const std::string& tag_line, const std::string& platform) {
     std::erase_if(history, [&](const state::SearchHistoryEntry& e) {
-        return ascii_iequals(e.gameName, game_name) && ascii_iequals(e.tagLine, tag_line);
+        return base::ascii_iequals(e.gameName, game_name) && base::ascii_iequals(e.tagLine, tag_line);
     });
     history.insert(history.begin(), state::SearchHistoryEntry{game_name, tag_line, platform});
     if (history.size() > kSearchHistoryLimit) history.resize(kSearchHistoryLimit);

@@ -3,12 +3,10 @@
 #include <csignal>
 #include <cstring>
 #include <system_error>
-#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "commands/update_detail.hpp"
@@ -86,16 +84,9 @@ Result<Unit, std::string> launch_detached(const std::filesystem::path& program) 
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return Err{system_message(rc)};
 
-    // Nothing waits for the installer; this thread only collects its exit status so that it leaves no zombie.
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // The installer runs all the same; it only stays a zombie until this process ends.
-    }
+    // Nothing waits for the installer; only its exit status is collected, so that it leaves no zombie. Without a
+    // thread for that the installer runs all the same.
+    (void)base::reap_in_background(pid);
     return Unit{};
 }
 

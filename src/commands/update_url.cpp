@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include "base/ascii.hpp"
 #include "commands/update_detail.hpp"
 
 namespace tavrix::commands::update_detail {
@@ -24,12 +25,6 @@ std::optional<std::string> part(CURLU* u, CURLUPart which, unsigned flags = 0) {
     return text;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 struct Origin {
     std::string scheme;
     std::string host;
@@ -42,7 +37,7 @@ std::optional<Origin> origin_of(CURLU* u) {
     auto host = part(u, CURLUPART_HOST);
     auto port = part(u, CURLUPART_PORT, CURLU_DEFAULT_PORT);
     if (!scheme || !host || !port || host->empty()) return std::nullopt;
-    return Origin{lower(*scheme), lower(*host), *port};
+    return Origin{base::ascii_lower(*scheme), base::ascii_lower(*host), *port};
 }
 
 Url parse_once(const std::string& text) {

@@ -1,6 +1,4 @@
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 
 #include <unicode/unistr.h>
@@ -8,6 +6,7 @@
 
 #include "http/client.hpp"
 
+#include "base/ascii.hpp"
 #include "base/base64.hpp"
 #include "base/utf8.hpp"
 
@@ -24,15 +23,7 @@ std::string_view method_name(Method m) {
     return "GET";
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto x = static_cast<unsigned char>(a[i]);
-        auto y = static_cast<unsigned char>(b[i]);
-        if (std::tolower(x) != std::tolower(y)) return false;
-    }
-    return true;
-}
+bool iequals(std::string_view a, std::string_view b) { return base::ascii_iequals(a, b); }
 
 void Headers::add(std::string name, std::string value) { list_.push_back({std::move(name), std::move(value)}); }
 
@@ -160,10 +151,7 @@ std::string charset_of(std::string_view content_type) {
             std::string_view v = param.substr(eq + 1);
             while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
             if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-            std::string lower(v);
-            std::transform(lower.begin(), lower.end(), lower.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            return lower;
+            return base::ascii_lower(v);
         }
         if (next == std::string_view::npos) break;
         pos += 1 + next;

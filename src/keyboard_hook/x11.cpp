@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "keyboard_hook/threads.hpp"
+#include "keyboard_hook/x_threads.hpp"
+#include "logging/guard.hpp"
 #include "logging/log.hpp"
 
 // Last: the X headers define macros (Bool, Status, None) that other headers do not expect.
@@ -33,20 +35,28 @@ void cannot_listen(std::string_view why) {
     log::error(kPlatformTarget, "Failed to install low-level keyboard hook", {{"error", why}});
 }
 
+// Called by Xlib from XRecordProcessReplies.
 void on_record(XPointer closure, XRecordInterceptData* data) {
-    auto* impl = reinterpret_cast<KeySource::Impl*>(closure);
-    if (data->category == XRecordFromServer && data->data_len * 4 >= 2) {
-        const unsigned char type = data->data[0] & 0x7f;
-        const unsigned char keycode = data->data[1];
-        if (type == KeyPress || type == KeyRelease) {
-            if (auto hotkey = impl->keyboard.on_key(type == KeyPress, keycode, impl->vk_of[keycode]))
-                (void)send_hotkey(*hotkey);
+    log::guarded(kPlatformTarget, "record", [&] {
+        auto* impl = reinterpret_cast<KeySource::Impl*>(closure);
+        if (data->category == XRecordFromServer && data->data_len * 4 >= 2) {
+            const unsigned char type = data->data[0] & 0x7f;
+            const unsigned char keycode = data->data[1];
+            if (type == KeyPress || type == KeyRelease) {
+                if (auto hotkey = impl->keyboard.on_key(type == KeyPress, keycode, impl->vk_of[keycode]))
+                    (void)send_hotkey(*hotkey);
+            }
         }
-    }
+    });
     XRecordFreeData(data);
 }
 
 }  // namespace
+
+void init_x_threads() {
+    static const bool ready = XInitThreads() != 0;
+    if (!ready) log::warn(kPlatformTarget, "Xlib cannot be made safe for threads");
+}
 
 KeySource::KeySource() : impl_(std::make_unique<Impl>()) {
     if (pipe(impl_->wake) != 0) impl_->wake[0] = impl_->wake[1] = -1;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/ascii.hpp"
 #include "base/fd.hpp"
 #include "base/file_read.hpp"
 #include "base/utf8.hpp"
@@ -264,14 +265,8 @@ std::string join_command_line(const std::vector<std::string>& argv) {
 
 bool is_client_program(std::string_view argv0) {
     const std::size_t slash = argv0.find_last_of("/\\");
-    const std::string_view base = slash == std::string_view::npos ? argv0 : argv0.substr(slash + 1);
-    const auto iequal = [](std::string_view a, std::string_view b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-                   return lower(x) == lower(y);
-               });
-    };
-    return iequal(base, "leagueclientux.exe") || iequal(base, "leagueclientux");
+    const std::string_view name = slash == std::string_view::npos ? argv0 : argv0.substr(slash + 1);
+    return base::ascii_iequals(name, "leagueclientux.exe") || base::ascii_iequals(name, "leagueclientux");
 }
 
 std::optional<Lockfile> parse_lockfile(std::string_view text) {
@@ -308,7 +303,7 @@ std::optional<std::filesystem::path> resolve_install_directory(std::string_view 
                (dir.size() == 2 || dir[2] == '\\' || dir[2] == '/')) {
         const fs::path prefix = wine_prefix.empty() ? home / ".wine" : wine_prefix;
         if (!prefix.is_absolute()) return std::nullopt;
-        const char drive = static_cast<char>(dir[0] | 0x20);
+        const char drive = base::ascii_lower(dir[0]);
         path = prefix / "dosdevices" / (std::string(1, drive) + ":");
         std::string_view rest = dir.substr(2);
         while (!rest.empty()) {

@@ -1,5 +1,6 @@
 #include "lcu/own_player.hpp"
 
+#include "base/ascii.hpp"
 #include "json/document.hpp"
 #include "riot_api/account.hpp"
 #include "riot_api/client.hpp"
@@ -8,15 +9,6 @@
 namespace tavrix::lcu {
 
 namespace {
-
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
-}
 
 std::optional<std::string> text_member(const json::Document& doc, const char* key) {
     auto it = doc.find(key);
@@ -64,7 +56,7 @@ riot::RegionalRoute account_route(const std::optional<std::string>& region) {
 }
 
 bool same_riot_id(std::string_view game_a, std::string_view tag_a, std::string_view game_b, std::string_view tag_b) {
-    return ascii_iequals(game_a, game_b) && ascii_iequals(tag_a, tag_b);
+    return base::ascii_iequals(game_a, game_b) && base::ascii_iequals(tag_a, tag_b);
 }
 
 Task<bool> is_logged_in_player(riot::RiotClient& client, const std::optional<std::string>& region,

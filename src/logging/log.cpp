@@ -1,5 +1,6 @@
 #include "logging/log.hpp"
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
 #include <algorithm>
@@ -26,24 +27,13 @@ constexpr std::string_view kReset = "\x1b[0m";
 constexpr std::string_view kDim = "\x1b[2m";
 constexpr std::string_view kItalic = "\x1b[3m";
 
-bool ascii_ieq(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::optional<Level> parse_level(std::string_view s) {
     static constexpr std::pair<std::string_view, Level> kNames[] = {
         {"trace", Level::Trace}, {"debug", Level::Debug}, {"info", Level::Info},
         {"warn", Level::Warn},   {"error", Level::Error}, {"off", Level::Off},
     };
     for (const auto& [name, level] : kNames)
-        if (ascii_ieq(s, name)) return level;
+        if (base::ascii_iequals(s, name)) return level;
     return std::nullopt;
 }
 

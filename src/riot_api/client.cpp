@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "base/redact.hpp"
 #include "base/utf8.hpp"
 #include "json/record.hpp"
@@ -14,8 +15,6 @@ namespace tavrix::riot {
 
 namespace {
 constexpr std::string_view kClientTarget = "tavrix::riot_api::client";
-
-bool ascii_iequals(std::string_view a, std::string_view b) { return http::iequals(a, b); }
 
 // The text of a body that arrived. UTF-8 bytes under a charset that decodes as UTF-8 (a two- and a four-byte
 // character come through unchanged) are taken as they are, since decoding would only copy them.
@@ -38,7 +37,7 @@ std::string body_or_empty(const http::Response& res, std::string_view key) {
 // The host of an "https://host/..." URL; empty for any other form (other schemes, user info, ports).
 std::string_view https_host(std::string_view url) {
     constexpr std::string_view kScheme = "https://";
-    if (url.size() < kScheme.size() || !ascii_iequals(url.substr(0, kScheme.size()), kScheme)) return {};
+    if (!base::ascii_istarts_with(url, kScheme)) return {};
     std::string_view rest = url.substr(kScheme.size());
     return rest.substr(0, rest.find_first_of("/?#"));
 }
@@ -89,9 +88,9 @@ std::uint64_t retry_after_seconds(std::optional<std::string_view> header) {
 
 bool is_riot_api_host(std::string_view host) {
     for (int i = 0; i < kPlatformCount; ++i)
-        if (ascii_iequals(host, platform_host(static_cast<Platform>(i)))) return true;
+        if (base::ascii_iequals(host, platform_host(static_cast<Platform>(i)))) return true;
     for (int i = 0; i < kRegionalRouteCount; ++i)
-        if (ascii_iequals(host, regional_host(static_cast<RegionalRoute>(i)))) return true;
+        if (base::ascii_iequals(host, regional_host(static_cast<RegionalRoute>(i)))) return true;
     return false;
 }
 

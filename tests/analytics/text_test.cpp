@@ -1,10 +1,10 @@
 // Number texts and upper-casing of the analyses.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <limits>
 
 #include "analytics/text.hpp"
+#include "support/turkish_locale.hpp"
 
 namespace tavrix::test {
 namespace {
@@ -26,13 +26,13 @@ TEST(FixedText, RoundsTheExactValueHalfToEven) {
     EXPECT_EQ(analytics::fixed(std::numeric_limits<double>::max(), 1).size(), 311u);
 }
 
-TEST(FixedText, SameInEveryLocale) {
-    const char* old = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma";
+// Turkish has a decimal comma, and its "i" upper-cases to a dotted capital.
+class TextUnderTurkish : public TurkishLocaleTest {};
+
+TEST_F(TextUnderTurkish, SameInEveryLocale) {
     EXPECT_EQ(analytics::fixed(2.5, 1), "2.5");
-    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(analytics::fixed(-0.25, 2), "-0.25");
+    EXPECT_EQ(analytics::unicode_upper("middle"), "MIDDLE");
 }
 
 TEST(UnicodeUpper, FullMappingInTheRootLocale) {

@@ -28,6 +28,7 @@
 #include "desktop/generated_assets.hpp"
 #include "desktop/gtk/host.hpp"
 #include "json/document.hpp"
+#include "keyboard_hook/x_threads.hpp"
 #include "own_screen.hpp"
 
 namespace tavrix::desktop::host_test_assets {
@@ -38,6 +39,9 @@ namespace tavrix::desktop {
 namespace {
 
 namespace fs = std::filesystem;
+
+// As in the program: Xlib is made safe for threads before anything else uses it.
+[[maybe_unused]] const bool x_threads = (keyboard_hook::init_x_threads(), true);
 
 struct PageRun {
     std::map<std::string, json::Document> reports;

@@ -2,7 +2,6 @@
 #include <chrono>
 #include <future>
 #include <memory>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include "base/ascii.hpp"
 #include "http/client.hpp"
 #include "support/fake_server.hpp"
 #include "support/gzip.hpp"
@@ -502,9 +502,7 @@ namespace {
 std::set<std::string> header_names(const test::RecordedRequest& r) {
     std::set<std::string> names;
     for (const auto& h : r.headers.all()) {
-        std::string n = h.name;
-        for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        names.insert(n);
+        names.insert(base::ascii_lower(h.name));
     }
     return names;
 }

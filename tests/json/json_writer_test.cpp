@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "support/turkish_locale.hpp"
 #include "test_records.hpp"
 
 namespace tavrix::json::testing {
@@ -29,6 +30,24 @@ TEST(JsonWriter, ShortestFloatsWithFractionOrExponent) {
     w.number(std::numeric_limits<double>::infinity());
     w.end_array();
     EXPECT_EQ(w.str(), "[null,null]");
+}
+
+class JsonNumbersUnderTurkish : public tavrix::test::TurkishLocaleTest {};
+
+// The Turkish locale writes numbers with a decimal comma; JSON keeps its point either way.
+TEST_F(JsonNumbersUnderTurkish, FloatsKeepTheirPoint) {
+    EXPECT_EQ(format_double(1.5), "1.5");
+    EXPECT_EQ(format_double(-0.25), "-0.25");
+    EXPECT_EQ(format_double(1.25e-7), "1.25e-7");
+    auto back = from_text<double>("1.5");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, 1.5);
+    EXPECT_FALSE(from_text<double>("1,5"));
+    auto doc = parse(R"({"a":[2.75,-1e-3]})");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ((*doc)["a"][0].get<double>(), 2.75);
+    EXPECT_EQ((*doc)["a"][1].get<double>(), -1e-3);
+    EXPECT_EQ(to_compact(std::vector<double>{0.5, 2.0}), "[0.5,2.0]");
 }
 
 TEST(JsonWriter, StringEscapes) {

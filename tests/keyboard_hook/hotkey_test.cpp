@@ -18,11 +18,16 @@
 #include <gtest/gtest.h>
 
 #include "keyboard_hook/threads.hpp"
+#include "keyboard_hook/x_threads.hpp"
 #include "logging/log.hpp"
 #include "support/null_app.hpp"
 
 namespace tavrix::keyboard_hook {
 namespace {
+
+// The key sources of these tests open their X connections on threads of their own: Xlib is made safe for that
+// before main.
+[[maybe_unused]] const bool x_threads = (init_x_threads(), true);
 
 using Kind = HotkeyEvent::Kind;
 using Opt = std::optional<HotkeyEvent>;

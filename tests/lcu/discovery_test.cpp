@@ -10,6 +10,7 @@
 
 #include "commands/monitor.hpp"
 #include "lcu/discovery.hpp"
+#include "lcu/own_player.hpp"
 #include "lcu/request.hpp"
 #include "lcu_websocket/relay.hpp"
 #include "lcu/summoner.hpp"
@@ -17,6 +18,8 @@
 #include "support/lcu_fixture.hpp"
 #include "support/league_process.hpp"
 #include "support/recording_app.hpp"
+#include "support/files.hpp"
+#include "support/turkish_locale.hpp"
 
 namespace tavrix {
 namespace {
@@ -232,6 +235,28 @@ TEST(LcuInstallDirectory, PosixAndWinePaths) {
             EXPECT_EQ(fs::canonical(*got), fs::canonical(*c.want)) << c.dir;
         }
     }
+}
+
+class LcuNamesUnderTurkish : public test::TurkishLocaleTest {};
+
+// Program names, drive letters and Riot IDs fold in ASCII whatever the locale: under Turkish "I" is still "i".
+TEST_F(LcuNamesUnderTurkish, NamesFoldInAscii) {
+    for (const char* yes : {"LEAGUECLIENTUX.EXE", "leagueclientux.exe", R"(C:\RIOT GAMES\LEAGUECLIENTUX)"})
+        EXPECT_TRUE(lcu::is_client_program(yes)) << yes;
+    for (const char* no : {"LEAGUECL\xC4\xB0" "ENTUX.EXE", "leaguecl\xC4\xB1" "entux.exe"})
+        EXPECT_FALSE(lcu::is_client_program(no)) << no;
+
+    EXPECT_TRUE(lcu::same_riot_id("KIRI", "TRI", "kiri", "tri"));
+    EXPECT_TRUE(lcu::same_riot_id("kiri", "tri", "KIRI", "TRI"));
+    EXPECT_FALSE(lcu::same_riot_id("K\xC4\xB0R\xC4\xB0", "TR1", "kiri", "tr1"));
+
+    // The drive "I:" of a Wine prefix is its folder "i:".
+    test::TempDir prefix("tavrix-drive");
+    const fs::path games = prefix.path() / "dosdevices" / "i:" / "Games";
+    fs::create_directories(games);
+    const auto got = lcu::resolve_install_directory(R"(I:\Games)", prefix.path(), prefix.path());
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(fs::canonical(*got), fs::canonical(games));
 }
 
 TEST(LcuProbe, RealProcesses) {

@@ -2,7 +2,6 @@
 // connection closes after taking it; only the headers of the request rule; answers within the body bound.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -12,6 +11,7 @@
 #include "commands/advanced_analytics.hpp"
 #include "commands/champ_select.hpp"
 #include "base/base64.hpp"
+#include "base/ascii.hpp"
 #include "http/client.hpp"
 #include "json/document.hpp"
 #include "lcu/request.hpp"
@@ -205,9 +205,7 @@ TEST_F(LcuSentOnceTest, AWriteTakenByAClosingConnectionIsAnsweredAsNotSent) {
 std::set<std::string> header_names(const test::RecordedRequest& r) {
     std::set<std::string> names;
     for (const auto& h : r.headers.all()) {
-        std::string n = h.name;
-        for (char& ch : n) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        names.insert(n);
+        names.insert(base::ascii_lower(h.name));
     }
     return names;
 }

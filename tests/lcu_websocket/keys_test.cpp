@@ -21,6 +21,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include "base/ascii.hpp"
 #include "base/base64.hpp"
 #include "lcu_websocket/relay.hpp"
 #include "support/recording_app.hpp"
@@ -31,12 +32,6 @@ namespace {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
 
 std::string accept_for(const std::string& key) {
     const std::string text = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
@@ -113,7 +108,7 @@ private:
             for (std::size_t at = 0, end; (end = head.find("\r\n", at)) != std::string::npos; at = end + 2) {
                 const std::string line = head.substr(at, end - at);
                 const std::size_t colon = line.find(':');
-                if (colon != std::string::npos && lower(line.substr(0, colon)) == "sec-websocket-key")
+                if (colon != std::string::npos && base::ascii_iequals(line.substr(0, colon), "sec-websocket-key"))
                     seen.key = line.substr(line.find_first_not_of(' ', colon + 1));
             }
             const std::string answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
 
+#include "support/turkish_locale.hpp"
+
 namespace tavrix::log {
 namespace {
 
@@ -55,6 +57,19 @@ TEST(LogFilter, DecidesByMostSpecificDirective) {
             EXPECT_EQ(f->enabled(p.level, p.target), p.passes)
                 << "filter '" << c.text << "' target " << p.target << " level " << int(p.level);
     }
+}
+
+class LogFilterUnderTurkish : public test::TurkishLocaleTest {};
+
+// "INFO" has a capital I, which the Turkish locale's <cctype> does not lower-case to "i".
+TEST_F(LogFilterUnderTurkish, LevelNamesFoldInAscii) {
+    const auto f = Filter::parse("tavrix=INFO,tavrix::state=Trace,ERROR");
+    ASSERT_TRUE(f.has_value());
+    EXPECT_TRUE(f->enabled(Level::Info, "tavrix"));
+    EXPECT_FALSE(f->enabled(Level::Debug, "tavrix"));
+    EXPECT_TRUE(f->enabled(Level::Trace, "tavrix::state"));
+    EXPECT_FALSE(f->enabled(Level::Warn, "other"));
+    EXPECT_FALSE(Filter::parse("tavrix=\xC4\xB0NFO").has_value());
 }
 
 TEST(LogFilter, OneUnreadableDirectiveDropsTheWholeText) {
@@ -181,6 +196,16 @@ TEST(LogOutput, FieldValueForms) {
     const auto lines = cap.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].ends_with(" INFO t: m f=0.1 g=300 neg=-7 no=false ctl=a\\tb\\x01")) << lines[0];
+}
+
+class LogOutputUnderTurkish : public test::TurkishLocaleTest {};
+
+TEST_F(LogOutputUnderTurkish, FloatFieldsKeepTheirPoint) {
+    Capture cap(*Filter::parse("trace"), false);
+    info("t", "m", {{"f", 0.1}, {"g", 2.5}});
+    const auto lines = cap.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with(" INFO t: m f=0.1 g=2.5")) << lines[0];
 }
 
 TEST(LogOutput, DirectSpdlogRecordsPassTheSameFilter) {

@@ -12,6 +12,7 @@
 #include "support/gzip.hpp"
 #include "support/test_ca.hpp"
 #include "support/riot_fixture.hpp"
+#include "support/turkish_locale.hpp"
 #include "tavrix/build_config.hpp"
 
 using namespace tavrix;
@@ -281,6 +282,45 @@ TEST_F(RiotClientTest, KeyOnlyToRiotHostsUserAgentEverywhere) {
         EXPECT_EQ(r.headers.get("User-Agent"), "Tavrix/0.11.9");
         EXPECT_EQ(r.method, "GET");
     }
+}
+
+// Host names fold in ASCII whatever the locale: under Turkish, "I" must still match "i".
+class RiotHostsUnderTurkish : public test::RiotFixture {
+protected:
+    void SetUp() override { test::enter(locale_); }
+    void TearDown() override { locale_.restore(); }
+
+    static std::string upper(std::string s) {
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return s;
+    }
+
+private:
+    test::TurkishLocale locale_;
+};
+
+TEST_F(RiotHostsUnderTurkish, RiotHostsInCapitalsStillGetTheKey) {
+    for (int i = 0; i < riot::kPlatformCount; ++i) {
+        const std::string host = upper(riot::platform_host(static_cast<Platform>(i)));
+        EXPECT_TRUE(riot::is_riot_api_host(host)) << host;
+    }
+    for (int i = 0; i < riot::kRegionalRouteCount; ++i) {
+        const std::string host = upper(riot::regional_host(static_cast<RegionalRoute>(i)));
+        EXPECT_TRUE(riot::is_riot_api_host(host)) << host;
+    }
+    EXPECT_FALSE(riot::is_riot_api_host("EUW1.AP\xC4\xB0.R\xC4\xB0OTGAMES.COM"));  // dotted capital I
+    EXPECT_FALSE(riot::is_riot_api_host("euw1.ap\xC4\xB1.r\xC4\xB1otgames.com"));  // dotless i
+
+    server.route("", "/x", {Reply::json("{}")});
+    ASSERT_TRUE(run(client->get_url("HTTPS://" + upper(kEuw) + "/x")).ok());
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].target, "/x");
+    std::vector<std::string> keys;
+    for (const auto& h : seen[0].headers.all())
+        if (h.name == "X-Riot-Token") keys.push_back(h.value);
+    EXPECT_EQ(keys, std::vector<std::string>{test::kApiKey});
 }
 
 TEST(RiotRedaction, TheKeyWrittenOutOrJsonEscaped) {

@@ -14,6 +14,8 @@
 #include "state/config.hpp"
 #include "support/files.hpp"
 #include "support/riot_hosts.hpp"
+#include "support/turkish_locale.hpp"
+#include "commands/player.hpp"
 
 namespace tavrix::test {
 namespace {
@@ -281,6 +283,18 @@ TEST_F(PlayerTest, SearchHistoryRule) {
         EXPECT_EQ(history_of(saved->searchHistory), c.after);
         EXPECT_EQ(saved->lastGameName, c.game);
     }
+}
+
+class SearchHistoryUnderTurkish : public TurkishLocaleTest {};
+
+// Under Turkish, "I" and "i" are still one letter in the history's ASCII folding; "İ" and "ı" are other letters.
+TEST_F(SearchHistoryUnderTurkish, NamesFoldInAscii) {
+    using Entry = state::SearchHistoryEntry;
+    std::vector<Entry> history = {{"KIRI", "TRI", "TR1"}, {"K\xC4\xB0R\xC4\xB0", "TRI", "TR1"}, {"Other", "X", "NA"}};
+    commands::remember_search(history, "kiri", "tri", "EUW");
+    std::vector<std::string> got;
+    for (const Entry& e : history) got.push_back(e.gameName + "#" + e.tagLine + "@" + e.platform);
+    EXPECT_EQ(got, (std::vector<std::string>{"kiri#tri@EUW", "K\xC4\xB0R\xC4\xB0#TRI@TR1", "Other#X@NA"}));
 }
 
 TEST_F(PlayerTest, UnwritableConfigStillAnswers) {

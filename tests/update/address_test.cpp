@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/update_detail.hpp"
+#include "support/turkish_locale.hpp"
 
 namespace tavrix::commands::update_detail {
 namespace {
@@ -76,6 +77,16 @@ TEST(ResolveDownload, AcceptsOnlyTheServersOriginBelowDownloads) {
         EXPECT_EQ(r->signature_url, c.signature);
         EXPECT_EQ(r->file_name, c.file);
     }
+}
+
+class UpdateAddressUnderTurkish : public test::TurkishLocaleTest {};
+
+// Scheme and host compare in ASCII whatever the locale: "I" is still "i" under Turkish.
+TEST_F(UpdateAddressUnderTurkish, OriginsFoldInAscii) {
+    auto r = resolve_download("https://dist.tavrix.io", "HTTPS://DIST.TAVRIX.IO/downloads/a.exe");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->file_name, "a.exe");
+    EXPECT_FALSE(resolve_download("https://dist.tavrix.io", "https://D\xC4\xB0ST.TAVR\xC4\xB0X.\xC4\xB0O/downloads/a.exe"));
 }
 
 TEST(ResolveDownload, RefusesEverythingWhenTheBaseIsNotAnHttpsOrigin) {
