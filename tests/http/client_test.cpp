@@ -626,6 +626,8 @@ TEST_F(HttpClientTest, AClientEndedOrShutDownWithRequestsInFlightResumesThemCanc
             client.reset();
         }
     }
+    // A joined thread may stay listed for a moment after it has ended.
+    for (int i = 0; i < 200 && transfer_threads() > threads_before; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(transfer_threads(), threads_before);
 }
 
