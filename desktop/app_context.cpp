@@ -18,6 +18,7 @@ constexpr WindowDef overlay(std::string_view label, std::string_view page, std::
     s.transparent = true;
     s.always_on_top = true;
     s.skip_taskbar = true;
+    s.takes_focus = false;
     return s;
 }
 
@@ -88,6 +89,7 @@ host::WindowOptions window_options(const WindowDef& def) {
     o.always_on_top = def.always_on_top;
     o.skip_taskbar = def.skip_taskbar;
     o.resizable = def.resizable;
+    o.takes_focus = def.takes_focus;
     return o;
 }
 

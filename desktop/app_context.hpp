@@ -31,6 +31,7 @@ struct WindowDef {
     bool always_on_top = false;
     bool skip_taskbar = false;
     bool resizable = true;
+    bool takes_focus = true;
     bool create_at_start = false;
 };
 

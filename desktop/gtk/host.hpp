@@ -39,6 +39,8 @@ public:
     void create_start_windows();
     // Builds the tray icon; the error text on failure.
     std::optional<std::string> build_tray();
+    // Whether a tray host (a StatusNotifier watcher on the session bus) has taken the tray icon.
+    bool tray_shown() const;
     // Runs the main loop until exit(); the exit code.
     int run();
 

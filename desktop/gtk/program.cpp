@@ -93,6 +93,8 @@ int run_program(const ProgramOptions& options) {
 
     // The hooks reach the program only while it exists, and hand its tasks what they need.
     const std::weak_ptr<app::Program> weak = program;
+    // The host, once built (the hooks run on its thread only).
+    auto host_slot = std::make_shared<std::weak_ptr<GtkHost>>();
     auto events = std::make_shared<WindowEvents>(WindowEventHooks{
         // Until the setup hook registers the state, the default of the setting applies.
         .minimize_to_tray =
@@ -100,6 +102,11 @@ int run_program(const ProgramOptions& options) {
                 auto p = weak.lock();
                 auto s = p ? p->managed().get() : nullptr;
                 return s ? s->minimize_to_tray.load() : true;
+            },
+        .tray_shown =
+            [host_slot] {
+                auto h = host_slot->lock();
+                return h && h->tray_shown();
             },
         .overlay_save_generation =
             [weak]() -> std::shared_ptr<std::atomic<std::uint64_t>> {
@@ -113,15 +120,25 @@ int run_program(const ProgramOptions& options) {
                 if (auto p = weak.lock()) p->spawn_after(delay, std::move(work));
             },
         .save_overlay_geometry =
+            [weak](std::function<void()> done) {
+                auto p = weak.lock();
+                std::shared_ptr<state::AppState> s = p ? p->managed().get() : nullptr;
+                std::shared_ptr<host::AppHandle> a = p ? p->app() : nullptr;
+                if (!s || !a || p->stopping()) {
+                    if (done) done();  // nothing to save
+                    return;
+                }
+                p->runtime().spawn([](std::shared_ptr<state::AppState> s, std::shared_ptr<host::AppHandle> a,
+                                      rt::Runtime& r, std::function<void()> done) -> Task<void> {
+                    co_await game_monitor::save_overlay_geometry(*a, *s, r);
+                    if (done) done();
+                }(std::move(s), std::move(a), p->runtime(), std::move(done)));
+            },
+        // Through the host, as the tray's Quit: its main loop ends, then the program stops.
+        .end_program =
             [weak] {
                 auto p = weak.lock();
-                if (!p) return;
-                std::shared_ptr<state::AppState> s = p->managed().get();
-                std::shared_ptr<host::AppHandle> a = p->app();
-                if (!s || !a || p->stopping()) return;
-                p->runtime().spawn([](std::shared_ptr<state::AppState> s, std::shared_ptr<host::AppHandle> a,
-                                      rt::Runtime& r) -> Task<void> { co_await game_monitor::save_overlay_geometry(*a, *s, r); }(
-                    std::move(s), std::move(a), p->runtime()));
+                if (auto a = p ? p->app() : nullptr) a->exit(0);
             },
     });
     auto bridge = std::make_shared<Bridge>(context->capability, nullptr);
@@ -132,6 +149,7 @@ int run_program(const ProgramOptions& options) {
     const std::filesystem::path cache_dir = std::filesystem::path(g_get_user_cache_dir()) / context->identifier;
     Autostart autostart(Autostart::default_entry(context->identifier), executable_path());
     auto host = std::make_shared<GtkHost>(context, bridge, events, state_dir / "webview", cache_dir, std::move(autostart));
+    *host_slot = host;
     program->attach(host);
     bridge->set_command_handler([weak, tap = options.answer_tap](dispatch::Invocation inv) {
         auto p = weak.lock();

@@ -49,6 +49,13 @@ void GtkHost::tray_menu_event(std::string_view id) {
     }
 }
 
+bool GtkHost::tray_shown() const {
+    if (!tray_) return false;
+    gboolean connected = FALSE;
+    g_object_get(tray_, "connected", &connected, nullptr);
+    return connected;
+}
+
 std::optional<std::string> GtkHost::build_tray() {
     GtkWidget* menu = gtk_menu_new();
     for (const auto& [id, text] : {std::pair{"show", "Show"}, std::pair{"quit", "Quit"}}) {

@@ -270,6 +270,11 @@ HostWindow* GtkHost::create_window(const host::WindowOptions& options) {
     gtk_window_set_keep_above(w->window, options.always_on_top);
     gtk_window_set_skip_taskbar_hint(w->window, options.skip_taskbar);
     gtk_window_set_skip_pager_hint(w->window, options.skip_taskbar);
+    // A window over the game neither takes the focus when mapped nor accepts it (its pages need no keys).
+    if (!options.takes_focus) {
+        gtk_window_set_accept_focus(w->window, FALSE);
+        gtk_window_set_focus_on_map(w->window, FALSE);
+    }
     if (options.center) gtk_window_set_position(w->window, GTK_WIN_POS_CENTER);
     else if (options.position) gtk_window_move(w->window, options.position->x, options.position->y);
     if (options.min_inner_size) {
@@ -339,7 +344,7 @@ HostWindow* GtkHost::create_window(const host::WindowOptions& options) {
     const std::string url = std::string(kAppOrigin) + "/" + options.page;
     webkit_web_view_load_uri(w->view, url.c_str());
     gtk_widget_show_all(win);
-    gtk_window_present(w->window);
+    if (options.takes_focus) gtk_window_present(w->window);
     return w;
 }
 

@@ -29,6 +29,7 @@ Result<std::shared_ptr<AppState>, std::string> setup(rt::Runtime& runtime, std::
 
     const std::string key =
         options.riot_api_key ? *options.riot_api_key : state::resolve_riot_api_key(dir, std::getenv(state::kRiotKeyVariable));
+    if (key.empty()) state::warn_no_riot_key(dir);
     auto built = state::build_app_state(dir, key);
     if (!built) return Err{"Failed to initialize application state: " + built.error().to_string()};
 

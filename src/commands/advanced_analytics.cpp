@@ -18,6 +18,7 @@ Task<riot::ApiResult<std::vector<analytics::ChampionRecommendation>>> get_champi
     std::string position) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
+    if (auto no_key = state.riot_client->missing_key_error()) co_return Err{std::move(*no_key)};
     analytics::RecommendationWindow window(puuid, position);
     co_await read_recent_matches(*state.riot_client, riot::regional_route(*p), puuid, 30,
                                  [&](const riot::MatchDto& m) { window.add(m); });

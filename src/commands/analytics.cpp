@@ -30,6 +30,7 @@ Task<riot::ApiResult<analytics::PregameAnalysis>> get_pregame_analysis(state::Ap
                                                                        std::int64_t championId, std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
+    if (auto no_key = state.riot_client->missing_key_error()) co_return Err{std::move(*no_key)};
     auto& client = *state.riot_client;
     analytics::Mastery mastery;
     if (auto m = co_await riot::fetch_champion_mastery(client, *p, puuid, championId))
@@ -44,6 +45,7 @@ Task<riot::ApiResult<std::vector<analytics::RoleStats>>> get_role_stats(state::A
                                                                         std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
+    if (auto no_key = state.riot_client->missing_key_error()) co_return Err{std::move(*no_key)};
     analytics::RoleWindow window(puuid);
     co_await read_recent_matches(*state.riot_client, riot::regional_route(*p), puuid, 20,
                                  [&](const riot::MatchDto& m) { window.add(m); });
@@ -55,6 +57,7 @@ Task<riot::ApiResult<std::vector<analytics::ChampionPoolEntry>>> get_champion_po
                                                                                    std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
+    if (auto no_key = state.riot_client->missing_key_error()) co_return Err{std::move(*no_key)};
     auto& client = *state.riot_client;
     analytics::ChampionPoolWindow window(puuid);
     co_await read_recent_matches(client, riot::regional_route(*p), puuid, 30,
@@ -69,6 +72,7 @@ Task<riot::ApiResult<std::vector<analytics::PlayerTag>>> get_player_tags(state::
                                                                          std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
+    if (auto no_key = state.riot_client->missing_key_error()) co_return Err{std::move(*no_key)};
     analytics::TagWindow window(puuid);
     co_await read_recent_matches(*state.riot_client, riot::regional_route(*p), puuid, 20,
                                  [&](const riot::MatchDto& m) { window.add(m); });
@@ -80,6 +84,7 @@ Task<riot::ApiResult<std::vector<analytics::PremadeGroup>>> detect_premades(stat
                                                                             std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
+    if (auto no_key = state.riot_client->missing_key_error()) co_return Err{std::move(*no_key)};
     const auto route = riot::regional_route(*p);
     std::vector<analytics::PlayerMatches> players;
     for (auto& puuid : analytics::distinct_puuids(puuids)) {
@@ -93,6 +98,7 @@ Task<riot::ApiResult<std::vector<analytics::MultiSearchResult>>> multi_search(
     state::AppState& state, std::vector<std::tuple<std::string, std::string>> players, std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
+    if (auto no_key = state.riot_client->missing_key_error()) co_return Err{std::move(*no_key)};
     auto& client = *state.riot_client;
     const auto route = riot::regional_route(*p);
     std::vector<analytics::MultiSearchResult> rows;

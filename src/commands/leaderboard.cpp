@@ -101,6 +101,7 @@ Task<riot::ApiResult<std::vector<ResolvedName>>> resolve_summoner_names(state::A
     namespace asio = boost::asio;
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
+    if (auto no_key = state.riot_client->missing_key_error()) co_return Err{std::move(*no_key)};
     const riot::RegionalRoute route = riot::regional_route(*p);
     riot::RiotClient& client = *state.riot_client;
     auto ex = co_await asio::this_coro::executor;

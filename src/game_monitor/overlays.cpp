@@ -41,6 +41,7 @@ host::WindowOptions overlay_base(std::string_view label, std::string_view page, 
     o.always_on_top = true;
     o.skip_taskbar = true;
     o.resizable = true;
+    o.takes_focus = false;  // the game keeps the keyboard
     return o;
 }
 

@@ -39,6 +39,8 @@ struct WindowOptions {
     bool always_on_top = false;
     bool skip_taskbar = false;
     bool resizable = true;
+    // Whether the window takes the keyboard focus when it is shown; one that does not keeps off it altogether.
+    bool takes_focus = true;
 };
 
 class AppHandle {

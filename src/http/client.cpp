@@ -47,15 +47,6 @@ bool valid_header(const Header& h) {
     return true;
 }
 
-std::string error_text(CURLcode code, const char* detail) {
-    std::string text = curl_easy_strerror(code);
-    if (detail != nullptr && *detail != '\0') {
-        std::string d(detail);
-        while (!d.empty() && (d.back() == '\n' || d.back() == '\r')) d.pop_back();
-        text += ": " + d;
-    }
-    return text;
-}
 
 // The libcurl that has every option a request relies on: the protocol limit (7.85.0) and the hook that refuses a
 // resend (7.80.0).
@@ -75,6 +66,13 @@ std::optional<std::string> missing_curl_feature() {
 constexpr std::chrono::milliseconds kFailedTurnPause{100};
 
 }  // namespace
+
+std::string error_text(int code, const char* detail) {
+    std::string text = detail ? detail : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    if (text.empty()) text = curl_easy_strerror(static_cast<CURLcode>(code));
+    return text;
+}
 
 void set_test_hooks(std::optional<TestHooks> hooks) {
     std::lock_guard lk(g_hooks_mutex);

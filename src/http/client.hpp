@@ -154,6 +154,10 @@ inline constexpr std::string_view kResentRefused =
 // The error of a request that its task, its client's shut-down or its client's end cancelled.
 inline constexpr std::string_view kRequestCancelled = "request cancelled";
 
+// The text of a failed transfer, one phrase: curl's detail of this failure ("Could not resolve host: x") when it
+// gave one, else the text of its code (a CURLcode).
+std::string error_text(int code, const char* detail);
+
 // A process-wide test setting merged into every client created after it is set. Never set by the program.
 struct TestHooks {
     std::vector<std::string> connect_to;

@@ -94,8 +94,10 @@ bool is_riot_api_host(std::string_view host) {
     return false;
 }
 
-RiotClient::RiotClient(std::string api_key, std::shared_ptr<http::HttpClient> http, std::shared_ptr<rt::Clock> clock)
+RiotClient::RiotClient(std::string api_key, std::string no_key_text, std::shared_ptr<http::HttpClient> http,
+                       std::shared_ptr<rt::Clock> clock)
     : api_key_(std::move(api_key)),
+      no_key_text_(no_key_text.empty() ? std::string(kNoKeyText) : std::move(no_key_text)),
       clock_(std::move(clock)),
       cache_(clock_),
       http_(std::move(http)),
@@ -112,11 +114,21 @@ ApiResult<std::shared_ptr<RiotClient>> RiotClient::create(std::string api_key, R
     auto http = http::HttpClient::create(std::move(http_options));
     if (!http.ok()) return Err{ApiError::http("Failed to build HTTP client: " + http.error())};
     auto clock = options.clock ? std::move(options.clock) : rt::system_clock();
-    return std::shared_ptr<RiotClient>(new RiotClient(std::move(api_key), std::move(*http), std::move(clock)));
+    return std::shared_ptr<RiotClient>(
+        new RiotClient(std::move(api_key), std::move(options.no_key_text), std::move(*http), std::move(clock)));
+}
+
+std::optional<ApiError> RiotClient::missing_key_error() const {
+    if (!api_key_.empty()) return std::nullopt;
+    return ApiError::internal(no_key_text_);
 }
 
 Task<ApiResult<std::string>> RiotClient::request(std::string url) {
     const bool send_key = is_riot_api_host(https_host(url));
+    // Without a key the service can only refuse: nothing is sent.
+    if (send_key) {
+        if (auto no_key = missing_key_error()) co_return Err{std::move(*no_key)};
+    }
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         co_await rate_limiter_->acquire();
         log::debug(kClientTarget, "Riot API request",

@@ -3,7 +3,8 @@
 // rate limiter; send failures and 429 answers are retried (three attempts in all); statuses map to ApiError.
 //
 // The API key goes only to the platform and regional hosts of the Riot base domain; any other URL (Data Dragon)
-// is sent with the user agent alone.
+// is sent with the user agent alone. Without a key, a request to those hosts is refused before it is sent
+// (missing_key_error); Data Dragon still goes out.
 //
 // For fetch operations: build the path with encode_path_segment for every placeholder, then
 //   co_return co_await client.get_platform_as<SummonerDto>(platform, path, read_summoner);
@@ -54,12 +55,18 @@ std::string redact_key(std::string_view text, std::string_view key);
 // True for the 17 platform and 4 regional hosts (the hosts that receive the API key).
 bool is_riot_api_host(std::string_view host);
 
+// The text of the error that a Riot API request answers while no key is set, unless the client is told how the
+// key is set here (RiotClientOptions::no_key_text).
+inline constexpr std::string_view kNoKeyText = "Riot API key is not set";
+
 struct RiotClientOptions {
     std::shared_ptr<rt::Clock> clock = rt::system_clock();
     // Test hooks handed to the HTTP client (see http::ClientOptions); empty in the program.
     std::vector<std::string> connect_to;
     std::string extra_ca_file;
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
+    // The text of the Internal error answered while the key is empty (kNoKeyText when empty).
+    std::string no_key_text;
 };
 
 class RiotClient {
@@ -70,7 +77,8 @@ public:
     // Http "Failed to build HTTP client: {}".
     static ApiResult<std::shared_ptr<RiotClient>> create(std::string api_key, RiotClientOptions options = {});
 
-    // GET of a full URL: the body of a 200 answer as text, or the ApiError of the status rules.
+    // GET of a full URL: the body of a 200 answer as text, or the ApiError of the status rules. Without a key, a
+    // URL of a Riot API host answers missing_key_error() at once, without a rate-limiter token.
     Task<ApiResult<std::string>> request(std::string url);
     // The same; the entry of the static-data downloads.
     Task<ApiResult<std::string>> get_url(std::string url);
@@ -94,6 +102,10 @@ public:
     template <class Compact>
     Task<ApiResult<KeptText>> get_regional_cached_compact(RegionalRoute route, std::string path, Compact compact);
 
+    // Internal with the no-key text while the key is empty, else nothing. Commands that would drop a failed Riot
+    // request answer this first.
+    std::optional<ApiError> missing_key_error() const;
+
     // `text` with every copy of the API key masked (redact_key).
     std::string redact(std::string_view text) const { return redact_key(text, api_key_); }
 
@@ -110,7 +122,8 @@ public:
     void cache_store(CacheKind kind, std::string key, KeptText body);
 
 private:
-    RiotClient(std::string api_key, std::shared_ptr<http::HttpClient> http, std::shared_ptr<rt::Clock> clock);
+    RiotClient(std::string api_key, std::string no_key_text, std::shared_ptr<http::HttpClient> http,
+               std::shared_ptr<rt::Clock> clock);
 
     template <class T, class Read>
     ApiResult<T> read_body(const std::string& body, Read& read) const;
@@ -119,6 +132,7 @@ private:
     Task<ApiResult<std::string>> get_cached(CacheKind kind, std::string key, std::string url);
 
     std::string api_key_;
+    std::string no_key_text_;
     std::shared_ptr<rt::Clock> clock_;
     ResponseCache cache_;
     std::shared_ptr<http::HttpClient> http_;

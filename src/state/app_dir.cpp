@@ -10,6 +10,7 @@
 
 #include "base/fd.hpp"
 #include "logging/log.hpp"
+#include "riot_api/client.hpp"
 #include "tavrix/build_config.hpp"
 
 namespace tavrix::state {
@@ -128,6 +129,17 @@ std::string resolve_riot_api_key(const fs::path& app_data_dir, const char* env_v
     while (!key.empty() && (key.back() == '\r' || key.back() == ' ' || key.back() == '\t')) key.pop_back();
     while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.erase(key.begin());
     return key;
+}
+
+std::string no_riot_key_text(const fs::path& app_data_dir) {
+    return std::string(riot::kNoKeyText) + ": set " + kRiotKeyVariable + ", or put the key into the file " +
+           kRiotKeyFileName + " (mode 0600) in the data directory " + app_data_dir.string();
+}
+
+void warn_no_riot_key(const fs::path& app_data_dir) {
+    log::warn(kTarget, no_riot_key_text(app_data_dir) +
+                           "; until then every Riot API command answers this error (a key is had from the Riot "
+                           "developer portal, https://developer.riotgames.com)");
 }
 
 }  // namespace tavrix::state

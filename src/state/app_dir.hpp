@@ -33,4 +33,11 @@ inline constexpr const char* kRiotKeyFileName = "riot_api_key";
 // checked through that descriptor. The key itself is never logged.
 std::string resolve_riot_api_key(const std::filesystem::path& app_data_dir, const char* env_value);
 
+// What the Riot API commands answer while no key is set, naming both ways to set one: "Riot API key is not set: set
+// TAVRIX_RIOT_API_KEY, or put the key into the file riot_api_key (mode 0600) in the data directory DIR".
+std::string no_riot_key_text(const std::filesystem::path& app_data_dir);
+
+// Logs the start-up warning of a run without a key: no_riot_key_text and where a key is had.
+void warn_no_riot_key(const std::filesystem::path& app_data_dir);
+
 }  // namespace tavrix::state

@@ -9,6 +9,7 @@
 #include "http/client.hpp"
 #include "logging/log.hpp"
 #include "riot_api/client.hpp"
+#include "state/app_dir.hpp"
 #include "state/dir_pass.hpp"
 #include "workers_api/client.hpp"
 
@@ -35,7 +36,9 @@ http::ClientOptions local_client_options() {
 
 riot::ApiResult<std::shared_ptr<AppState>> build_app_state(const std::filesystem::path& app_data_dir,
                                                            const std::string& riot_api_key) {
-    auto riot_client = riot::RiotClient::create(riot_api_key);
+    riot::RiotClientOptions riot_options;
+    riot_options.no_key_text = no_riot_key_text(app_data_dir);
+    auto riot_client = riot::RiotClient::create(riot_api_key, std::move(riot_options));
     if (!riot_client) return Err{std::move(riot_client.error())};
     auto ddragon_cache = std::make_shared<ddragon::DdragonService>();
     // What a save cut short by a kill left behind.

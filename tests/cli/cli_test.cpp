@@ -281,7 +281,9 @@ TEST(CliSetup, LogFilterAndColourFromTheEnvironment) {
         TempDir dir{"tavrix-cli-test"};
         const fs::path data = dir.path() / tavrix::build::kAppIdentifier;
         write_file(dir.path() / tavrix::build::kFormerIdentifier / "config.json", "{}");
-        const CliRun r = run_cli({"--data-dir", data.string(), "invoke", "get_settings"}, {},
+        const CliRun r = run_cli({"--data-dir", data.string(), "--riot-key", "RGAPI-00000000-0000-0000-0000-000000000000",
+                                  "invoke", "get_settings"},
+                                 {},
                                  {{"TAVRIX_LOG", c.filter}, {"NO_COLOR", c.no_color}});
         EXPECT_EQ(r.code, 0) << label << ": " << r.err;
         EXPECT_EQ(r.out, std::string(kDefaultCompact) + "\n") << label;

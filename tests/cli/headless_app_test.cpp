@@ -29,6 +29,7 @@ host::WindowOptions overlay_options() {
     o.transparent = true;
     o.always_on_top = true;
     o.skip_taskbar = true;
+    o.takes_focus = false;
     return o;
 }
 
@@ -73,7 +74,7 @@ TEST(HeadlessApp, EventsAndWindowOperationsAreLinesOnStderr) {
     const std::string overlay_json =
         R"({"page":"overlay.html","title":"Flash \"Timer\"","width":260,"height":160,"minWidth":200,"minHeight":80,)"
         R"("x":-5,"y":20,"center":false,"decorations":false,"transparent":true,"alwaysOnTop":true,"skipTaskbar":true,)"
-        R"("resizable":true})";
+        R"("resizable":true,"takesFocus":false})";
     EXPECT_EQ(contents(err),
               "event game-started {\"gameId\":1}\n"
               "window exists overlay {\"exists\":false}\n"
@@ -82,7 +83,7 @@ TEST(HeadlessApp, EventsAndWindowOperationsAreLinesOnStderr) {
               "window build_failed overlay {\"error\":\"a window with the label `overlay` already exists\"}\n"
               "window build postgame {\"page\":\"postgame.html?matchId=EUW1_1\",\"title\":\"Post-Game Analysis\","
               "\"width\":500,\"height\":600,\"minWidth\":null,\"minHeight\":null,\"x\":null,\"y\":null,\"center\":true,"
-              "\"decorations\":true,\"transparent\":false,\"alwaysOnTop\":false,\"skipTaskbar\":false,\"resizable\":false}\n"
+              "\"decorations\":true,\"transparent\":false,\"alwaysOnTop\":false,\"skipTaskbar\":false,\"resizable\":false,\"takesFocus\":true}\n"
               "window visible overlay {\"visible\":true}\n"
               "window hide overlay\n"
               "window visible overlay {\"visible\":false}\n"

@@ -132,6 +132,7 @@ TEST(AppContextTest, SmallWindowsOfTheGameMonitor) {
         EXPECT_FALSE(s->create_at_start);
         EXPECT_EQ(!s->decorations && s->transparent && s->always_on_top && s->skip_taskbar && s->resizable, c.overlay)
             << c.label;
+        EXPECT_EQ(window_options(*s).takes_focus, !c.overlay) << c.label;  // only overlays keep off the focus
     }
     EXPECT_EQ(window_def("overlay")->min_width, 200);
     EXPECT_EQ(window_def("overlay")->min_height, 80);

@@ -118,9 +118,11 @@ struct Fixture {
           bridge(std::make_shared<Bridge>(context->capability,
                                           [this](dispatch::Invocation inv) { return run.handle(std::move(inv)); })),
           events(std::make_shared<WindowEvents>(WindowEventHooks{.minimize_to_tray = [] { return true; },
+                                                                 .tray_shown = nullptr,
                                                                  .overlay_save_generation = [] { return nullptr; },
                                                                  .spawn = nullptr,
-                                                                 .save_overlay_geometry = nullptr})) {
+                                                                 .save_overlay_geometry = nullptr,
+                                                                 .end_program = nullptr})) {
         host = std::make_shared<GtkHost>(context, bridge, events, dir / "state", dir / "cache",
                                          Autostart(dir / "autostart" / "t.desktop", "/bin/true"));
         host->create_start_windows();

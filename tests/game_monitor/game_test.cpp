@@ -102,7 +102,8 @@ TEST_F(WholeGame, FromStartToPostGame) {
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         R"(window build postgame {"page":"postgame.html?matchId=EUW1_7001","title":"Post-Game Analysis",)"
                         R"("width":500,"height":600,"minWidth":null,"minHeight":null,"x":null,"y":null,"center":true,)"
-                        R"("decorations":true,"transparent":false,"alwaysOnTop":false,"skipTaskbar":false,"resizable":false})"),
+                        R"("decorations":true,"transparent":false,"alwaysOnTop":false,"skipTaskbar":false,"resizable":false,)"
+                        R"("takesFocus":true})"),
               lines.end());
     const std::string scores = call("get_postgame_scores").second;
     EXPECT_TRUE(scores.starts_with(R"({"ddragonVersion":"14.10.1","scores":[{"assists":)")) << scores;

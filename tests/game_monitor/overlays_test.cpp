@@ -76,6 +76,7 @@ TEST(FlashOverlay, CreatedFromTheStoredGeometryWithItsMinimum) {
         EXPECT_EQ(w->options.title, "Flash Timer Overlay");
         EXPECT_TRUE(!w->options.decorations && w->options.transparent && w->options.always_on_top &&
                     w->options.skip_taskbar && w->options.resizable && !w->options.center);
+        EXPECT_FALSE(w->options.takes_focus);
         ASSERT_EQ(cap.lines().size(), 1u);
         EXPECT_TRUE(cap.lines()[0].ends_with(std::string("INFO tavrix::game_monitor: ") + c.log)) << cap.lines()[0];
     }
@@ -107,6 +108,7 @@ TEST(FlashOverlay, AFailedBuildIsRetriedOnceWithoutTransparency) {
         EXPECT_FALSE(w->options.transparent);
         EXPECT_TRUE(!w->options.decorations && w->options.always_on_top && w->options.skip_taskbar &&
                     w->options.resizable);
+        EXPECT_FALSE(w->options.takes_focus);
         EXPECT_EQ(w->options.min_inner_size, (host::Size{200, 80}));
         EXPECT_EQ(w->options.position, (host::Position{100, 100}));
         const Lines logs = cap.lines();
@@ -156,6 +158,7 @@ TEST(SecondaryOverlays, BuiltFromTheirRowsOnlyWhenAbsent) {
         EXPECT_EQ(w->options.min_inner_size, std::nullopt);
         EXPECT_TRUE(!w->options.decorations && w->options.transparent && w->options.always_on_top &&
                     w->options.skip_taskbar && w->options.resizable);
+        EXPECT_FALSE(w->options.takes_focus);
     }
     EXPECT_EQ(f.host.changes(), (Lines{"build skill-overlay", "build objective-overlay", "build benchmark-overlay",
                                        "build loading-insights"}));

@@ -138,6 +138,24 @@ TEST_F(HttpClientTest, RedirectsAreNotFollowedAndPathsAreSentAsGiven) {
     }
 }
 
+TEST(HttpErrorText, CurlsDetailElseTheCodesText) {
+    struct Case {
+        int code;
+        const char* detail;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {CURLE_COULDNT_RESOLVE_HOST, "Could not resolve host: euw1.api.riotgames.com",
+         "Could not resolve host: euw1.api.riotgames.com"},
+        {CURLE_OPERATION_TIMEDOUT, "Operation timed out after 200 milliseconds with 0 bytes received\n",
+         "Operation timed out after 200 milliseconds with 0 bytes received"},
+        {CURLE_COULDNT_RESOLVE_HOST, "", curl_easy_strerror(CURLE_COULDNT_RESOLVE_HOST)},
+        {CURLE_RECV_ERROR, nullptr, curl_easy_strerror(CURLE_RECV_ERROR)},
+        {CURLE_SEND_ERROR, "\r\n", curl_easy_strerror(CURLE_SEND_ERROR)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(http::error_text(c.code, c.detail), c.text) << (c.detail ? c.detail : "null");
+}
+
 TEST_F(HttpClientTest, FailuresGiveErrorTextsAndCutBodiesAreReported) {
     server.route(kHost, "/slow", {Reply::json("{}").after(1500ms)});
     server.route(kHost, "/drop", {Reply::dropped()});
@@ -146,9 +164,11 @@ TEST_F(HttpClientTest, FailuresGiveErrorTextsAndCutBodiesAreReported) {
     o.timeout = 200ms;
     auto client = make(o);
 
+    // Each failure reads as one phrase: curl's detail of it, not joined to its code's text.
     auto slow = send(*client, http::Request::get(url("/slow")));
     ASSERT_FALSE(slow.ok());
-    EXPECT_NE(slow.error().find("Timeout"), std::string::npos) << slow.error();
+    EXPECT_TRUE(slow.error().starts_with("Operation timed out after ")) << slow.error();
+    EXPECT_EQ(slow.error().find(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)), std::string::npos) << slow.error();
 
     auto drop = send(*client, http::Request::get(url("/drop")));
     ASSERT_FALSE(drop.ok());
@@ -162,7 +182,8 @@ TEST_F(HttpClientTest, FailuresGiveErrorTextsAndCutBodiesAreReported) {
 
     auto refused = send(*client, http::Request::get("https://127.0.0.1:1/"));
     ASSERT_FALSE(refused.ok());
-    EXPECT_NE(refused.error().find("connect"), std::string::npos) << refused.error();
+    EXPECT_TRUE(refused.error().starts_with("Failed to connect to 127.0.0.1 port 1 ")) << refused.error();
+    EXPECT_FALSE(refused.error().starts_with(curl_easy_strerror(CURLE_COULDNT_CONNECT))) << refused.error();
 
     auto bad_header = send(*client, http::Request::get(url("/x")).header("X-Bad", "a\r\nInjected: 1"));
     EXPECT_FALSE(bad_header.ok());

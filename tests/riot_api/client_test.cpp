@@ -284,6 +284,46 @@ TEST_F(RiotClientTest, KeyOnlyToRiotHostsUserAgentEverywhere) {
     }
 }
 
+// Without a key every Riot API road is refused before it is sent (no token, no pause), the cached forms too;
+// Data Dragon, which takes no key, still goes out.
+TEST_F(RiotClientTest, WithoutAKeyNothingGoesToTheRiotApi) {
+    server.route("", "/x", {Reply::json("{}")});
+    riot::RiotClientOptions o;
+    o.clock = clock;
+    auto http = server.client_options();
+    o.connect_to = http.connect_to;
+    o.extra_ca_file = http.extra_ca_file;
+    o.no_key_text = "Riot API key is not set: set it";
+    const std::vector<std::pair<std::string, std::string>> clients = {{"", "Riot API key is not set"},
+                                                                      {o.no_key_text, o.no_key_text}};
+    for (const auto& [told, text] : clients) {
+        SCOPED_TRACE(told);
+        o.no_key_text = told;
+        auto made = riot::RiotClient::create("", o);
+        ASSERT_TRUE(made.ok());
+        riot::RiotClient& keyless = **made;
+        const std::string refused = "err:Internal error: " + text;
+        EXPECT_EQ(keyless.missing_key_error()->to_string(), refused.substr(4));
+        EXPECT_EQ(outcome(run(keyless.get_platform(Platform::EUW1, "/x"))), refused);
+        EXPECT_EQ(outcome(run(keyless.get_regional(RegionalRoute::EUROPE, "/x"))), refused);
+        EXPECT_EQ(outcome(run(keyless.get_platform_cached(Platform::KR, "/x"))), refused);
+        EXPECT_EQ(outcome(run(keyless.get_regional_cached(RegionalRoute::SEA, "/x"))), refused);
+        EXPECT_EQ(outcome(run(keyless.get_url("https://NA1.api.riotgames.com/x"))), refused);
+        EXPECT_EQ(server.request_count(), 0u);
+        EXPECT_EQ(elapsed(), rt::Clock::duration::zero());
+        auto [sec, two] = run(keyless.rate_limiter().windows());
+        EXPECT_EQ(sec.remaining, 20u);
+        EXPECT_EQ(two.remaining, 100u);
+
+        const std::string ddragon = std::string(build::kDdragonBase) + "/x";
+        EXPECT_EQ(outcome(run(keyless.get_url(ddragon))), "ok:{}");
+        ASSERT_EQ(server.request_count(), 1u);
+        EXPECT_EQ(server.requests()[0].host, test::host_of_url(build::kDdragonBase));
+        server.clear_requests();
+    }
+    EXPECT_FALSE(client->missing_key_error().has_value());
+}
+
 // Host names fold in ASCII whatever the locale: under Turkish, "I" must still match "i".
 class RiotHostsUnderTurkish : public test::RiotFixture {
 protected:

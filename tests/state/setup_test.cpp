@@ -11,6 +11,7 @@
 
 #include "base/atomic_file.hpp"
 #include "logging/log.hpp"
+#include "riot_api/client.hpp"
 #include "state/app_dir.hpp"
 #include "tavrix/build_config.hpp"
 #include "support/files.hpp"
@@ -50,9 +51,14 @@ struct Started {
     std::vector<std::string> log;
 };
 
-Started start(rt::Runtime& runtime, Managed& managed, const fs::path& dir) {
+constexpr const char* kKey = "RGAPI-00000000-1111-2222-3333-444444444444";
+
+// A start with a key (`key`: none resolves TAVRIX_RIOT_API_KEY and the key file); its log lines without the time.
+Started start(rt::Runtime& runtime, Managed& managed, const fs::path& dir,
+              std::optional<std::string> key = std::string(kKey)) {
     log::Capture cap(log::Filter::default_filter());
-    auto r = app::setup(runtime, std::make_shared<NullApp>(), managed, {.app_data_dir = dir, .riot_api_key = "", .start_hotkeys = false});
+    auto r = app::setup(runtime, std::make_shared<NullApp>(), managed,
+                        {.app_data_dir = dir, .riot_api_key = std::move(key), .start_hotkeys = false});
     EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
     std::vector<std::string> lines;
     for (auto& l : cap.lines()) lines.push_back(l.substr(l.find(' ') + 1));
@@ -79,6 +85,57 @@ TEST(Setup, FirstStartEverCreatesNothing) {
     EXPECT_EQ(managed.get(), s.state);
     EXPECT_TRUE(s.state->local_client && s.state->update_client && s.state->riot_client &&
                 s.state->workers_client && s.state->ddragon_cache);
+}
+
+// Without a key one warning names both ways to set it; every Riot API request then answers the key error.
+TEST(Setup, WithoutAKeyOneWarningNamesBothWaysToSetIt) {
+    const std::string no_key = " WARN tavrix::state: Riot API key is not set: set TAVRIX_RIOT_API_KEY, or put the key "
+                               "into the file riot_api_key (mode 0600) in the data directory ";
+    const std::string until = "; until then every Riot API command answers this error (a key is had from the Riot "
+                              "developer portal, https://developer.riotgames.com)";
+    enum class Given { Nothing, EmptyKey, PrivateFile, OpenFile, Variable };
+    struct Case {
+        std::string name;
+        Given given;
+        bool keyed;
+    };
+    const std::vector<Case> cases = {
+        {"no variable and no file", Given::Nothing, false},
+        {"an empty key given", Given::EmptyKey, false},
+        {"a key file others may read", Given::OpenFile, false},  // refused as before, then the warning
+        {"a private key file", Given::PrivateFile, true},
+        {"the variable", Given::Variable, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root{"tavrix-setup"};
+        const fs::path dir = root.path() / build::kAppIdentifier;
+        fs::create_directories(dir);  // no migration line
+        ScopedEnv variable(kRiotKeyVariable, c.given == Given::Variable ? kKey : nullptr);
+        if (c.given == Given::PrivateFile || c.given == Given::OpenFile) {
+            write_file(dir / kRiotKeyFileName, std::string(kKey) + "\n");
+            ASSERT_EQ(::chmod((dir / kRiotKeyFileName).c_str(), c.given == Given::OpenFile ? 0644 : 0600), 0);
+        }
+        std::vector<std::string> expected;
+        if (c.given == Given::OpenFile)
+            expected.push_back(" WARN tavrix::state: Riot API key file is readable by other users; not using it "
+                               "(chmod 600 it) path=" + (dir / kRiotKeyFileName).string());
+        if (!c.keyed) expected.push_back(no_key + dir.string() + until);
+        rt::Runtime runtime(2);
+        Managed managed;
+        const auto s = start(runtime, managed, dir,
+                             c.given == Given::EmptyKey ? std::optional<std::string>("") : std::nullopt);
+        ASSERT_TRUE(s.state);
+        EXPECT_EQ(s.log, expected);
+        // What a Riot API request then answers, at once and without sending.
+        const auto refused = s.state->riot_client->missing_key_error();
+        EXPECT_EQ(refused.has_value(), !c.keyed);
+        if (refused) {
+            EXPECT_EQ(refused->to_string(), "Internal error: Riot API key is not set: set TAVRIX_RIOT_API_KEY, or put "
+                                            "the key into the file riot_api_key (mode 0600) in the data directory " +
+                                                dir.string());
+        }
+    }
 }
 
 TEST(Setup, RemovesTheTemporaryFilesOfSavesCutShort) {

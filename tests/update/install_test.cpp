@@ -251,8 +251,8 @@ TEST_F(InstallUpdateTest, TimeLimitEndsASlowDownload) {
     auto r = runtime.block_on(
         commands::download_and_install_update_with(*slow_client, runtime, server_info, update_url(path)));
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().to_string().starts_with("Internal error: Failed to download update: Timeout was reached"))
-        << r.error().to_string();
+    const std::string text = r.error().to_string();
+    EXPECT_TRUE(text.starts_with("Internal error: Failed to download update: Operation timed out after ")) << text;
     EXPECT_TRUE(tmp.entries().empty());
 }
 
@@ -271,7 +271,7 @@ TEST_F(InstallUpdateTest, TimeLimitDuringTheTransferFailsReadingTheBytes) {
         commands::download_and_install_update_with(**limited, runtime, server_info, update_url(path)));
     ASSERT_FALSE(r);
     const std::string text = r.error().to_string();
-    EXPECT_TRUE(text.starts_with("Internal error: Failed to read update bytes: Timeout was reached")) << text;
+    EXPECT_TRUE(text.starts_with("Internal error: Failed to read update bytes: Operation timed out after ")) << text;
     EXPECT_EQ(stalling.requests(), 1);
     EXPECT_TRUE(tmp.entries().empty());
     EXPECT_FALSE(wait_for_marker(std::chrono::milliseconds(200)));

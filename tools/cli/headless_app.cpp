@@ -30,7 +30,8 @@ std::string options_json(const host::WindowOptions& o) {
     o.position ? w.integer(o.position->y) : w.null();
     for (auto [key, value] : {std::pair{"center", o.center}, std::pair{"decorations", o.decorations},
                               std::pair{"transparent", o.transparent}, std::pair{"alwaysOnTop", o.always_on_top},
-                              std::pair{"skipTaskbar", o.skip_taskbar}, std::pair{"resizable", o.resizable}}) {
+                              std::pair{"skipTaskbar", o.skip_taskbar}, std::pair{"resizable", o.resizable},
+                              std::pair{"takesFocus", o.takes_focus}}) {
         w.key(key);
         w.boolean(value);
     }

@@ -4,7 +4,8 @@
 // visibility, geometry), so the program's window logic runs as with a display.
 //
 //   window build LABEL {"page":…,"title":…,"width":…,"height":…,"minWidth":…,"minHeight":…,"x":…,"y":…,
-//                       "center":…,"decorations":…,"transparent":…,"alwaysOnTop":…,"skipTaskbar":…,"resizable":…}
+//                       "center":…,"decorations":…,"transparent":…,"alwaysOnTop":…,"skipTaskbar":…,"resizable":…,
+//                       "takesFocus":…}
 //   window build_failed LABEL {"error":…}          after a build line, when the build failed
 //   window exists LABEL {"exists":…}   window visible LABEL {"visible":…}   window scale_factor LABEL {"scaleFactor":…}
 //   window outer_position LABEL {"x":…,"y":…}|null   window inner_size LABEL {"width":…,"height":…}|null

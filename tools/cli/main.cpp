@@ -27,7 +27,6 @@
 #include "json/member_text.hpp"
 #include "lcu/discovery.hpp"
 #include "logging/log.hpp"
-#include "state/app_dir.hpp"
 
 namespace {
 
@@ -263,12 +262,8 @@ int main(int argc, char** argv) {
         }
         options.app_data_dir = temp->path();
     }
-    if (args->riot_key) {
-        options.riot_api_key = args->riot_key;
-    } else {
-        const char* env = std::getenv(state::kRiotKeyVariable);
-        options.riot_api_key = env ? env : "";
-    }
+    // Without --riot-key, the program's own: TAVRIX_RIOT_API_KEY, else the key file of the data directory.
+    if (args->riot_key) options.riot_api_key = args->riot_key;
 
     if (!args->client_tag.empty()) lcu::set_test_client_tag(args->client_tag);
 
