@@ -108,7 +108,7 @@ std::string request_key(std::string_view path) {
         }
         pos = end + 1;
     }
-    if (key.empty()) key = "/";
+    if (key.empty()) key.push_back('/');
     return key;
 }
 

@@ -17,7 +17,11 @@ namespace tavrix::test {
 
 std::string unique_client_tag() {
     static std::atomic<int> next{0};
-    return "t" + std::to_string(::getpid()) + "-" + std::to_string(next++);
+    std::string tag = "t";
+    tag += std::to_string(::getpid());
+    tag += '-';
+    tag += std::to_string(next++);
+    return tag;
 }
 
 LeagueProcess::LeagueProcess(LeagueProcessOptions options) {

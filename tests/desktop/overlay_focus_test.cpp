@@ -1,0 +1,229 @@
+// The keyboard focus under a real window manager (Debian's openbox, whose settings give every new window the focus
+// when it maps) on the test's own X display: the real program (the test build of the host) takes it with its main
+// window, as ever; a window of the test then has it, as the game would, and keeps it while the five overlays open
+// at game start and while the Flash timers' overlay is shown again by its hotkey (Alt+`).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_process.hpp"
+#include "overlay_game.hpp"
+#include "own_screen.hpp"
+#include "tavrix/build_config.hpp"
+
+// After the project's headers: Xlib's macros (None, Bool, Status) would break them.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace tavrix::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The window manager on the test's display, with a home of its own; ended with the value.
+class WindowManager {
+public:
+    explicit WindowManager(const fs::path& home) {
+        std::vector<std::string> env = session_env(home, "");
+        std::vector<char*> envp;
+        for (std::string& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        char name[] = "openbox";
+        char sm[] = "--sm-disable";
+        char* argv[] = {name, sm, nullptr};
+        started_ = posix_spawnp(&pid_, "openbox", nullptr, nullptr, argv, envp.data()) == 0;
+    }
+    ~WindowManager() {
+        if (!started_) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    bool started() const { return started_; }
+
+private:
+    pid_t pid_ = 0;
+    bool started_ = false;
+};
+
+// Whether a window manager has taken the screen (it names its check window on the root).
+bool managed(Display* d) {
+    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n,
+                                          &after, &data) == Success && data && n == 1;
+    if (data) XFree(data);
+    return found;
+}
+
+// The window below the root that holds `w` (the manager's frame around a client), or 0.
+Window top_of(Display* d, Window w) {
+    const Window root = DefaultRootWindow(d);
+    while (w != 0 && w != PointerRoot) {
+        Window r = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, w, &r, &parent, &children, &n)) return 0;
+        if (children) XFree(children);
+        if (parent == root) return w;
+        w = parent;
+    }
+    return 0;
+}
+
+// The title of the client that holds the keyboard focus ("none" when no window has it).
+std::string focus_owner(Display* d) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    for (Window w = focus; w != 0 && w != PointerRoot && w != DefaultRootWindow(d);) {
+        char* name = nullptr;
+        if (XFetchName(d, w, &name) && name) {
+            std::string title = name;
+            XFree(name);
+            return title;
+        }
+        Window r = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, w, &r, &parent, &children, &n)) break;
+        if (children) XFree(children);
+        w = parent;
+    }
+    return "none";
+}
+
+// Whether the focus is inside the frame of `client`.
+bool focused(Display* d, Window client) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    const Window top = top_of(d, client);
+    return top != 0 && top_of(d, focus) == top;
+}
+
+// The main window starts the monitor once the test serves the backend's champion 4242 (the test's go-ahead).
+constexpr const char* kPageScript = R"js(
+if (label === 'main' && window.tavrix) {
+  const go = () => window.tavrix.core.invoke('get_champion_detail', {championId: 4242, role: null})
+    .then(() => window.tavrix.core.invoke('start_monitoring', {puuid: 'me-puuid', platform: 'euw'}))
+    .catch(() => setTimeout(go, 100));
+  go();
+}
+)js";
+
+const std::string kGoAhead =
+    R"({"champion":{"id":1,"championKey":"Step","name":"Step","title":"","imageUrl":"","roles":[]},)"
+    R"("stats":{"role":"","tier":"","winRate":0,"pickRate":0,"banRate":0,"avgKda":0,"matches":0,"winRateChange":0},)"
+    R"("builds":[],"runes":[],"spells":[],"skillOrders":[],"counters":[],"strongCounters":[]})";
+
+TEST(OverlayFocus, TheWindowWithTheFocusKeepsItWhileTheOverlaysOpenAndShow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (Xvfb)";
+    for (const char* tool : {"openbox", "xdotool", "dbus-run-session"})
+        if (shell_output(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is missing";
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+    TempDir home("tavrix-overlay-focus");
+    WindowManager wm(home.path() / "wm");
+    ASSERT_TRUE(wm.started());
+    ASSERT_TRUE(wait_until([&] { return managed(d); }, 20s)) << "openbox did not take the screen";
+
+    // The game's stand-in, given the focus.
+    const Window game_window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1920, 1080, 0, 0, 0x204020);
+    XStoreName(d, game_window, "the-game");
+    XWMHints* hints = XAllocWMHints();
+    hints->flags = InputHint;
+    hints->input = True;
+    XSetWMHints(d, game_window, hints);
+    XFree(hints);
+    XMapWindow(d, game_window);
+    XSync(d, False);
+    const auto activate_game = [&] {
+        shell_output("xdotool windowactivate --sync " + std::to_string(game_window) + " 2>/dev/null");
+        return wait_until([&] { return focused(d, game_window); }, 10s);
+    };
+    ASSERT_TRUE(wait_until([&] { return top_of(d, game_window) != 0; }, 10s)) << "openbox did not take the window";
+    ASSERT_TRUE(activate_game()) << "focus: " << focus_owner(d);
+
+    OverlayGame game;
+    game.prepare(home.path(), kPageScript);
+    HostProcess host(TAVRIX_TEST_HOST, home.path(), fs::path(TAVRIX_ARTIFACTS_DIR) / "overlay-focus.log", game.server,
+                     game.host_args(home.path()));
+    ASSERT_TRUE(host.started());
+
+    // The main window takes the focus when it opens, as before.
+    std::string main;
+    ASSERT_TRUE(wait_until([&] { return host.exited() || !(main = HostProcess::window("Tavrix")).empty(); }, 60s))
+        << host.log();
+    ASSERT_FALSE(host.exited()) << host.log();
+    const Window main_window = static_cast<Window>(std::stoul(main));
+    EXPECT_TRUE(wait_until([&] { return focused(d, main_window); }, 20s)) << "focus: " << focus_owner(d);
+
+    // The game has it again; then the game starts.
+    ASSERT_TRUE(activate_game()) << "focus: " << focus_owner(d);
+    game.server.route(host_of_url(build::kBackendBase), "/api/v1/champion/4242", {Reply::json(kGoAhead)});
+
+    // Watched every 20 ms while the overlays open and for two seconds after.
+    std::vector<std::string> takers;
+    auto watch = [&](const std::function<bool()>& until, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        bool done = false;
+        while (std::chrono::steady_clock::now() < end && !host.exited()) {
+            if (!focused(d, game_window)) {
+                const std::string owner = focus_owner(d);
+                if (takers.empty() || takers.back() != owner) takers.push_back(owner);
+            }
+            if ((done = until())) break;
+            std::this_thread::sleep_for(20ms);
+        }
+        return done;
+    };
+    auto all_open = [&] {
+        for (const OverlayWindow& w : kOverlayWindows)
+            if (HostProcess::window(w.title).empty()) return false;
+        return true;
+    };
+    EXPECT_TRUE(watch(all_open, 120s)) << host.log();
+    const auto settled = std::chrono::steady_clock::now() + 2s;
+    watch([&] { return std::chrono::steady_clock::now() >= settled; }, 3s);
+    EXPECT_TRUE(takers.empty()) << "at game start, the focus went to " << ::testing::PrintToString(takers);
+
+    // Alt+` hides the Flash timers' overlay (sent again until the key source listens), then shows it; the game has
+    // the focus first (again, where an overlay took it above).
+    if (!focused(d, game_window)) {
+        ASSERT_TRUE(activate_game()) << "focus: " << focus_owner(d);
+    }
+    takers.clear();
+    const auto flash_shown = [] { return !HostProcess::window("Flash Timer Overlay").empty(); };
+    for (int attempt = 0; attempt < 20 && flash_shown(); ++attempt) {
+        shell_output("xdotool key alt+grave");
+        wait_until([&] { return !flash_shown(); }, 1000ms);
+    }
+    ASSERT_FALSE(flash_shown()) << host.log();
+    shell_output("xdotool key alt+grave");
+    EXPECT_TRUE(watch(flash_shown, 10s)) << host.log();
+    const auto after_show = std::chrono::steady_clock::now() + 2s;
+    watch([&] { return std::chrono::steady_clock::now() >= after_show; }, 3s);
+    EXPECT_TRUE(takers.empty()) << "shown again, the focus went to " << ::testing::PrintToString(takers);
+    EXPECT_TRUE(focused(d, game_window)) << "focus: " << focus_owner(d);
+    XCloseDisplay(d);
+}
+
+}  // namespace
+}  // namespace tavrix::test
