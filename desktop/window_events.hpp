@@ -1,6 +1,7 @@
 #pragma once
 // What the program does on window events: the main window's close request (hidden to the tray, or the program
-// ended where no tray host shows the icon) and the overlay's debounced geometry save. Free of any toolkit; the host feeds it events and carries out its answers.
+// ended where no tray host shows the icon) and the overlay's debounced geometry save. Free of any toolkit; the host
+// feeds it events and carries out its answers.
 #include <atomic>
 #include <chrono>
 #include <cstdint>

@@ -17,6 +17,7 @@
 #include "host_process.hpp"
 #include "overlay_game.hpp"
 #include "own_screen.hpp"
+#include "support/time_scale.hpp"
 #include "tavrix/build_config.hpp"
 
 // After the project's headers: Xlib's macros (None, Bool, Status) would break them.
@@ -142,9 +143,23 @@ TEST(OverlayFocus, TheWindowWithTheFocusKeepsItWhileTheOverlaysOpenAndShow) {
     TempDir home("tavrix-overlay-focus");
     WindowManager wm(home.path() / "wm");
     ASSERT_TRUE(wm.started());
-    ASSERT_TRUE(wait_until([&] { return managed(d); }, 20s)) << "openbox did not take the screen";
+    ASSERT_TRUE(wait_until([&] { return managed(d); }, scaled(20s))) << "openbox did not take the screen";
 
-    // The game's stand-in, given the focus.
+    OverlayGame game;
+    game.prepare(home.path(), kPageScript);
+    HostProcess host(TAVRIX_TEST_HOST, home.path(), fs::path(TAVRIX_ARTIFACTS_DIR) / "overlay-focus.log", game.server,
+                     game.host_args(home.path()));
+    ASSERT_TRUE(host.started());
+
+    // The main window takes the focus when it opens, as before (nothing else is there to keep it).
+    std::string main;
+    const auto main_shown = [&] { return host.exited() || !(main = HostProcess::window("Tavrix")).empty(); };
+    ASSERT_TRUE(wait_until(main_shown, scaled(60s))) << host.log();
+    ASSERT_FALSE(host.exited()) << host.log();
+    const Window main_window = static_cast<Window>(std::stoul(main));
+    EXPECT_TRUE(wait_until([&] { return focused(d, main_window); }, scaled(20s))) << "focus: " << focus_owner(d);
+
+    // Then the game's stand-in opens and has the focus; then the game starts.
     const Window game_window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1920, 1080, 0, 0, 0x204020);
     XStoreName(d, game_window, "the-game");
     XWMHints* hints = XAllocWMHints();
@@ -156,27 +171,12 @@ TEST(OverlayFocus, TheWindowWithTheFocusKeepsItWhileTheOverlaysOpenAndShow) {
     XSync(d, False);
     const auto activate_game = [&] {
         shell_output("xdotool windowactivate --sync " + std::to_string(game_window) + " 2>/dev/null");
-        return wait_until([&] { return focused(d, game_window); }, 10s);
+        return wait_until([&] { return focused(d, game_window); }, scaled(10s));
     };
-    ASSERT_TRUE(wait_until([&] { return top_of(d, game_window) != 0; }, 10s)) << "openbox did not take the window";
+    ASSERT_TRUE(wait_until([&] { return top_of(d, game_window) != 0; }, scaled(10s)))
+        << "openbox did not take the window";
     ASSERT_TRUE(activate_game()) << "focus: " << focus_owner(d);
 
-    OverlayGame game;
-    game.prepare(home.path(), kPageScript);
-    HostProcess host(TAVRIX_TEST_HOST, home.path(), fs::path(TAVRIX_ARTIFACTS_DIR) / "overlay-focus.log", game.server,
-                     game.host_args(home.path()));
-    ASSERT_TRUE(host.started());
-
-    // The main window takes the focus when it opens, as before.
-    std::string main;
-    ASSERT_TRUE(wait_until([&] { return host.exited() || !(main = HostProcess::window("Tavrix")).empty(); }, 60s))
-        << host.log();
-    ASSERT_FALSE(host.exited()) << host.log();
-    const Window main_window = static_cast<Window>(std::stoul(main));
-    EXPECT_TRUE(wait_until([&] { return focused(d, main_window); }, 20s)) << "focus: " << focus_owner(d);
-
-    // The game has it again; then the game starts.
-    ASSERT_TRUE(activate_game()) << "focus: " << focus_owner(d);
     game.server.route(host_of_url(build::kBackendBase), "/api/v1/champion/4242", {Reply::json(kGoAhead)});
 
     // Watched every 20 ms while the overlays open and for two seconds after.
@@ -199,7 +199,7 @@ TEST(OverlayFocus, TheWindowWithTheFocusKeepsItWhileTheOverlaysOpenAndShow) {
             if (HostProcess::window(w.title).empty()) return false;
         return true;
     };
-    EXPECT_TRUE(watch(all_open, 120s)) << host.log();
+    EXPECT_TRUE(watch(all_open, scaled(std::chrono::milliseconds(120s)))) << host.log();
     const auto settled = std::chrono::steady_clock::now() + 2s;
     watch([&] { return std::chrono::steady_clock::now() >= settled; }, 3s);
     EXPECT_TRUE(takers.empty()) << "at game start, the focus went to " << ::testing::PrintToString(takers);
@@ -213,11 +213,11 @@ TEST(OverlayFocus, TheWindowWithTheFocusKeepsItWhileTheOverlaysOpenAndShow) {
     const auto flash_shown = [] { return !HostProcess::window("Flash Timer Overlay").empty(); };
     for (int attempt = 0; attempt < 20 && flash_shown(); ++attempt) {
         shell_output("xdotool key alt+grave");
-        wait_until([&] { return !flash_shown(); }, 1000ms);
+        wait_until([&] { return !flash_shown(); }, scaled(1000ms));
     }
     ASSERT_FALSE(flash_shown()) << host.log();
     shell_output("xdotool key alt+grave");
-    EXPECT_TRUE(watch(flash_shown, 10s)) << host.log();
+    EXPECT_TRUE(watch(flash_shown, scaled(std::chrono::milliseconds(10s)))) << host.log();
     const auto after_show = std::chrono::steady_clock::now() + 2s;
     watch([&] { return std::chrono::steady_clock::now() >= after_show; }, 3s);
     EXPECT_TRUE(takers.empty()) << "shown again, the focus went to " << ::testing::PrintToString(takers);

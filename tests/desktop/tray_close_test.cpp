@@ -18,6 +18,7 @@
 #include "overlay_game.hpp"
 #include "own_screen.hpp"
 #include "session_spawn.hpp"
+#include "support/time_scale.hpp"
 
 // After the project's headers: Xlib's macros (None, Bool, Status) would break them.
 #include <X11/Xlib.h>
@@ -33,7 +34,8 @@ class SessionProgram {
 public:
     SessionProgram(const fs::path& home, const fs::path& log, const FakeServer& server, std::vector<std::string> extra)
         : log_(log) {
-        for (const char* dir : {"data", "config", "state", "cache", "runtime", "app"}) fs::create_directories(home / dir);
+        for (const char* dir : {"data", "config", "state", "cache", "runtime", "app"})
+            fs::create_directories(home / dir);
         fs::permissions(home / "runtime", fs::perms::owner_all);
         fs::create_directories(log.parent_path());
         std::vector<std::string> args = {TAVRIX_TEST_HOST, "--data-dir", (home / "app").string(), "--riot-key",
@@ -96,8 +98,8 @@ TEST(TrayClose, WithoutATrayHostClosingTheMainWindowEndsTheProgramWithTheSetting
     SessionProgram program(home.path(), fs::path(TAVRIX_ARTIFACTS_DIR) / "tray-close.log", game.server,
                            game.host_args(home.path()));
     ASSERT_TRUE(program.started());
-    ASSERT_TRUE(wait_until([&] { return program.ended() || !HostProcess::window("Flash Timer Overlay").empty(); }, 120s))
-        << program.log();
+    const auto overlay_shown = [&] { return program.ended() || !HostProcess::window("Flash Timer Overlay").empty(); };
+    ASSERT_TRUE(wait_until(overlay_shown, scaled(120s))) << program.log();
     ASSERT_FALSE(program.ended()) << program.log();
     const std::string main = HostProcess::window("Tavrix");
     ASSERT_FALSE(main.empty()) << program.log();
@@ -107,7 +109,7 @@ TEST(TrayClose, WithoutATrayHostClosingTheMainWindowEndsTheProgramWithTheSetting
     shell_output("xdotool windowmove " + overlay + " 333 222");
     ask_to_close(display, static_cast<Window>(std::stoul(main)));
 
-    const bool ended = wait_until([&] { return program.ended(); }, 30s);
+    const bool ended = wait_until([&] { return program.ended(); }, scaled(30s));
     ASSERT_TRUE(ended) << "still running:\n" << program.log();
     EXPECT_TRUE(WIFEXITED(program.status())) << program.status();
     EXPECT_EQ(WEXITSTATUS(program.status()), 0) << program.log();

@@ -123,9 +123,9 @@ TEST_F(NoKeyTest, TheKeyFileOfTheDataDirectory) {
         SCOPED_TRACE(private_file ? "mode 0600" : "mode 0644");
         server.clear_requests();
         write_file(data_dir() / "riot_api_key", key + "\n");
-        std::filesystem::permissions(data_dir() / "riot_api_key",
-                                     private_file ? std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
-                                                  : std::filesystem::perms(0644));
+        namespace fs = std::filesystem;
+        fs::permissions(data_dir() / "riot_api_key",
+                        private_file ? fs::perms::owner_read | fs::perms::owner_write : fs::perms(0644));
         restart();
         const CommandAnswer a = call("multi_search", R"({"players":[["Faker","KR1"]],"platform":"euw"})");
         const std::string log = cli->log();
