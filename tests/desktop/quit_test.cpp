@@ -13,10 +13,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -70,6 +72,18 @@ bool recorded(const FakeServer& server, const std::string& path) {
     return false;
 }
 
+// A time as the program's log writes it (UTC, microseconds).
+std::string log_time(std::chrono::system_clock::time_point t) {
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+    const std::time_t secs = static_cast<std::time_t>(us / 1000000);
+    std::tm utc{};
+    gmtime_r(&secs, &utc);
+    char text[40];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(text + n, sizeof text - n, ".%06lldZ", static_cast<long long>(us % 1000000));
+    return text;
+}
+
 // Where the mapped top-level window with this title lies on the screen (no window manager: the root's child).
 std::optional<std::pair<int, int>> window_place(Display* d, const std::string& title) {
     Window root = DefaultRootWindow(d), parent, *children = nullptr;
@@ -89,11 +103,20 @@ std::optional<std::pair<int, int>> window_place(Display* d, const std::string& t
     return place;
 }
 
-// Presses Alt+` until the overlay is (un)mapped as asked.
+// Presses Alt+` until the overlay is (un)mapped as asked and stays so for a quarter of a second.
 bool toggle_overlay_until(Display* display, bool mapped) {
+    const auto settled = [&] {
+        const auto end = std::chrono::steady_clock::now() + milliseconds(250);
+        while (std::chrono::steady_clock::now() < end) {
+            if (window_mapped(display, kOverlayTitle) != mapped) return false;
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        return true;
+    };
     for (int attempt = 0; attempt < 10; ++attempt) {
         if (!run_tool({"xdotool", "key", "alt+grave"})) return false;
-        if (wait_until([&] { return window_mapped(display, kOverlayTitle) == mapped; }, seconds(2))) return true;
+        if (wait_until([&] { return window_mapped(display, kOverlayTitle) == mapped; }, seconds(2)) && settled())
+            return true;
     }
     return false;
 }
@@ -131,6 +154,8 @@ TEST_P(QuitWhileBusy, ExitsWithZeroInTimeWithoutReportsAndTheSettingsWhole) {
     // The monitor found the game and opened the overlay.
     ASSERT_TRUE(wait_until([&] { return window_mapped(display, kOverlayTitle); }, seconds(90))) << program.log();
     ASSERT_TRUE(program.wait_logged("Creating overlay window at (100, 100) size (260 x 160)", seconds(10)));
+    // Its page runs (its build and the show that follows it are done).
+    ASSERT_TRUE(program.wait_logged("Command answered command=get_flash_timers", seconds(30))) << program.log();
     // The hotkeys are armed: Alt+` hides the overlay and shows it again.
     ASSERT_TRUE(toggle_overlay_until(display, false)) << program.log();
     ASSERT_TRUE(toggle_overlay_until(display, true)) << program.log();
@@ -180,7 +205,11 @@ TEST_P(QuitWhileBusy, ExitsWithZeroInTimeWithoutReportsAndTheSettingsWhole) {
     // The overlay moved half a second before the quit (its save comes a second after the move).
     ASSERT_TRUE(run_tool({"xdotool", "search", "--name", "^Flash Timer Overlay$", "windowmove", "321", "234"}));
     const auto moved = std::chrono::steady_clock::now();
-    ASSERT_TRUE(wait_until([&] { return window_place(display, kOverlayTitle) == std::pair{321, 234}; }, milliseconds(400)));
+    std::optional<std::pair<int, int>> place;
+    ASSERT_TRUE(wait_until([&] { return (place = window_place(display, kOverlayTitle)) == std::pair{321, 234}; },
+                           milliseconds(400)))
+        << (place ? std::to_string(place->first) + "," + std::to_string(place->second) : "not mapped") << "\n"
+        << program.log();
     serve_bus_until([&] { return std::chrono::steady_clock::now() - moved >= milliseconds(400); }, seconds(5));
     // Alt+` pressed again and again from just before the quit on: the hotkey dispatch is waiting for the host's
     // answers as the program stops.
@@ -193,6 +222,7 @@ TEST_P(QuitWhileBusy, ExitsWithZeroInTimeWithoutReportsAndTheSettingsWhole) {
     serve_bus_until([&] { return std::chrono::steady_clock::now() - moved >= milliseconds(500); }, seconds(5));
 
     const auto quit_at = std::chrono::steady_clock::now();
+    const auto quit_wall = std::chrono::system_clock::now();
     switch (c.how) {
         case Quit::Tray: ASSERT_TRUE(send_menu_event(bus.get(), *watcher, menu, quit_item)); break;
         case Quit::Term: ASSERT_EQ(kill(pid, SIGTERM), 0); break;
@@ -203,7 +233,8 @@ TEST_P(QuitWhileBusy, ExitsWithZeroInTimeWithoutReportsAndTheSettingsWhole) {
         std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - quit_at).count();
     const long long limit = milliseconds(scaled(kQuitLimit)).count();
     const std::string log = program.log();
-    std::printf("%s: exited %lld ms after the quit (limit %lld ms)\n", c.name, took, limit);
+    std::printf("%s: exited %lld ms after the quit at %s (limit %lld ms)\n", c.name, took,
+                log_time(quit_wall).c_str(), limit);
     RecordProperty("quit_ms", static_cast<int>(took));
 
     ASSERT_TRUE(status) << "still running " << took << " ms after the quit\n" << log;
