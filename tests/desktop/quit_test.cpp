@@ -210,7 +210,7 @@ TEST_P(QuitWhileBusy, ExitsWithZeroInTimeWithoutReportsAndTheSettingsWhole) {
                            milliseconds(400)))
         << (place ? std::to_string(place->first) + "," + std::to_string(place->second) : "not mapped") << "\n"
         << program.log();
-    serve_bus_until([&] { return std::chrono::steady_clock::now() - moved >= milliseconds(400); }, seconds(5));
+    serve_bus_until([&] { return std::chrono::steady_clock::now() - moved >= milliseconds(100); }, seconds(5));
     // Alt+` pressed again and again from just before the quit on: the hotkey dispatch is waiting for the host's
     // answers as the program stops.
     const pid_t keys = start_tool({"xdotool", "key", "--repeat", "1000", "--delay", "0", "alt+grave"});
