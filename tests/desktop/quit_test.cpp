@@ -2,8 +2,8 @@
 // X display (game_program.hpp): by the tray's Quit (the menu's "Event" call on the program's session bus), by SIGTERM
 // and by SIGINT sent to the program's own process. At the quit two commands wait on peers that never answer, the
 // overlay was moved half a second before (its save still pending) and Alt+` is being pressed again and again (the
-// hotkey dispatch waits for the host's answers). The program exits with 0 within 2 s, no sanitizer reports, the waiting commands
-// are answered, and config.json, if written, is whole.
+// hotkey dispatch waits for the host's answers). The program exits with 0 within 2 s, no sanitizer reports, the
+// waiting commands are answered, and config.json (written by an earlier move) is whole.
 #include <gtest/gtest.h>
 
 #include <gio/gio.h>
@@ -160,6 +160,18 @@ TEST_P(QuitWhileBusy, ExitsWithZeroInTimeWithoutReportsAndTheSettingsWhole) {
     ASSERT_TRUE(toggle_overlay_until(display, false)) << program.log();
     ASSERT_TRUE(toggle_overlay_until(display, true)) << program.log();
 
+    // A first move, saved: the settings file is there before the quit.
+    const std::filesystem::path dir = program.home() / "app";
+    const std::filesystem::path file = dir / "config.json";
+    auto overlay_at = [&](int x, int y) {
+        auto settings = json::parse(std::filesystem::exists(file) ? read_file(file) : "");
+        return settings.ok() && settings->is_object() && settings->value("overlayX", 0) == x &&
+               settings->value("overlayY", 0) == y;
+    };
+    ASSERT_TRUE(run_tool({"xdotool", "search", "--name", "^Flash Timer Overlay$", "windowmove", "200", "150"}));
+    ASSERT_TRUE(program.wait_logged("Saving overlay geometry: x=200, y=150, w=260, h=160", seconds(30))) << program.log();
+    ASSERT_TRUE(wait_until([&] { return overlay_at(200, 150); }, seconds(10))) << read_file(file);
+
     const pid_t pid = program.program_pid(seconds(10));
     ASSERT_GT(pid, 0);
 
@@ -247,19 +259,15 @@ TEST_P(QuitWhileBusy, ExitsWithZeroInTimeWithoutReportsAndTheSettingsWhole) {
     EXPECT_NE(log.find("Command answered command=lookup_player ok=false"), std::string::npos) << log;
     EXPECT_NE(log.find("Command answered command=get_tier_list ok=false"), std::string::npos) << log;
 
-    // The settings: none, or the whole file with the moved overlay, and no save cut short beside it.
-    const std::filesystem::path dir = program.home() / "app";
-    const std::filesystem::path file = dir / "config.json";
-    const bool saved = std::filesystem::exists(file);
-    std::printf("%s: the overlay's save %s\n", c.name, saved ? "ran" : "did not run");
-    if (saved) {
-        const std::string text = read_file(file);
-        auto settings = json::parse(text);
-        ASSERT_TRUE(settings.ok()) << text;
-        ASSERT_TRUE(settings->is_object()) << text;
-        EXPECT_EQ(settings->value("overlayX", 0), 321) << text;
-        EXPECT_EQ(settings->value("overlayY", 0), 234) << text;
-    }
+    // The settings: the whole file, with the first place, or the second when its save ran; no save cut short beside
+    // it.
+    const bool saved = program.logged("Saving overlay geometry: x=321, y=234");
+    std::printf("%s: the second move's save %s\n", c.name, saved ? "ran" : "did not run");
+    const std::string text = read_file(file);
+    auto settings = json::parse(text);
+    ASSERT_TRUE(settings.ok()) << text;
+    ASSERT_TRUE(settings->is_object()) << text;
+    EXPECT_TRUE(overlay_at(200, 150) || (saved && overlay_at(321, 234))) << text;
     for (const std::string& name : names_in(dir)) EXPECT_FALSE(name.starts_with("config.json.tmp-")) << name;
 }
 
