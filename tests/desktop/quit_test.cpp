@@ -223,7 +223,7 @@ TEST_P(QuitWhileBusy, ExitsWithZeroInTimeWithoutReportsAndTheSettingsWhole) {
         << (place ? std::to_string(place->first) + "," + std::to_string(place->second) : "not mapped") << "\n"
         << program.log();
     serve_bus_until([&] { return std::chrono::steady_clock::now() - moved >= milliseconds(100); }, seconds(5));
-    // Alt+` pressed again and again from just before the quit on: the hotkey dispatch is waiting for the host's
+    // Alt+` pressed again and again from 0.4 s before the quit on: the hotkey dispatch is waiting for the host's
     // answers as the program stops.
     const pid_t keys = start_tool({"xdotool", "key", "--repeat", "1000", "--delay", "0", "alt+grave"});
     ASSERT_GT(keys, 0);
