@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,9 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cli_process.hpp"
 #include "support/fake_server.hpp"
-#include "tavrix/build_config.hpp"
 #include "support/files.hpp"
+#include "tavrix/build_config.hpp"
 
 using tavrix::test::read_file;
 using tavrix::test::TempDir;
@@ -120,6 +122,21 @@ CliRun run_cli(const std::vector<std::string>& args, std::string_view input = {}
     return r;
 }
 
+// Runs `tavrix-cli args... run` with the environment of run_cli: every line of `input` sent, its input closed, then
+// what it answered once it exited (the answers wait in the pipe, so they stay below its 64 KiB).
+CliRun run_session(const std::vector<std::string>& args, const std::vector<std::string>& input) {
+    tavrix::test::CliProcess cli(
+        TAVRIX_CLI_PATH, args,
+        {.env = {{"NO_COLOR", "1"}, {"TAVRIX_LOG", std::nullopt}, {"TAVRIX_RIOT_API_KEY", std::nullopt}}});
+    for (const auto& line : input) EXPECT_TRUE(cli.send(line)) << line;
+    CliRun r;
+    if (const auto status = cli.finish(std::chrono::seconds(60)); status && WIFEXITED(*status))
+        r.code = WEXITSTATUS(*status);
+    while (auto line = cli.read_line()) r.out += *line + "\n";
+    r.err = cli.log();
+    return r;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream s(text);
@@ -197,15 +214,15 @@ TEST(CliInvoke, ErrorsAndUsage) {
 TEST(CliRun, AnswersEveryLineByItsId) {
     TempDir dir{"tavrix-cli-test"};
     const std::string data = (dir.path() / "data").string();
-    const std::string input =
-        R"({"id":1,"cmd":"get_settings","args":{}})" "\n"
-        R"({"id":2,"cmd":"no_such"})" "\n"
-        "\n"
-        R"({"id":3,"cmd":"save_settings","args":{"config":"x"}})" "\n"
-        R"({"id":"four","cmd":"get_settings"})" "\n"
-        "garbage\n"
-        R"({"id":6,"args":{}})" "\n";
-    const CliRun r = run_cli({"--data-dir", data, "run"}, input);
+    const std::vector<std::string> input = {
+        R"({"id":1,"cmd":"get_settings","args":{}})",
+        R"({"id":2,"cmd":"no_such"})",
+        "",
+        R"({"id":3,"cmd":"save_settings","args":{"config":"x"}})",
+        R"({"id":"four","cmd":"get_settings"})",
+        "garbage",
+        R"({"id":6,"args":{}})"};
+    const CliRun r = run_session({"--data-dir", data}, input);
     EXPECT_EQ(r.code, 0) << r.err;
     const auto lines = lines_of(r.out);
     const std::set<std::string> got(lines.begin(), lines.end());
@@ -224,11 +241,11 @@ TEST(CliRun, AnswersEveryLineByItsId) {
 TEST(CliRun, ManySavesInFlightLeaveOneConsistentFile) {
     TempDir dir{"tavrix-cli-test"};
     const fs::path data = dir.path() / "data";
-    std::string input;
+    std::vector<std::string> input;
     for (int i = 0; i < 20; ++i)
-        input += R"({"id":)" + std::to_string(i) + R"(,"cmd":"save_settings","args":{"config":{"overlayX":)" +
-                 std::to_string(i) + R"(,"theme":"t)" + std::to_string(i) + R"("}}})" "\n";
-    const CliRun r = run_cli({"--data-dir", data.string(), "run"}, input);
+        input.push_back(R"({"id":)" + std::to_string(i) + R"(,"cmd":"save_settings","args":{"config":{"overlayX":)" +
+                        std::to_string(i) + R"(,"theme":"t)" + std::to_string(i) + R"("}}})");
+    const CliRun r = run_session({"--data-dir", data.string()}, input);
     EXPECT_EQ(r.code, 0) << r.err;
     const auto lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 20u) << r.out;
@@ -343,9 +360,8 @@ TEST(CliRun, AnswersArriveAsCallsFinish) {
                  {Reply::json(R"({"status":"ok","patch":"14.3","lastSync":"now"})").after(std::chrono::milliseconds(800))});
     TempDir dir{"tavrix-cli-test"};
     std::vector<std::string> args = hook_args(server, {backend});
-    args.insert(args.end(), {"--data-dir", (dir.path() / "data").string(), "run"});
-    const CliRun r = run_cli(args, R"({"id":1,"cmd":"get_workers_health"})" "\n"
-                                   R"({"id":2,"cmd":"get_settings"})" "\n");
+    args.insert(args.end(), {"--data-dir", (dir.path() / "data").string()});
+    const CliRun r = run_session(args, {R"({"id":1,"cmd":"get_workers_health"})", R"({"id":2,"cmd":"get_settings"})"});
     EXPECT_EQ(r.code, 0) << r.err;
     const auto lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
