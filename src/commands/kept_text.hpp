@@ -11,6 +11,7 @@
 #include "dispatch/command.hpp"
 #include "riot_api/errors.hpp"
 #include "riot_api/kept.hpp"
+#include "runtime/runtime.hpp"
 
 namespace tavrix::commands {
 
@@ -22,20 +23,21 @@ inline riot::ApiResult<dispatch::RawJson> kept_text_answer(riot::ApiResult<cache
 
 // Drops a record read back from a kept text of `text_bytes`. A large one's many small blocks then go back to the
 // system rather than wait in the allocator of the thread that made them, beside what the next answer makes on
-// another thread.
+// another thread. The trim (of every arena) runs on the blocking pool and is awaited, so the blocks are back
+// before the caller makes its answer or reads the next record.
 inline constexpr std::size_t kReleaseFromBytes = std::size_t{8} << 20;
 template <class T>
-void drop_record(T& value, std::size_t text_bytes) {
+Task<void> drop_record(rt::Runtime& runtime, T& value, std::size_t text_bytes) {
     value = T{};
-    if (text_bytes >= kReleaseFromBytes) ::malloc_trim(0);
+    if (text_bytes >= kReleaseFromBytes) co_await runtime.run_blocking([] { ::malloc_trim(0); });
 }
 
 // The same for a record with its kept text, which goes too.
 template <class T>
-void drop_kept(riot::Kept<T>& kept) {
+Task<void> drop_kept(rt::Runtime& runtime, riot::Kept<T>& kept) {
     const std::size_t size = kept.text ? kept.text->size() : 0;
     kept.text.reset();
-    drop_record(kept.value, size);
+    co_await drop_record(runtime, kept.value, size);
 }
 
 }  // namespace tavrix::commands
