@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,30 @@ TEST(CliRun, ManySavesInFlightLeaveOneConsistentFile) {
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(data)) ++entries;
     EXPECT_EQ(entries, 1u) << "no temporary files left";
+}
+
+// The process class the tests and benchmarks share, on a runner that ends at once: its end is seen without reaping
+// it, a wait on the log stops there, and the status and the kept log survive.
+TEST(CliRun, ProcessEndAndLogAsTheClassSeesThem) {
+    TempDir dir{"tavrix-cli-test"};
+    const fs::path log = dir.path() / "cli.log";
+    {
+        tavrix::test::CliProcess cli(TAVRIX_CLI_PATH, {"--bogus"}, {.log = log, .kill_at_end = true});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (cli.running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(cli.running());
+        EXPECT_TRUE(cli.wait_log("unknown option --bogus", std::chrono::seconds(5))) << cli.log();
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_FALSE(cli.wait_log("never written", std::chrono::seconds(30)));
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10)) << "waited for an ended process";
+        EXPECT_EQ(cli.read_line(std::chrono::seconds(5)), std::nullopt);
+        const auto status = cli.finish(std::chrono::seconds(5));
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 2);
+    }
+    EXPECT_NE(read_file(log).find("usage: tavrix-cli"), std::string::npos) << "the given log is kept";
 }
 
 TEST(CliSetup, MigratesTheFormerDirectoryAndLogsToStderr) {
