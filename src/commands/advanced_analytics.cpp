@@ -42,7 +42,7 @@ Task<riot::ApiResult<std::vector<analytics::VisionEntry>>> get_vision_analysis(s
     auto match = co_await match_of(state, std::move(matchId), std::move(platform));
     if (!match) co_return Err{std::move(match.error())};
     auto rows = analytics::vision_analysis(match->value);
-    co_await drop_kept(runtime, *match);
+    drop_kept(runtime, *match);
     co_return rows;
 }
 
@@ -53,7 +53,7 @@ Task<riot::ApiResult<std::vector<analytics::SkillOrderEntry>>> get_skill_order_a
     auto match = co_await match_of(state, std::move(matchId), std::move(platform));
     if (!match) co_return Err{std::move(match.error())};
     auto rows = analytics::skill_order_analysis(match->value);
-    co_await drop_kept(runtime, *match);
+    drop_kept(runtime, *match);
     co_return rows;
 }
 

@@ -121,7 +121,7 @@ Task<riot::ApiResult<std::vector<analytics::DamageBreakdownEntry>>> get_damage_b
     auto match = co_await riot::fetch_kept_match(*state.riot_client, riot::regional_route(*p), std::move(matchId));
     if (!match) co_return Err{std::move(match.error())};
     auto rows = analytics::damage_breakdown(match->value);
-    co_await drop_kept(runtime, *match);
+    drop_kept(runtime, *match);
     co_return rows;
 }
 
@@ -166,7 +166,7 @@ Task<riot::ApiResult<std::vector<analytics::BuildPathEntry>>> get_build_path_ana
     auto both = co_await match_and_timeline(state, std::move(matchId), std::move(platform));
     if (!both) co_return Err{std::move(both.error())};
     auto rows = analytics::build_path_analysis(both->match, both->timeline);
-    co_await drop_record(runtime, both->match, both->match_text_bytes);
+    drop_record(runtime, both->match, both->match_text_bytes);
     co_return rows;
 }
 
@@ -177,7 +177,7 @@ Task<riot::ApiResult<std::vector<analytics::EarlyGameEntry>>> get_early_game_ana
     auto both = co_await match_and_timeline(state, std::move(matchId), std::move(platform));
     if (!both) co_return Err{std::move(both.error())};
     auto rows = analytics::early_game_analysis(both->match, both->timeline);
-    co_await drop_record(runtime, both->match, both->match_text_bytes);
+    drop_record(runtime, both->match, both->match_text_bytes);
     co_return rows;
 }
 
@@ -208,7 +208,7 @@ Task<riot::ApiResult<dispatch::RawJson>> export_match_data(state::AppState& stat
         auto match = co_await riot::fetch_kept_match(*state.riot_client, route, std::move(matchId));
         if (!match) co_return Err{std::move(match.error())};
         std::string csv = analytics::export_csv(match->value);
-        co_await drop_kept(runtime, *match);
+        drop_kept(runtime, *match);
         co_return dispatch::RawJson{json::to_compact(csv)};
     }
     auto text = co_await riot::fetch_match_text(*state.riot_client, route, std::move(matchId));

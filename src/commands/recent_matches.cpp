@@ -14,7 +14,7 @@ Task<void> read_recent_matches(rt::Runtime& runtime, riot::RiotClient& client, r
         auto match = co_await riot::fetch_kept_match(client, route, std::move(id));
         if (!match) continue;
         add(match->value);
-        co_await drop_kept(runtime, *match);
+        drop_kept(runtime, *match);
     }
 }
 
