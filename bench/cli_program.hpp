@@ -1,82 +1,31 @@
 #pragma once
-// tavrix-cli as a child process in its `run` mode: one JSON request line in, its answer line out, the log (stderr)
-// into a file. TAVRIX_CLI names another build of the program (default: this build's, TAVRIX_CLI_PATH).
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
+// tavrix-cli as the benchmarks start it (test::CliProcess): TAVRIX_CLI names another build of the program (default:
+// this build's, TAVRIX_CLI_PATH), the log goes to the case's file, and the program is killed at once when the case
+// ends.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/cli_process.hpp"
 
 namespace tavrix::bench {
 
-
-class Program {
+class Program : public test::CliProcess {
 public:
-    Program(const std::vector<std::string>& args, const std::filesystem::path& log) : log_(log) {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const char* env = std::getenv("TAVRIX_CLI");
-        const std::string path = env && *env ? env : TAVRIX_CLI_PATH;
-        std::vector<std::string> all{path};
-        all.insert(all.end(), args.begin(), args.end());
-        all.push_back("run");
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, path.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(in[0]);
-        ::close(out[1]);
-        in_ = in[1];
-        out_ = out[0];
-    }
-    ~Program() {
-        if (in_ >= 0) ::close(in_);
-        if (out_ >= 0) ::close(out_);
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
+    Program(const std::vector<std::string>& args, const std::filesystem::path& log)
+        : CliProcess(path(), args, {.log = log, .kill_at_end = true}) {}
 
-    bool running() const { return pid_ > 0 && ::kill(pid_, 0) == 0; }
-
-    // One request line in, its answer line out (none when the program ended).
+    // One request (id 1) and its answer line, waited for as long as it takes; none when the program ended.
     std::optional<std::string> call(const std::string& cmd, const std::string& args) {
-        const std::string line = R"({"id":1,"cmd":")" + cmd + R"(","args":)" + args + "}\n";
-        if (::write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return std::nullopt;
-        std::string answer;
-        char buf[1 << 16];
-        for (;;) {
-            const ssize_t n = ::read(out_, buf, sizeof buf);
-            if (n <= 0) return std::nullopt;
-            answer.append(buf, static_cast<std::size_t>(n));
-            if (const auto nl = answer.find('\n'); nl != std::string::npos) return answer.substr(0, nl);
-        }
+        return CliProcess::call(R"({"id":1,"cmd":")" + cmd + R"(","args":)" + args + "}", kNoTimeout);
     }
 
     // kB of one line of /proc/PID/status ("VmHWM", "VmRSS"), -1 when gone.
     long long status_kb(const char* field) const {
-        std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+        std::ifstream in("/proc/" + std::to_string(pid()) + "/status");
         const std::string prefix = std::string(field) + ":";
         for (std::string line; std::getline(in, line);)
             if (line.starts_with(prefix)) return std::atoll(line.c_str() + prefix.size());
@@ -84,52 +33,11 @@ public:
     }
     double peak_mb() const { return static_cast<double>(status_kb("VmHWM")) / 1024.0; }
 
-    // Waits until the log holds `text` (read on from where the last wait stopped).
-    bool wait_log(const std::string& text, std::chrono::seconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        std::ifstream in(log_, std::ios::binary);
-        std::string window;
-        in.seekg(static_cast<std::streamoff>(log_offset_));
-        char buf[1 << 16];
-        for (;;) {
-            in.clear();
-            in.read(buf, sizeof buf);
-            const std::size_t n = static_cast<std::size_t>(in.gcount());
-            if (n > 0) {
-                window.append(buf, n);
-                if (const auto at = window.find(text); at != std::string::npos) {
-                    log_offset_ += at + text.size();
-                    return true;
-                }
-                const std::size_t keep = std::min(window.size(), text.size());
-                log_offset_ += window.size() - keep;
-                window.erase(0, window.size() - keep);
-                continue;
-            }
-            if (std::chrono::steady_clock::now() > deadline || !running()) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-
-    // The last bytes of the log.
-    std::string log_tail(std::size_t bytes) const {
-        std::ifstream in(log_, std::ios::binary | std::ios::ate);
-        const auto size = static_cast<std::size_t>(in.tellg());
-        const std::size_t from = size > bytes ? size - bytes : 0;
-        in.seekg(static_cast<std::streamoff>(from));
-        std::string s(size - from, '\0');
-        in.read(s.data(), static_cast<std::streamsize>(s.size()));
-        for (char& c : s)
-            if (c == '\n') c = ' ';
-        return s;
-    }
-
 private:
-    std::filesystem::path log_;
-    std::size_t log_offset_ = 0;
-    pid_t pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;
+    static std::string path() {
+        const char* env = std::getenv("TAVRIX_CLI");
+        return env && *env ? env : TAVRIX_CLI_PATH;
+    }
 };
 
 }  // namespace tavrix::bench

@@ -109,7 +109,7 @@ void BM_GetMatchDetailCached(benchmark::State& state) {
     rt::Runtime runtime(2);
     auto run_all = [&]() -> bool {
         for (const auto& [id, platform] : ids) {
-            auto answer = runtime.block_on(commands::get_match_detail(app, id, platform));
+            auto answer = runtime.block_on(commands::get_match_detail(app, runtime, id, platform));
             if (!answer) return false;
             benchmark::DoNotOptimize(answer);
         }

@@ -8,11 +8,11 @@
 #include <sstream>
 #include <string>
 
+#include "cache/ttl_cache.hpp"
 #include "ddragon/service.hpp"
 #include "json/document.hpp"
 #include "json/record.hpp"
 #include "runtime/runtime.hpp"
-#include "workers_api/body_cache.hpp"
 #include "workers_api/records.hpp"
 
 namespace {
@@ -55,13 +55,12 @@ void BM_ChampionMapCopy(benchmark::State& state) {
 BENCHMARK(BM_ChampionMapCopy);
 
 void BM_BackendCacheHit(benchmark::State& state) {
-    tavrix::workers_api::BodyCache cache(256, std::chrono::seconds(600), tavrix::rt::system_clock());
+    tavrix::cache::TtlCache cache(256, std::chrono::seconds(600), tavrix::rt::system_clock());
     const std::string body(64 * 1024, 'x');
     for (int i = 0; i < 256; ++i)
-        cache.insert("https://stats.tavrix.app/api/v1/champion/" + std::to_string(i),
-                     std::make_shared<const std::string>(body));
+        cache.put("https://stats.tavrix.app/api/v1/champion/" + std::to_string(i), tavrix::cache::share_text(body));
     const std::string key = "https://stats.tavrix.app/api/v1/champion/128";
-    for (auto _ : state) benchmark::DoNotOptimize(cache.get(key));
+    for (auto _ : state) benchmark::DoNotOptimize(cache.share(key));
 }
 BENCHMARK(BM_BackendCacheHit);
 

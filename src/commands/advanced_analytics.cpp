@@ -14,13 +14,13 @@
 namespace tavrix::commands {
 
 Task<riot::ApiResult<std::vector<analytics::ChampionRecommendation>>> get_champion_recommendations(
-    state::AppState& state, std::string puuid, std::string platform, std::vector<std::int32_t> teamChampionIds,
-    std::string position) {
+    state::AppState& state, rt::Runtime& runtime, std::string puuid, std::string platform,
+    std::vector<std::int32_t> teamChampionIds, std::string position) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
     if (auto no_key = state.riot_client->missing_key_error()) co_return Err{std::move(*no_key)};
     analytics::RecommendationWindow window(puuid, position);
-    co_await read_recent_matches(*state.riot_client, riot::regional_route(*p), puuid, 30,
+    co_await read_recent_matches(runtime, *state.riot_client, riot::regional_route(*p), puuid, 30,
                                  [&](const riot::MatchDto& m) { window.add(m); });
     co_return window.result(teamChampionIds);
 }
@@ -37,22 +37,24 @@ Task<riot::ApiResult<riot::Kept<riot::MatchDto>>> match_of(state::AppState& stat
 }  // namespace
 
 Task<riot::ApiResult<std::vector<analytics::VisionEntry>>> get_vision_analysis(state::AppState& state,
+                                                                               rt::Runtime& runtime,
                                                                                std::string matchId,
                                                                                std::string platform) {
     auto match = co_await match_of(state, std::move(matchId), std::move(platform));
     if (!match) co_return Err{std::move(match.error())};
     auto rows = analytics::vision_analysis(match->value);
-    drop_kept(*match);
+    drop_kept(runtime, *match);
     co_return rows;
 }
 
 Task<riot::ApiResult<std::vector<analytics::SkillOrderEntry>>> get_skill_order_analysis(state::AppState& state,
+                                                                                        rt::Runtime& runtime,
                                                                                         std::string matchId,
                                                                                         std::string platform) {
     auto match = co_await match_of(state, std::move(matchId), std::move(platform));
     if (!match) co_return Err{std::move(match.error())};
     auto rows = analytics::skill_order_analysis(match->value);
-    drop_kept(*match);
+    drop_kept(runtime, *match);
     co_return rows;
 }
 

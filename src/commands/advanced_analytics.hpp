@@ -15,13 +15,15 @@ namespace tavrix::commands {
 
 // Up to ten champions from the 30 newest matches (in `position` unless it is empty), none of teamChampionIds.
 Task<riot::ApiResult<std::vector<analytics::ChampionRecommendation>>> get_champion_recommendations(
-    state::AppState& state, std::string puuid, std::string platform, std::vector<std::int32_t> teamChampionIds,
-    std::string position);
+    state::AppState& state, rt::Runtime& runtime, std::string puuid, std::string platform,
+    std::vector<std::int32_t> teamChampionIds, std::string position);
 
 Task<riot::ApiResult<std::vector<analytics::VisionEntry>>> get_vision_analysis(state::AppState& state,
+                                                                               rt::Runtime& runtime,
                                                                                std::string matchId,
                                                                                std::string platform);
 Task<riot::ApiResult<std::vector<analytics::SkillOrderEntry>>> get_skill_order_analysis(state::AppState& state,
+                                                                                        rt::Runtime& runtime,
                                                                                         std::string matchId,
                                                                                         std::string platform);
 

@@ -26,7 +26,9 @@
 
 namespace tavrix::commands {
 
-Task<riot::ApiResult<analytics::PregameAnalysis>> get_pregame_analysis(state::AppState& state, std::string puuid,
+Task<riot::ApiResult<analytics::PregameAnalysis>> get_pregame_analysis(state::AppState& state,
+                                                                       rt::Runtime& runtime,
+                                                                       std::string puuid,
                                                                        std::int64_t championId, std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
@@ -36,23 +38,26 @@ Task<riot::ApiResult<analytics::PregameAnalysis>> get_pregame_analysis(state::Ap
     if (auto m = co_await riot::fetch_champion_mastery(client, *p, puuid, championId))
         mastery = {m->championLevel, m->championPoints};
     analytics::PregameWindow window(puuid, championId);
-    co_await read_recent_matches(client, riot::regional_route(*p), puuid, 20,
+    co_await read_recent_matches(runtime, client, riot::regional_route(*p), puuid, 20,
                                  [&](const riot::MatchDto& m) { window.add(m); });
     co_return window.result(mastery);
 }
 
-Task<riot::ApiResult<std::vector<analytics::RoleStats>>> get_role_stats(state::AppState& state, std::string puuid,
+Task<riot::ApiResult<std::vector<analytics::RoleStats>>> get_role_stats(state::AppState& state,
+                                                                        rt::Runtime& runtime,
+                                                                        std::string puuid,
                                                                         std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
     if (auto no_key = state.riot_client->missing_key_error()) co_return Err{std::move(*no_key)};
     analytics::RoleWindow window(puuid);
-    co_await read_recent_matches(*state.riot_client, riot::regional_route(*p), puuid, 20,
+    co_await read_recent_matches(runtime, *state.riot_client, riot::regional_route(*p), puuid, 20,
                                  [&](const riot::MatchDto& m) { window.add(m); });
     co_return window.result();
 }
 
 Task<riot::ApiResult<std::vector<analytics::ChampionPoolEntry>>> get_champion_pool(state::AppState& state,
+                                                                                   rt::Runtime& runtime,
                                                                                    std::string puuid,
                                                                                    std::string platform) {
     auto p = riot::parse_platform(platform);
@@ -60,7 +65,7 @@ Task<riot::ApiResult<std::vector<analytics::ChampionPoolEntry>>> get_champion_po
     if (auto no_key = state.riot_client->missing_key_error()) co_return Err{std::move(*no_key)};
     auto& client = *state.riot_client;
     analytics::ChampionPoolWindow window(puuid);
-    co_await read_recent_matches(client, riot::regional_route(*p), puuid, 30,
+    co_await read_recent_matches(runtime, client, riot::regional_route(*p), puuid, 30,
                                  [&](const riot::MatchDto& m) { window.add(m); });
     // asked even for an empty window
     auto masteries = co_await riot::fetch_champion_masteries(client, *p, puuid);
@@ -68,13 +73,15 @@ Task<riot::ApiResult<std::vector<analytics::ChampionPoolEntry>>> get_champion_po
                                       : std::span<const riot::ChampionMasteryDto>());
 }
 
-Task<riot::ApiResult<std::vector<analytics::PlayerTag>>> get_player_tags(state::AppState& state, std::string puuid,
+Task<riot::ApiResult<std::vector<analytics::PlayerTag>>> get_player_tags(state::AppState& state,
+                                                                         rt::Runtime& runtime,
+                                                                         std::string puuid,
                                                                          std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
     if (auto no_key = state.riot_client->missing_key_error()) co_return Err{std::move(*no_key)};
     analytics::TagWindow window(puuid);
-    co_await read_recent_matches(*state.riot_client, riot::regional_route(*p), puuid, 20,
+    co_await read_recent_matches(runtime, *state.riot_client, riot::regional_route(*p), puuid, 20,
                                  [&](const riot::MatchDto& m) { window.add(m); });
     co_return window.result();
 }
@@ -112,6 +119,7 @@ Task<riot::ApiResult<std::vector<analytics::MultiSearchResult>>> multi_search(
 }
 
 Task<riot::ApiResult<std::vector<analytics::DamageBreakdownEntry>>> get_damage_breakdown(state::AppState& state,
+                                                                                         rt::Runtime& runtime,
                                                                                          std::string matchId,
                                                                                          std::string platform) {
     auto p = riot::parse_platform(platform);
@@ -119,7 +127,7 @@ Task<riot::ApiResult<std::vector<analytics::DamageBreakdownEntry>>> get_damage_b
     auto match = co_await riot::fetch_kept_match(*state.riot_client, riot::regional_route(*p), std::move(matchId));
     if (!match) co_return Err{std::move(match.error())};
     auto rows = analytics::damage_breakdown(match->value);
-    drop_kept(*match);
+    drop_kept(runtime, *match);
     co_return rows;
 }
 
@@ -158,22 +166,24 @@ Task<riot::ApiResult<MatchAndTimeline>> match_and_timeline(state::AppState& stat
 }  // namespace
 
 Task<riot::ApiResult<std::vector<analytics::BuildPathEntry>>> get_build_path_analysis(state::AppState& state,
+                                                                                      rt::Runtime& runtime,
                                                                                       std::string matchId,
                                                                                       std::string platform) {
     auto both = co_await match_and_timeline(state, std::move(matchId), std::move(platform));
     if (!both) co_return Err{std::move(both.error())};
     auto rows = analytics::build_path_analysis(both->match, both->timeline);
-    drop_record(both->match, both->match_text_bytes);
+    drop_record(runtime, both->match, both->match_text_bytes);
     co_return rows;
 }
 
 Task<riot::ApiResult<std::vector<analytics::EarlyGameEntry>>> get_early_game_analysis(state::AppState& state,
+                                                                                      rt::Runtime& runtime,
                                                                                       std::string matchId,
                                                                                       std::string platform) {
     auto both = co_await match_and_timeline(state, std::move(matchId), std::move(platform));
     if (!both) co_return Err{std::move(both.error())};
     auto rows = analytics::early_game_analysis(both->match, both->timeline);
-    drop_record(both->match, both->match_text_bytes);
+    drop_record(runtime, both->match, both->match_text_bytes);
     co_return rows;
 }
 
@@ -194,7 +204,8 @@ std::string indented_string(std::string_view compact) {
 
 }  // namespace
 
-Task<riot::ApiResult<dispatch::RawJson>> export_match_data(state::AppState& state, std::string matchId,
+Task<riot::ApiResult<dispatch::RawJson>> export_match_data(state::AppState& state,
+                                                           rt::Runtime& runtime, std::string matchId,
                                                            std::string platform, std::string format) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
@@ -203,7 +214,7 @@ Task<riot::ApiResult<dispatch::RawJson>> export_match_data(state::AppState& stat
         auto match = co_await riot::fetch_kept_match(*state.riot_client, route, std::move(matchId));
         if (!match) co_return Err{std::move(match.error())};
         std::string csv = analytics::export_csv(match->value);
-        drop_kept(*match);
+        drop_kept(runtime, *match);
         co_return dispatch::RawJson{json::to_compact(csv)};
     }
     auto text = co_await riot::fetch_match_text(*state.riot_client, route, std::move(matchId));

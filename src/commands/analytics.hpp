@@ -16,17 +16,24 @@
 namespace tavrix::commands {
 
 // Mastery of the champion and the player's form on it over the 20 newest matches.
-Task<riot::ApiResult<analytics::PregameAnalysis>> get_pregame_analysis(state::AppState& state, std::string puuid,
+Task<riot::ApiResult<analytics::PregameAnalysis>> get_pregame_analysis(state::AppState& state,
+                                                                       rt::Runtime& runtime,
+                                                                       std::string puuid,
                                                                        std::int64_t championId, std::string platform);
 // The 20 newest matches by position.
-Task<riot::ApiResult<std::vector<analytics::RoleStats>>> get_role_stats(state::AppState& state, std::string puuid,
+Task<riot::ApiResult<std::vector<analytics::RoleStats>>> get_role_stats(state::AppState& state,
+                                                                        rt::Runtime& runtime,
+                                                                        std::string puuid,
                                                                         std::string platform);
 // The 30 newest matches by champion, with the player's mastery.
 Task<riot::ApiResult<std::vector<analytics::ChampionPoolEntry>>> get_champion_pool(state::AppState& state,
+                                                                                   rt::Runtime& runtime,
                                                                                    std::string puuid,
                                                                                    std::string platform);
 // Up to seven tags over the 20 newest matches.
-Task<riot::ApiResult<std::vector<analytics::PlayerTag>>> get_player_tags(state::AppState& state, std::string puuid,
+Task<riot::ApiResult<std::vector<analytics::PlayerTag>>> get_player_tags(state::AppState& state,
+                                                                         rt::Runtime& runtime,
+                                                                         std::string puuid,
                                                                          std::string platform);
 
 // Groups of players who share at least 3 of the founder's 10 newest matches.
@@ -38,19 +45,23 @@ Task<riot::ApiResult<std::vector<analytics::MultiSearchResult>>> multi_search(
     state::AppState& state, std::vector<std::tuple<std::string, std::string>> players, std::string platform);
 
 Task<riot::ApiResult<std::vector<analytics::DamageBreakdownEntry>>> get_damage_breakdown(state::AppState& state,
+                                                                                         rt::Runtime& runtime,
                                                                                          std::string matchId,
                                                                                          std::string platform);
 Task<riot::ApiResult<std::vector<analytics::BuildPathEntry>>> get_build_path_analysis(state::AppState& state,
+                                                                                      rt::Runtime& runtime,
                                                                                       std::string matchId,
                                                                                       std::string platform);
 Task<riot::ApiResult<std::vector<analytics::EarlyGameEntry>>> get_early_game_analysis(state::AppState& state,
+                                                                                      rt::Runtime& runtime,
                                                                                       std::string matchId,
                                                                                       std::string platform);
 
 // The match as "csv" rows or indented "json" text, answered as a JSON string; another format fails with
 // "Unknown format: {}" once the match has been fetched. The indented text is made from the match as the cache keeps
 // it, escaped into the answer piece by piece, so neither the record nor the indented text is ever held whole.
-Task<riot::ApiResult<dispatch::RawJson>> export_match_data(state::AppState& state, std::string matchId,
+Task<riot::ApiResult<dispatch::RawJson>> export_match_data(state::AppState& state,
+                                                           rt::Runtime& runtime, std::string matchId,
                                                            std::string platform, std::string format);
 
 // Sets, replaces (moved to the end with a new time) or, with an empty note, deletes the note of one match in

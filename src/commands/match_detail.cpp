@@ -69,7 +69,8 @@ void fill_champion_names(riot::MatchDto& match, const ChampionMap& champions) {
     }
 }
 
-Task<riot::ApiResult<dispatch::RawJson>> get_match_detail(state::AppState& state, std::string matchId,
+Task<riot::ApiResult<dispatch::RawJson>> get_match_detail(state::AppState& state,
+                                                          rt::Runtime& runtime, std::string matchId,
                                                           std::string platform) {
     auto p = riot::parse_platform(platform);
     if (!p) co_return Err{std::move(p.error())};
@@ -82,9 +83,10 @@ Task<riot::ApiResult<dispatch::RawJson>> get_match_detail(state::AppState& state
     if (!champions) co_return Err{std::move(champions.error())};
     const auto scores = scoring::compute_performance_scores(match->value);
     // The answer takes the match as the cache keeps it, so the record goes before the answer is made, and the
-    // many small blocks it held go back to the system rather than wait beside the answer's one large block.
+    // many small blocks it held go back to the system (on the blocking pool, while the answer is made) rather than
+    // wait beside the answer's one large block.
     riot::KeptText text = match->text;
-    drop_kept(*match);
+    drop_kept(runtime, *match);
     co_return dispatch::RawJson{write_match_detail_response(*text, scores, *version, *champions)};
 }
 

@@ -41,7 +41,8 @@ std::string write_match_detail_response(std::string_view match_json,
 // text from the table; names already present, even empty ones, stay.
 void fill_champion_names(riot::MatchDto& match, const ChampionMap& champions);
 
-Task<riot::ApiResult<dispatch::RawJson>> get_match_detail(state::AppState& state, std::string matchId,
+Task<riot::ApiResult<dispatch::RawJson>> get_match_detail(state::AppState& state,
+                                                          rt::Runtime& runtime, std::string matchId,
                                                           std::string platform);
 // A League-client game by its id, with the champion names it lacks filled in; the static data is optional here.
 Task<riot::ApiResult<dispatch::RawJson>> get_lcu_match_detail(state::AppState& state, std::int64_t gameId,

@@ -139,7 +139,8 @@ Task<ApiResult<std::string>> RiotClient::request(std::string url) {
         req.unread_body_statuses = {429};
         auto sent = co_await http_->send(std::move(req));
         if (!sent.ok()) {
-            if (attempt + 1 < kMaxAttempts) {
+            // A request cancelled (the client shut down, the program stopping) is not tried again.
+            if (attempt + 1 < kMaxAttempts && sent.error() != http::kRequestCancelled) {
                 co_await clock_->sleep(std::chrono::milliseconds(attempt == 0 ? 500 : 1000));
                 continue;
             }

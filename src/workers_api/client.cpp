@@ -186,14 +186,14 @@ Task<ApiResult<Body>> WorkersClient::fetch(const std::string& url) {
         log::error(kLogTarget, "Failed to read Workers API response body", {{"url", url}, {"error", *res->body_error}});
         co_return Err{ApiError::http("Failed to read response body: " + *res->body_error)};
     }
-    co_return std::make_shared<const std::string>(take_text(res->body));
+    co_return cache::share_text(take_text(res->body));
 }
 
 Task<ApiResult<Body>> WorkersClient::get_cached(std::string url) {
-    if (auto hit = cache_.get(url)) co_return hit;
+    if (Body hit = cache_.share(url)) co_return hit;
     auto body = co_await fetch(url);
     if (!body) co_return body;
-    cache_.insert(std::move(url), *body);
+    cache_.put(std::move(url), *body);
     co_return body;
 }
 

@@ -19,8 +19,8 @@
 #include "json/result.hpp"
 #include "riot_api/errors.hpp"
 #include "riot_api/match_v5.hpp"
+#include "cache/ttl_cache.hpp"
 #include "runtime/runtime.hpp"
-#include "workers_api/body_cache.hpp"
 #include "workers_api/records.hpp"
 
 namespace tavrix::http {
@@ -35,6 +35,9 @@ constexpr bool is_upload_queue(std::int32_t queue_id) {
 }
 
 inline constexpr std::string_view kLogTarget = "tavrix::workers_api::client";
+// A response body, shared with the cache.
+using Body = cache::SharedText;
+
 inline constexpr std::size_t kCacheCapacity = 256;
 inline constexpr std::chrono::seconds kCacheTtl{600};
 inline constexpr std::chrono::seconds kRequestTimeout{15};
@@ -124,7 +127,7 @@ public:
                                                             std::optional<std::string> role);
     Task<riot::ApiResult<HealthResponse>> get_health();
 
-    const BodyCache& cache() const { return cache_; }
+    cache::TtlCache& cache() { return cache_; }
     http::HttpClient& http() { return *http_; }
 
 private:
@@ -141,19 +144,19 @@ private:
     std::string base_url_;
     std::shared_ptr<http::HttpClient> http_;
     std::shared_ptr<rt::Clock> clock_;
-    BodyCache cache_;
+    cache::TtlCache cache_;
 };
 
 template <class T>
 Task<riot::ApiResult<Body>> WorkersClient::get_record_text(std::string url) {
-    if (Body hit = cache_.get(url)) co_return hit;
+    if (Body hit = cache_.share(url)) co_return hit;
     auto body = co_await fetch(url);
     if (!body) co_return Err{std::move(body.error())};
     auto text = json::compact_from_text<T>(**body);
     body->reset();
     if (!text) co_return Err{riot::json_error(std::move(text.error()))};
     Body kept = cache::share_text(std::move(*text));
-    cache_.insert(std::move(url), kept);
+    cache_.put(std::move(url), kept);
     co_return kept;
 }
 

@@ -4,17 +4,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "support/cli_process.hpp"
 #include "support/fake_server.hpp"
-#include "tavrix/build_config.hpp"
 #include "support/files.hpp"
+#include "tavrix/build_config.hpp"
 
 using tavrix::test::read_file;
 using tavrix::test::TempDir;
@@ -120,6 +123,21 @@ CliRun run_cli(const std::vector<std::string>& args, std::string_view input = {}
     return r;
 }
 
+// Runs `tavrix-cli args... run` with the environment of run_cli: every line of `input` sent, its input closed, then
+// what it answered once it exited (the answers wait in the pipe, so they stay below its 64 KiB).
+CliRun run_session(const std::vector<std::string>& args, const std::vector<std::string>& input) {
+    tavrix::test::CliProcess cli(
+        TAVRIX_CLI_PATH, args,
+        {.env = {{"NO_COLOR", "1"}, {"TAVRIX_LOG", std::nullopt}, {"TAVRIX_RIOT_API_KEY", std::nullopt}}});
+    for (const auto& line : input) EXPECT_TRUE(cli.send(line)) << line;
+    CliRun r;
+    if (const auto status = cli.finish(std::chrono::seconds(60)); status && WIFEXITED(*status))
+        r.code = WEXITSTATUS(*status);
+    while (auto line = cli.read_line()) r.out += *line + "\n";
+    r.err = cli.log();
+    return r;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream s(text);
@@ -197,15 +215,15 @@ TEST(CliInvoke, ErrorsAndUsage) {
 TEST(CliRun, AnswersEveryLineByItsId) {
     TempDir dir{"tavrix-cli-test"};
     const std::string data = (dir.path() / "data").string();
-    const std::string input =
-        R"({"id":1,"cmd":"get_settings","args":{}})" "\n"
-        R"({"id":2,"cmd":"no_such"})" "\n"
-        "\n"
-        R"({"id":3,"cmd":"save_settings","args":{"config":"x"}})" "\n"
-        R"({"id":"four","cmd":"get_settings"})" "\n"
-        "garbage\n"
-        R"({"id":6,"args":{}})" "\n";
-    const CliRun r = run_cli({"--data-dir", data, "run"}, input);
+    const std::vector<std::string> input = {
+        R"({"id":1,"cmd":"get_settings","args":{}})",
+        R"({"id":2,"cmd":"no_such"})",
+        "",
+        R"({"id":3,"cmd":"save_settings","args":{"config":"x"}})",
+        R"({"id":"four","cmd":"get_settings"})",
+        "garbage",
+        R"({"id":6,"args":{}})"};
+    const CliRun r = run_session({"--data-dir", data}, input);
     EXPECT_EQ(r.code, 0) << r.err;
     const auto lines = lines_of(r.out);
     const std::set<std::string> got(lines.begin(), lines.end());
@@ -224,11 +242,11 @@ TEST(CliRun, AnswersEveryLineByItsId) {
 TEST(CliRun, ManySavesInFlightLeaveOneConsistentFile) {
     TempDir dir{"tavrix-cli-test"};
     const fs::path data = dir.path() / "data";
-    std::string input;
+    std::vector<std::string> input;
     for (int i = 0; i < 20; ++i)
-        input += R"({"id":)" + std::to_string(i) + R"(,"cmd":"save_settings","args":{"config":{"overlayX":)" +
-                 std::to_string(i) + R"(,"theme":"t)" + std::to_string(i) + R"("}}})" "\n";
-    const CliRun r = run_cli({"--data-dir", data.string(), "run"}, input);
+        input.push_back(R"({"id":)" + std::to_string(i) + R"(,"cmd":"save_settings","args":{"config":{"overlayX":)" +
+                        std::to_string(i) + R"(,"theme":"t)" + std::to_string(i) + R"("}}})");
+    const CliRun r = run_session({"--data-dir", data.string()}, input);
     EXPECT_EQ(r.code, 0) << r.err;
     const auto lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 20u) << r.out;
@@ -241,6 +259,30 @@ TEST(CliRun, ManySavesInFlightLeaveOneConsistentFile) {
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(data)) ++entries;
     EXPECT_EQ(entries, 1u) << "no temporary files left";
+}
+
+// The process class the tests and benchmarks share, on a runner that ends at once: its end is seen without reaping
+// it, a wait on the log stops there, and the status and the kept log survive.
+TEST(CliRun, ProcessEndAndLogAsTheClassSeesThem) {
+    TempDir dir{"tavrix-cli-test"};
+    const fs::path log = dir.path() / "cli.log";
+    {
+        tavrix::test::CliProcess cli(TAVRIX_CLI_PATH, {"--bogus"}, {.log = log, .kill_at_end = true});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (cli.running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(cli.running());
+        EXPECT_TRUE(cli.wait_log("unknown option --bogus", std::chrono::seconds(5))) << cli.log();
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_FALSE(cli.wait_log("never written", std::chrono::seconds(30)));
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10)) << "waited for an ended process";
+        EXPECT_EQ(cli.read_line(std::chrono::seconds(5)), std::nullopt);
+        const auto status = cli.finish(std::chrono::seconds(5));
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 2);
+    }
+    EXPECT_NE(read_file(log).find("usage: tavrix-cli"), std::string::npos) << "the given log is kept";
 }
 
 TEST(CliSetup, MigratesTheFormerDirectoryAndLogsToStderr) {
@@ -345,9 +387,8 @@ TEST(CliRun, AnswersArriveAsCallsFinish) {
                  {Reply::json(R"({"status":"ok","patch":"14.3","lastSync":"now"})").after(std::chrono::milliseconds(800))});
     TempDir dir{"tavrix-cli-test"};
     std::vector<std::string> args = hook_args(server, {backend});
-    args.insert(args.end(), {"--data-dir", (dir.path() / "data").string(), "run"});
-    const CliRun r = run_cli(args, R"({"id":1,"cmd":"get_workers_health"})" "\n"
-                                   R"({"id":2,"cmd":"get_settings"})" "\n");
+    args.insert(args.end(), {"--data-dir", (dir.path() / "data").string()});
+    const CliRun r = run_session(args, {R"({"id":1,"cmd":"get_workers_health"})", R"({"id":2,"cmd":"get_settings"})"});
     EXPECT_EQ(r.code, 0) << r.err;
     const auto lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;

@@ -27,75 +27,20 @@
 #include "support/files.hpp"
 #include "support/time_scale.hpp"
 #include "own_screen.hpp"
+#include "tray_host.hpp"
 
+using tavrix::test::item_property;
+using tavrix::test::menu_items;
 using tavrix::test::read_file;
+using tavrix::test::send_menu_event;
+using tavrix::test::serve_bus_until;
+using tavrix::test::TrayWatcher;
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-// The tray host side of the StatusNotifierItem protocol: the watcher that items register with.
-const char* kWatcherXml = R"(<node>
-  <interface name="org.kde.StatusNotifierWatcher">
-    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
-    <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
-    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
-    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
-    <property name="ProtocolVersion" type="i" access="read"/>
-    <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
-    <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
-    <signal name="StatusNotifierHostRegistered"/>
-  </interface>
-</node>)";
-
-struct Watcher {
-    std::string item_bus;
-    std::string item_path;
-};
-
-void watcher_call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
-                  GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
-    auto* w = static_cast<Watcher*>(data);
-    if (std::string(method) == "RegisterStatusNotifierItem") {
-        const gchar* service = nullptr;
-        g_variant_get(params, "(&s)", &service);
-        if (service[0] == '/') {
-            w->item_bus = sender;
-            w->item_path = service;
-        } else {
-            w->item_bus = service;
-            w->item_path = "/StatusNotifierItem";
-        }
-    }
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-}
-
-GVariant* watcher_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
-                           gpointer data) {
-    auto* w = static_cast<Watcher*>(data);
-    std::string n = name;
-    if (n == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
-    if (n == "ProtocolVersion") return g_variant_new_int32(0);
-    GVariantBuilder b;
-    g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
-    if (!w->item_bus.empty()) g_variant_builder_add(&b, "s", (w->item_bus + w->item_path).c_str());
-    return g_variant_builder_end(&b);
-}
-
-// Serves the bus while waiting for `done`.
-bool wait_for(const std::function<bool()>& done, std::chrono::seconds limit) {
-    auto end = Clock::now() + tavrix::test::scaled(limit);
-    while (Clock::now() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        if (done()) return true;
-        g_usleep(20000);
-    }
-    return done();
-}
 
 std::string window_name(Display* d, Window w) {
     Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
@@ -134,54 +79,6 @@ std::optional<MappedWindow> find_mapped(Display* d, const std::string& title) {
     return found;
 }
 
-GVariant* call(GDBusConnection* bus, const std::string& name, const std::string& path, const char* iface,
-               const char* method, GVariant* args, const char* reply_type) {
-    GError* error = nullptr;
-    GVariant* r = g_dbus_connection_call_sync(bus, name.c_str(), path.c_str(), iface, method, args,
-                                              reply_type ? G_VARIANT_TYPE(reply_type) : nullptr,
-                                              G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-    if (error) {
-        ADD_FAILURE() << method << ": " << error->message;
-        g_error_free(error);
-    }
-    return r;
-}
-
-std::string item_property(GDBusConnection* bus, const Watcher& w, const char* name) {
-    GVariant* r = call(bus, w.item_bus, w.item_path, "org.freedesktop.DBus.Properties", "Get",
-                       g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), "(v)");
-    if (!r) return "";
-    GVariant* v = nullptr;
-    g_variant_get(r, "(v)", &v);
-    std::string out = g_variant_is_of_type(v, G_VARIANT_TYPE_STRING) || g_variant_is_of_type(v, G_VARIANT_TYPE_OBJECT_PATH)
-                          ? g_variant_get_string(v, nullptr)
-                          : "";
-    g_variant_unref(v);
-    g_variant_unref(r);
-    return out;
-}
-
-// Menu item labels by id, from the exported menu layout.
-void collect_items(GVariant* node, std::vector<std::pair<int, std::string>>& out) {
-    gint32 id = 0;
-    GVariant* props = nullptr;
-    GVariant* children = nullptr;
-    g_variant_get(node, "(i@a{sv}@av)", &id, &props, &children);
-    const gchar* label = nullptr;
-    if (g_variant_lookup(props, "label", "&s", &label)) out.emplace_back(id, label);
-    GVariantIter it;
-    g_variant_iter_init(&it, children);
-    GVariant* child;
-    while ((child = g_variant_iter_next_value(&it))) {
-        GVariant* inner = g_variant_get_variant(child);
-        collect_items(inner, out);
-        g_variant_unref(inner);
-        g_variant_unref(child);
-    }
-    g_variant_unref(props);
-    g_variant_unref(children);
-}
-
 TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     // The window is 1400 by 900 and centred: on this program's own screen, of a known size.
     const char* own_display = std::getenv("DISPLAY");
@@ -212,16 +109,10 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     ASSERT_NE(bus, nullptr) << (error ? error->message : "");
 
-    Watcher watcher;
-    GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
-    GDBusInterfaceVTable vtable{watcher_call, watcher_property, nullptr, {}};
-    guint object = g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", info->interfaces[0], &vtable,
-                                                     &watcher, nullptr, nullptr);
-    ASSERT_GT(object, 0u);
-    GVariant* owned = call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-                           g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u), "(u)");
-    ASSERT_NE(owned, nullptr);
-    g_variant_unref(owned);
+    std::optional<TrayWatcher> watcher_on_bus;
+    watcher_on_bus.emplace(bus);
+    TrayWatcher& watcher = *watcher_on_bus;
+    ASSERT_TRUE(watcher.ready());
 
     // A fresh home: no settings, no web storage, no autostart entry.
     std::vector<std::string> env;
@@ -276,7 +167,7 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
 
     // The main window.
     std::optional<MappedWindow> main;
-    EXPECT_TRUE(wait_for([&] { return exited() || (main = find_mapped(display, "Tavrix")).has_value(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(serve_bus_until([&] { return exited() || (main = find_mapped(display, "Tavrix")).has_value(); }, std::chrono::seconds(60)));
     ASSERT_TRUE(main) << read_file(log);
     EXPECT_EQ(main->width, 1400);
     EXPECT_EQ(main->height, 900);
@@ -309,7 +200,7 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     }
 
     // The page's get_settings call, answered through the bridge.
-    EXPECT_TRUE(wait_for(
+    EXPECT_TRUE(serve_bus_until(
         [&] {
             std::string text = read_file(log);
             return exited() || text.find("Command answered command=get_settings ok=true") != std::string::npos;
@@ -333,12 +224,12 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
         waitpid(import_pid, &import_status, 0);
         ASSERT_TRUE(WIFEXITED(import_status) && WEXITSTATUS(import_status) == 0);
         painted = fs::exists(shot) && fs::file_size(shot) > 4000;
-        if (!painted) wait_for([] { return false; }, std::chrono::seconds(0)), g_usleep(250000);
+        if (!painted) serve_bus_until([] { return false; }, std::chrono::seconds(0)), g_usleep(250000);
     }
     EXPECT_TRUE(painted) << shot;
 
     // The tray: registered with our watcher, with its id, title and the two menu items.
-    ASSERT_TRUE(wait_for([&] { return exited() || !watcher.item_bus.empty(); }, std::chrono::seconds(30))) << read_file(log);
+    ASSERT_TRUE(serve_bus_until([&] { return exited() || !watcher.item_bus.empty(); }, std::chrono::seconds(30))) << read_file(log);
     ASSERT_FALSE(watcher.item_bus.empty());
     EXPECT_EQ(item_property(bus, watcher, "Id"), "tavrix-tray");
     EXPECT_EQ(item_property(bus, watcher, "Title"), "Tavrix");
@@ -354,19 +245,9 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     ASSERT_FALSE(menu.empty());
 
     std::vector<std::pair<int, std::string>> items;
-    EXPECT_TRUE(wait_for(
+    EXPECT_TRUE(serve_bus_until(
         [&] {
-            items.clear();
-            GVariant* r = call(bus, watcher.item_bus, menu, "com.canonical.dbusmenu", "GetLayout",
-                               g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)), "(u(ia{sv}av))");
-            if (r) {
-                guint revision = 0;
-                GVariant* layout = nullptr;
-                g_variant_get(r, "(u@(ia{sv}av))", &revision, &layout);
-                collect_items(layout, items);
-                g_variant_unref(layout);
-                g_variant_unref(r);
-            }
+            items = menu_items(bus, watcher, menu);
             return items.size() >= 2;
         },
         std::chrono::seconds(10)));
@@ -386,26 +267,19 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     close.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, main->id, False, NoEventMask, &close);
     XFlush(display);
-    EXPECT_TRUE(wait_for([&] { return exited() || !find_mapped(display, "Tavrix"); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(serve_bus_until([&] { return exited() || !find_mapped(display, "Tavrix"); }, std::chrono::seconds(20)));
     EXPECT_FALSE(exited());
     EXPECT_FALSE(fs::exists(home / "data" / tavrix::build::kAppIdentifier / "config.json"));
 
     // The tray's Show brings it back.
-    auto menu_event = [&](int item) {
-        // Sent as a tray host does, without waiting for the reply: the program may end before it answers.
-        GDBusMessage* m = g_dbus_message_new_method_call(watcher.item_bus.c_str(), menu.c_str(), "com.canonical.dbusmenu", "Event");
-        g_dbus_message_set_body(m, g_variant_new("(isvu)", item, "clicked", g_variant_new_int32(0), 0u));
-        g_dbus_message_set_flags(m, G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
-        EXPECT_TRUE(g_dbus_connection_send_message(bus, m, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr));
-        g_object_unref(m);
-    };
+    auto menu_event = [&](int item) { EXPECT_TRUE(send_menu_event(bus, watcher, menu, item)); };
     menu_event(items[0].first);
-    EXPECT_TRUE(wait_for([&] { return exited() || find_mapped(display, "Tavrix").has_value(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(serve_bus_until([&] { return exited() || find_mapped(display, "Tavrix").has_value(); }, std::chrono::seconds(20)));
     EXPECT_FALSE(exited());
 
     // Quit from the tray ends the program with 0.
     menu_event(items[1].first);
-    bool ended = wait_for(exited, std::chrono::seconds(20));
+    bool ended = serve_bus_until(exited, std::chrono::seconds(20));
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
@@ -415,8 +289,7 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << read_file(log);
 
-    g_dbus_connection_unregister_object(bus, object);
-    g_dbus_node_info_unref(info);
+    watcher_on_bus.reset();
     g_object_unref(bus);
     g_test_dbus_down(dbus);
     bus_down = true;

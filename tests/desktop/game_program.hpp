@@ -11,16 +11,19 @@
 //   ASSERT_TRUE(program.wait_logged("command=e2e-report:...", std::chrono::seconds(90)));
 //
 // The program's stdout and stderr go to TAVRIX_ARTIFACTS_DIR/NAME.log; destroying the value ends the program's
-// process group.
+// process group. The program runs as the child of dbus-run-session (`program_pid`), which exits with the program's
+// status once it ends (`wait_exit`).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -54,19 +57,58 @@ inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseco
     return done();
 }
 
-// Runs a program found on PATH to its end; whether it exited with 0.
-inline bool run_tool(std::vector<std::string> args) {
+// Starts a program found on PATH; its process, 0 when it could not be started.
+inline pid_t start_tool(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : 0;
 }
 
+// Waits for a started program; whether it exited with 0.
+inline bool tool_succeeded(pid_t pid) {
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs a program found on PATH to its end; whether it exited with 0.
+inline bool run_tool(std::vector<std::string> args) { return tool_succeeded(start_tool(std::move(args))); }
+
 inline bool have_tool(const std::string& name) { return run_tool({"sh", "-c", "command -v " + name + " >/dev/null"}); }
+
+// The children of a process that run `executable`, from /proc.
+inline std::vector<pid_t> children_running(pid_t parent, const std::filesystem::path& executable) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path wanted = fs::canonical(executable, ec);
+    std::vector<pid_t> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // "pid (comm) state ppid ...": the name may hold spaces and parentheses, the last ')' ends it.
+        const std::string stat = read_file(entry.path() / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 4 >= stat.size()) continue;
+        const std::size_t ppid_at = stat.find(' ', close + 3);
+        if (ppid_at == std::string::npos || std::stol(stat.substr(ppid_at + 1)) != parent) continue;
+        std::error_code link_ec;
+        if (fs::read_symlink(entry.path() / "exe", link_ec) == wanted && !link_ec) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// The value of `name` in a process's environment, from /proc; empty when it has none.
+inline std::string process_env(pid_t pid, const std::string& name) {
+    const std::string all = read_file(std::filesystem::path("/proc") / std::to_string(pid) / "environ");
+    const std::string key = name + "=";
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t end = std::min(all.find('\0', at), all.size());
+        if (all.compare(at, key.size(), key) == 0) return all.substr(at + key.size(), end - at - key.size());
+        at = end + 1;
+    }
+    return "";
+}
 
 // Whether a top-level window with this title is mapped.
 inline bool window_mapped(Display* d, const std::string& title) {
@@ -134,11 +176,13 @@ public:
         if (spawned != 0) throw std::runtime_error("cannot start dbus-run-session");
     }
     ~GameProgram() {
-        kill(-pid_, SIGTERM);
-        for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) != pid_; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        kill(-pid_, SIGKILL);
-        waitpid(pid_, nullptr, WNOHANG);
+        if (!status_) {
+            kill(-pid_, SIGTERM);
+            for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) != pid_; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(-pid_, SIGKILL);  // whatever of the group is left
+        if (!status_) waitpid(pid_, nullptr, WNOHANG);
     }
     GameProgram(const GameProgram&) = delete;
     GameProgram& operator=(const GameProgram&) = delete;
@@ -150,10 +194,37 @@ public:
     }
     const std::filesystem::path& home() const { return home_.path(); }
 
+    // The program's own process: the child of dbus-run-session running the test host; 0 when none is found within
+    // `limit` (scaled).
+    pid_t program_pid(std::chrono::milliseconds limit) const {
+        pid_t found = 0;
+        wait_until(
+            [&] {
+                const std::vector<pid_t> children = children_running(pid_, TAVRIX_TEST_HOST);
+                found = children.size() == 1 ? children.front() : 0;
+                return found != 0;
+            },
+            limit);
+        return found;
+    }
+    // Waits at most `limit` (not scaled) for dbus-run-session, which ends with the program's exit status, to end;
+    // its wait status, or none when it runs on.
+    std::optional<int> wait_exit(std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!status_) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+            else if (std::chrono::steady_clock::now() >= end) break;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return status_;
+    }
+
 private:
     TempDir home_;
     std::filesystem::path log_;
     pid_t pid_ = 0;
+    std::optional<int> status_;  // once dbus-run-session has been waited for
 };
 
 }  // namespace tavrix::test

@@ -10,7 +10,7 @@
 
 #include "json/document.hpp"
 #include "odd_lockfile.hpp"
-#include "riot_commands/cli_process.hpp"
+#include "support/cli_process.hpp"
 #include "support/fake_league_client.hpp"
 #include "support/files.hpp"
 #include "support/league_process.hpp"

@@ -51,6 +51,27 @@ TEST(TtlCache, EntryLimitHoldsExpiredGoFirstThenTheOldest) {
     EXPECT_FALSE(none.get("x").has_value());
 }
 
+TEST(TtlCache, ExpiredEntriesGiveWayFirstThenTheOldestInsertion) {
+    auto clock = std::make_shared<rt::ManualClock>();
+    cache::TtlCache c(3, 600s, clock);
+    c.put("a", "1");
+    c.put("b", "2");
+    c.put("c", "3");
+    clock->advance(100s);
+    c.put("a", "4");       // a replacement starts a new lifetime and is the newest insertion
+    clock->advance(500s);  // b and c have expired, a has not
+    c.put("d", "5");
+    EXPECT_EQ(c.size(), 2u);
+    EXPECT_EQ(c.get("a"), "4");
+    EXPECT_FALSE(c.share("b"));
+    EXPECT_FALSE(c.share("c"));
+    c.put("e", "6");
+    c.put("f", "7");  // full with nothing expired: the oldest insertion goes
+    EXPECT_EQ(c.size(), 3u);
+    EXPECT_FALSE(c.share("a"));
+    for (const char* k : {"d", "e", "f"}) EXPECT_TRUE(c.share(k)) << k;
+}
+
 TEST(TtlCache, ByteLimitHoldsExpiredGoFirstThenTheOldest) {
     auto clock = std::make_shared<rt::ManualClock>();
     cache::TtlCache c(5, 10s, clock, 10, 24);

@@ -226,6 +226,19 @@ TEST_F(RiotClientTest, ThreeSendFailuresPauseHalfASecondThenASecond) {
     EXPECT_EQ(elapsed(), 1500ms);
 }
 
+// A request cancelled by the client's shut-down (the program stopping) fails at once: no pause, no further attempt.
+TEST_F(RiotClientTest, ARequestCancelledByTheShutDownIsNotTriedAgain) {
+    server.route(kEuw, "/never", {Reply::json("[1]").after(60s)});
+    auto pending = runtime.spawn_future(client->get_platform(Platform::EUW1, "/never"));
+    for (int i = 0; i < 5000 && server.request_count() == 0; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(server.request_count(), 1u);
+    client->http().shut_down();
+    ASSERT_EQ(pending.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(outcome(pending.get()), "err:HTTP request failed: " + std::string(http::kRequestCancelled));
+    EXPECT_EQ(server.request_count(), 1u);
+    EXPECT_EQ(clock->sleeps(), Sleeps{});
+}
+
 // A request taken by a kept-alive connection that then closes unanswered is one failed attempt: the HTTP client does
 // not send it again by itself, the client's next attempt does, after its pause.
 TEST_F(RiotClientTest, EachAttemptIsSentOnceWhenTheKeptAliveConnectionCloses) {

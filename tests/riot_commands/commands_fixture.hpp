@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_process.hpp"
+#include "support/cli_process.hpp"
 #include "support/fake_server.hpp"
 #include "support/files.hpp"
 

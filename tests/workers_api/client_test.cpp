@@ -17,7 +17,6 @@
 #include "http/client.hpp"
 #include "logging/log.hpp"
 #include "runtime/runtime.hpp"
-#include "support/cache_byte_limit.hpp"
 #include "support/fake_server.hpp"
 #include "support/test_ca.hpp"
 #include "tavrix/build_config.hpp"
@@ -143,48 +142,19 @@ TEST_F(WorkersClientTest, CacheHoldsAtMost256Bodies) {
     EXPECT_EQ(server.request_count(), 257u);
 }
 
-TEST(WorkersCache, ExpiredEntriesGiveWayFirst) {
-    auto clock = std::make_shared<rt::ManualClock>();
-    workers_api::BodyCache cache(3, std::chrono::seconds(600), clock);
-    auto body = [](std::string s) { return std::make_shared<const std::string>(std::move(s)); };
-    cache.insert("a", body("1"));
-    cache.insert("b", body("2"));
-    cache.insert("c", body("3"));
-    clock->advance(100s);
-    cache.insert("a", body("4"));  // a replacement starts a new lifetime and is the newest insertion
-    clock->advance(500s);          // b and c have expired, a has not
-    cache.insert("d", body("5"));
-    EXPECT_EQ(cache.size(), 2u);
-    ASSERT_TRUE(cache.get("a"));
-    EXPECT_EQ(*cache.get("a"), "4");
-    EXPECT_FALSE(cache.get("b"));
-    EXPECT_FALSE(cache.get("c"));
-    cache.insert("e", body("6"));
-    cache.insert("f", body("7"));  // full with nothing expired: the oldest insertion goes
-    EXPECT_EQ(cache.size(), 3u);
-    EXPECT_FALSE(cache.get("a"));
-    for (const char* k : {"d", "e", "f"}) EXPECT_TRUE(cache.get(k)) << k;
-}
-
-TEST(WorkersCache, ByteLimitHoldsExpiredGoFirstThenTheOldest) {
-    auto clock = std::make_shared<rt::ManualClock>();
-    workers_api::BodyCache cache(5, std::chrono::seconds(10), clock, 10, 24);
-    test::check_cache_byte_limit({
-        .advance = [&](std::chrono::milliseconds d) { clock->advance(d); },
-        .put = [&](const std::string& key, std::size_t size) {
-            cache.insert(key, std::make_shared<const std::string>(size, 'x'));
-        },
-        .held = [&](const std::string& key) { return cache.get(key) != nullptr; },
-        .bytes = [&] { return cache.bytes(); },
-        .size = [&] { return cache.size(); },
-    });
-    EXPECT_EQ(workers_api::BodyCache(1, std::chrono::seconds(1), clock).bytes(), 0u);
+TEST_F(WorkersClientTest, CacheLimits) {
+    cache::TtlCache& c = client->cache();
+    EXPECT_EQ(c.max_entries(), workers_api::kCacheCapacity);
+    EXPECT_EQ(c.time_to_live(), std::chrono::seconds(600));
+    EXPECT_EQ(c.max_text_bytes(), std::size_t{16} << 20);
+    EXPECT_EQ(c.max_bytes(), std::size_t{64} << 20);
+    EXPECT_EQ(c.bytes(), 0u);
     // the capacity counts bodies: a full cache of answers of a real size (one body, shared) keeps every one
-    workers_api::BodyCache full(workers_api::kCacheCapacity, std::chrono::seconds(600), clock);
-    const auto answer = std::make_shared<const std::string>(90 * 1000, 'x');
-    for (std::size_t i = 0; i < workers_api::kCacheCapacity; ++i) full.insert(std::to_string(i), answer);
-    EXPECT_EQ(full.size(), 256u);
-    EXPECT_TRUE(full.get("0"));
+    const workers_api::Body answer = cache::share_text(std::string(90 * 1000, 'x'));
+    for (std::size_t i = 0; i < workers_api::kCacheCapacity; ++i) c.put(std::to_string(i), answer);
+    EXPECT_EQ(c.size(), 256u);
+    EXPECT_EQ(c.bytes(), 256u * 90 * 1000);
+    EXPECT_TRUE(c.share("0"));
 }
 
 TEST_F(WorkersClientTest, HitSharesTheCachedBody) {
