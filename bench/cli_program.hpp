@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -69,9 +70,36 @@ public:
         for (;;) {
             const ssize_t n = ::read(out_, buf, sizeof buf);
             if (n <= 0) return std::nullopt;
+            const std::size_t from = answer.size();
             answer.append(buf, static_cast<std::size_t>(n));
-            if (const auto nl = answer.find('\n'); nl != std::string::npos) return answer.substr(0, nl);
+            if (const auto nl = answer.find('\n', from); nl != std::string::npos) return answer.substr(0, nl);
         }
+    }
+
+    // Several request lines at once (ids 1, 2, ...), then every answer line in the order they come (none when the
+    // program ended first).
+    std::optional<std::vector<std::string>> call_all(const std::vector<std::pair<std::string, std::string>>& calls) {
+        std::string lines;
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            lines += R"({"id":)" + std::to_string(i + 1) + R"(,"cmd":")" + calls[i].first + R"(","args":)" +
+                     calls[i].second + "}\n";
+        if (::write(in_, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) return std::nullopt;
+        std::vector<std::string> answers;
+        std::string pending;
+        char buf[1 << 16];
+        while (answers.size() < calls.size()) {
+            const ssize_t n = ::read(out_, buf, sizeof buf);
+            if (n <= 0) return std::nullopt;
+            // only the new bytes are searched: an answer may be tens of megabytes
+            std::size_t from = pending.size();
+            pending.append(buf, static_cast<std::size_t>(n));
+            for (auto nl = pending.find('\n', from); nl != std::string::npos; nl = pending.find('\n', from)) {
+                answers.push_back(pending.substr(0, nl));
+                pending.erase(0, nl + 1);
+                from = 0;
+            }
+        }
+        return answers;
     }
 
     // kB of one line of /proc/PID/status ("VmHWM", "VmRSS"), -1 when gone.
