@@ -253,7 +253,12 @@ public:
     std::size_t hold_limit = static_cast<std::size_t>(-1);  // see kMaxRecordBytes; not counted with discard
     bool over_limit = false;
     // A whole document is being built: each text, object, array and wide integer also counts its own block.
-    bool count_blocks = false;
+    void count_blocks() {
+        string_block_ = kStringBlock;
+        object_block_ = kObjectBlock;
+        array_block_ = kArrayBlock;
+        binary_block_ = kBinaryBlock;
+    }
 
     // What counts against hold_limit: the values read (not with discard) and what the caller holds beside them.
     std::size_t& held() { return held_; }
@@ -261,17 +266,14 @@ public:
     bool hold(std::size_t bytes) {
         if (discard) return true;
         held_ += bytes;
-        if (held_ <= hold_limit) return true;
-        over_limit = true;
-        return fail(held_too_much(hold_limit));
+        if (held_ <= hold_limit) [[likely]] return true;
+        return fail_held();
     }
     // A text of n bytes: its block when it does not fit in the string itself.
     static std::size_t heap_text(std::size_t n) { return n > 15 ? n + 1 + 16 : 0; }
     // The blocks a document's values hold besides their slots (the allocator's overhead with them): a text's
     // string, an object's map, an array's vector, a wide integer's byte container.
     static constexpr std::size_t kStringBlock = 48, kObjectBlock = 64, kArrayBlock = 32, kBinaryBlock = 48;
-    // The block of a container or text value, when blocks are counted.
-    bool hold_block(std::size_t bytes) { return !count_blocks || hold(bytes); }
     // A document object's member: its map node and its key's text.
     static std::size_t member_bytes(std::size_t key_size) {
         return sizeof(Document::object_t::value_type) + 48 + heap_text(key_size);
@@ -281,6 +283,11 @@ public:
     std::size_t index() const { return static_cast<std::size_t>(p_ - begin_); }
     // Moves to an offset of the text (one taken from index() before).
     void seek(std::size_t idx) { p_ = begin_ + idx; }
+
+    [[gnu::cold, gnu::noinline]] bool fail_held() {
+        over_limit = true;
+        return fail(held_too_much(hold_limit));
+    }
 
     bool fail_at(std::size_t idx, std::string msg) {
         err_.message = std::move(msg);
@@ -390,6 +397,7 @@ private:
     bool pending_ = false;
     int depth_ = kDepthLimit;
     std::size_t held_ = 0;
+    std::size_t string_block_ = 0, object_block_ = 0, array_block_ = 0, binary_block_ = 0;
     std::string scratch_;
 };
 
@@ -821,14 +829,14 @@ bool TextReader::document(Document& out) {
         case '"': {
             eat();
             std::string_view s;
-            if (!string(s) || !hold(heap_text(s.size())) || !hold_block(kStringBlock)) return false;
+            if (!string(s) || !hold(heap_text(s.size()) + string_block_)) return false;
             out = std::string(s);
             return true;
         }
         case '[': {
             if (!enter()) return false;
             eat();
-            if (!hold_block(kArrayBlock)) return false;
+            if (!hold(array_block_)) return false;
             out = Document::array();
             auto& arr = out.get_ref<Document::array_t&>();
             bool first = true, has = false;
@@ -845,7 +853,7 @@ bool TextReader::document(Document& out) {
         case '{': {
             if (!enter()) return false;
             eat();
-            if (!hold_block(kObjectBlock)) return false;
+            if (!hold(object_block_)) return false;
             out = Document::object();
             auto& obj = out.get_ref<Document::object_t&>();
             bool first = true, has = false;
@@ -871,7 +879,7 @@ bool TextReader::document(Document& out) {
                     case Number::I64: out = n.i; break;
                     case Number::F64: out = n.f; break;
                     case Number::Wide:
-                        if (!hold_block(kBinaryBlock + heap_text(n.text.size()))) return false;
+                        if (binary_block_ && !hold(binary_block_ + heap_text(n.text.size()))) return false;
                         out = Document::binary(std::vector<std::uint8_t>(n.text.begin(), n.text.end()),
                                                kWideIntegerSubtype);
                         break;
@@ -2227,7 +2235,7 @@ Result<Document, Error> parse(std::string_view text, std::size_t memory_limit) {
     Error err;
     TextReader r(text, err);
     r.hold_limit = memory_limit;
-    r.count_blocks = true;
+    r.count_blocks();
     Document d;
     if (!r.document(d) || !r.end()) return Err{std::move(err)};
     return d;
@@ -2307,7 +2315,7 @@ Result<Document, Error> parse_selected(std::string_view text, const Selection& s
     Error err;
     TextReader r(text, err);
     r.hold_limit = memory_limit;
-    r.count_blocks = true;
+    r.count_blocks();
     Document d;
     if (!read_selected(r, selection, d) || !r.end()) return Err{std::move(err)};
     return d;
