@@ -916,6 +916,7 @@ std::vector<CommandCase> command_cases() {
     const std::string backend = host_of_url(tavrix::build::kBackendBase);
     const std::string p1 = puuid(1);
     const Served kept_match{kRegionalHost, kMatchPath, [] { return riot_match(kRiotBody, false, true); }};
+    const Served long_name{kRegionalHost, kMatchPath, [] { return riot_match_long_name(60 * kMB); }};
     const Served timeline{kRegionalHost, kMatchPath + "/timeline", [] { return kept_timeline(kRiotBody); }};
     const auto platform = [&](std::string path, std::function<std::string()> make) {
         return Served{kPlatformHost, std::move(path), std::move(make)};
@@ -1015,9 +1016,15 @@ std::vector<CommandCase> command_cases() {
         {"player lookup, 10 matches of 64 MiB, all kept", with(matches(10), player), "lookup_player",
          R"({"gameName":"Player","tagLine":"EUW","platform":"EUW1"})"},
         {"role stats, 20 matches of 64 MiB, all kept", matches(20), "get_role_stats", by_puuid},
-        {"Riot match 64 MiB, one player name of 60 MB",
-         {Served{kRegionalHost, kMatchPath, [] { return riot_match_long_name(60 * kMB); }}}, "get_match_detail",
-         kMatchArgs},
+        {"Riot match 64 MiB, one player name of 60 MB", {long_name}, "get_match_detail", kMatchArgs},
+        {"export (json) of a match 64 MiB, one player name of 60 MB", {long_name}, "export_match_data",
+         R"({"matchId":"EUW1_7000000001","platform":"EUW1","format":"json"})"},
+        {"damage breakdown, match 64 MiB, one player name of 60 MB", {long_name}, "get_damage_breakdown", kMatchArgs},
+        {"match history, a match 64 MiB, one player name of 60 MB",
+         {Served{kRegionalHost, "/lol/match/v5/matches/EUW1_7000000001", [] { return riot_match_long_name(60 * kMB); }},
+          Served{kRegionalHost, "/lol/match/v5/matches/by-puuid/" + p1 + "/ids",
+                 [] { return std::string(R"(["EUW1_7000000001"])"); }, true}},
+         "get_match_history", R"({"puuid":")" + p1 + R"(","platform":"EUW1","count":1})"},
         {"Data Dragon champion table 64 MiB, empty objects",
          {Served{host_of_url(tavrix::build::kDdragonBase), "/cdn/14.10.1/data/en_US/champion.json",
                  [] {
