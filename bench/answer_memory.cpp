@@ -35,6 +35,14 @@
 #include "support/files.hpp"
 #include "support/league_process.hpp"
 #include "support/test_ca.hpp"
+#include "game_client/all_game_data.hpp"
+#include "json/document.hpp"
+#include "lcu/champ_select.hpp"
+#include "lcu/conversion.hpp"
+#include "lcu/match_history.hpp"
+#include "lcu/perks.hpp"
+#include "lcu/request.hpp"
+#include "lcu_websocket/relay.hpp"
 #include "tavrix/build_config.hpp"
 
 namespace {
@@ -109,6 +117,18 @@ std::string lcu_history(std::size_t size, bool dense) {
     std::string s = R"({"accountId":2000001,"games":{"gameBeginDate":"","gameCount":20,"games":[)";
     fill(s, size, 4, dense ? lcu_dense_game : lcu_game);
     return s + "]}}";
+}
+
+// `head`, then empty objects `{}` separated by commas up to `size` bytes, then `tail`: the shape whose document
+// costs the most per byte.
+std::string empty_objects(std::string head, std::size_t size, const std::string& tail) {
+    fill(head, size, tail.size(), [](int) { return std::string("{}"); });
+    return head + tail;
+}
+
+// A League-client history whose games are all empty objects.
+std::string lcu_empty_games(std::size_t size) {
+    return empty_objects(R"({"accountId":2000001,"games":{"gameCount":20,"games":[)", size, "]}}");
 }
 
 std::string live_player(int p) {
@@ -198,6 +218,24 @@ std::string riot_match(std::size_t size, bool repeat, bool all_kept) {
     s += R"("gameMode":"CLASSIC","gameStartTimestamp":1716000000000,"mapId":11,"platformId":"EUW1","queueId":420,)"
          R"("teams":[{"bans":[],"teamId":100,"win":true},{"bans":[],"teamId":200,"win":false}],"participants":[)";
     fill(s, size, 3, all_kept ? riot_participant : real_participant);
+    return s + "]}}";
+}
+
+// A Riot match of ten participants of real shape, the first with a riotIdGameName of `name` bytes.
+std::string riot_match_long_name(std::size_t name) {
+    std::string s = R"({"metadata":{"dataVersion":"2","matchId":"EUW1_7000000001","participants":[]},)"
+                    R"("info":{"gameCreation":1716000000000,"gameDuration":1800,"gameId":7000000001,)"
+                    R"("gameMode":"CLASSIC","gameStartTimestamp":1716000000000,"mapId":11,"platformId":"EUW1",)"
+                    R"("queueId":420,"teams":[{"bans":[],"teamId":100,"win":true},{"bans":[],"teamId":200,"win":false}],)"
+                    R"("participants":[)";
+    for (int i = 0; i < 10; ++i) {
+        std::string p = real_participant(i);
+        if (i == 0) {
+            const std::string from = R"("riotIdGameName":"Player 0")";
+            p.replace(p.find(from), from.size(), R"("riotIdGameName":")" + std::string(name, 'x') + "\"");
+        }
+        s += (i ? "," : "") + p;
+    }
     return s + "]}}";
 }
 
@@ -403,6 +441,38 @@ std::string health(std::size_t size) {
 }
 
 
+// A large body one of the fakes serves (the League client's with `lcu`, else the server's at `host`): `head`, then
+// `item`s separated by commas, then `tail`. As many items as the body's bound takes, or, `at_bound`, the most with
+// which `reads` (the program's own reader with its memory limit) still reads it: the largest answer it accepts.
+struct Body {
+    bool lcu = false;
+    std::string host;
+    std::string path;
+    std::string head, item = "{}", tail;
+    std::size_t bound = 0;
+    std::function<bool(std::string_view)> reads;
+
+    std::string make(std::size_t count) const {
+        std::string s = head;
+        s.reserve(head.size() + count * (item.size() + 1) + tail.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) s += ',';
+            s += item;
+        }
+        return s + tail;
+    }
+    std::string make(bool at_bound) const {
+        const std::size_t most = (bound - head.size() - tail.size()) / (item.size() + 1);
+        if (!at_bound || reads(make(most))) return make(most);
+        std::size_t lo = 0, hi = most;  // reads with lo items, not with hi
+        while (lo + 1 < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            (reads(make(mid)) ? lo : hi) = mid;
+        }
+        return make(lo);
+    }
+};
+
 // ---- one case ----
 
 struct Outcome {
@@ -415,7 +485,8 @@ struct Outcome {
 
 std::string summary(const std::optional<std::string>& answer) {
     if (!answer) return "no answer";
-    if (answer->starts_with(R"({"id":1,"ok":)"))
+    const std::size_t head = answer->find(',');
+    if (head != std::string::npos && answer->compare(head, 6, R"(,"ok":)") == 0)
         return "read (" + n(static_cast<long long>(answer->size() / 1024)) + " kB answer)";
     return "refused: " + answer->substr(0, 200);
 }
@@ -518,43 +589,63 @@ const std::string kLcuHistoryPath = "/lol-match-history/v1/products/lol/" + puui
 
 void BM_LcuMatchHistory(benchmark::State& state) {
     const std::size_t size = static_cast<std::size_t>(state.range(0));
-    const bool dense = state.range(1) == 1;
-    const std::string what = std::string("LCU match history ") + (size == 20 * kMB ? "20 MB" : "8 MiB - 64 kB") +
-                             (dense ? ", small members" : "");
+    // 0: games of real shape, 1: games of many small members, 2: games that are empty objects
+    const int shape = static_cast<int>(state.range(1));
+    static const char* const kShapes[] = {"", ", small members", ", empty objects"};
+    const std::string what =
+        std::string("LCU match history ") + (size == 20 * kMB ? "20 MB" : "8 MiB - 64 kB") + kShapes[shape];
     run_command(state, what, true,
-                [=] { return lcu_history(size, dense); },
+                [=] {
+                    if (shape == 2) return lcu_empty_games(size);
+                    return lcu_history(size, shape == 1);
+                },
                 [](World& w, std::string body) { w.lcu.route("GET", kLcuHistoryPath, {Reply::json(std::move(body))}); },
                 "get_lcu_match_history", R"({"puuid":")" + puuid(1) + R"(","count":20})");
 }
 BENCHMARK(BM_LcuMatchHistory)
     ->Args({20 * kMB, 0})->Args({8 * kMiB - 64 * 1024, 0})->Args({20 * kMB, 1})->Args({8 * kMiB - 64 * 1024, 1})
+    ->Args({8 * kMiB - 64 * 1024, 2})
     ->Iterations(1)->Unit(benchmark::kSecond);
 
 const std::string kLiveHost = "127.0.0.1";
 const std::string kLivePath = "/liveclientdata/allgamedata";
 
+// A Live Client document whose events are all empty objects.
+std::string live_empty_events(std::size_t size) {
+    return empty_objects(R"({"events":{"Events":[)", size, R"(]},"gameData":{"gameTime":1234.5}})");
+}
+
 void BM_LiveClientDocument(benchmark::State& state) {
     const std::size_t size = static_cast<std::size_t>(state.range(0));
     const bool whole = state.range(1) == 0;
+    const bool empty = state.range(2) == 1;
     const std::string what = std::string(whole ? "game client data " : "live objectives ") +
-                             (size == 20 * kMB ? "20 MB" : "4 MiB - 64 kB");
+                             (size == 20 * kMB ? "20 MB" : "4 MiB - 64 kB") + (empty ? ", empty objects" : "");
     run_command(state, what, false,
-                [size] { return live_document(size); },
+                [size, empty] { return empty ? live_empty_events(size) : live_document(size); },
                 [](World& w, std::string body) { w.server.route(kLiveHost, kLivePath, {Reply::json(std::move(body))}); },
                 whole ? "get_game_client_data" : "get_live_objectives", "{}");
 }
 BENCHMARK(BM_LiveClientDocument)
-    ->Args({20 * kMB, 0})->Args({4 * kMiB - 64 * 1024, 0})->Args({20 * kMB, 1})->Args({4 * kMiB - 64 * 1024, 1})
+    ->Args({20 * kMB, 0, 0})->Args({4 * kMiB - 64 * 1024, 0, 0})->Args({20 * kMB, 1, 0})
+    ->Args({4 * kMiB - 64 * 1024, 1, 0})->Args({4 * kMiB - 64 * 1024, 0, 1})->Args({4 * kMiB - 64 * 1024, 1, 1})
     ->Iterations(1)->Unit(benchmark::kSecond);
 
 // One relay event: the fake League client sends it once the relay has subscribed; the peak is read when the
 // program has passed it to the pages or the session ended.
 void BM_RelayEvent(benchmark::State& state) {
     const std::size_t size = static_cast<std::size_t>(state.range(0));
+    const bool empty = state.range(1) >= 1;
     for (auto _ : state) {
         World w;
         Outcome o;
-        std::string event = eog_event(size);
+        // empty objects: as many as the message's bound takes (1), or the most whose document the relay reads (2)
+        const Body empty_event{true, "", "", R"([8,"OnJsonApiEvent_lol-end-of-game_v1_eog-stats-block",{"data":[)",
+                               "{}", R"(],"eventType":"Update","uri":"/lol-end-of-game/v1/eog-stats-block"}])", size,
+                               [](std::string_view text) {
+                                   return tavrix::json::parse(text, tavrix::lcu_websocket::kMaxEventDocumentBytes).ok();
+                               }};
+        std::string event = empty ? empty_event.make(state.range(1) == 2) : eog_event(size);
         const std::size_t body = event.size();
         // The event comes three seconds after the subscriptions: the floor is read in between.
         w.lcu.ws_script({WsFrame::text(std::move(event)).after(3s)});
@@ -576,10 +667,14 @@ void BM_RelayEvent(benchmark::State& state) {
             o.answered = seen.empty() ? "no event" : seen;
             if (seen.empty()) o.error = "the event was neither passed on nor refused";
         }
-        report(state, size == 16 * kMB ? "relay event 16 MB" : "relay event 4 MiB - 64 kB", body, o);
+        report(state,
+               std::string(size == 16 * kMB ? "relay event 16 MB" : "relay event 4 MiB - 64 kB") +
+                   (empty ? ", empty objects" : "") + (state.range(1) == 2 ? ", the largest read" : ""),
+               body, o);
     }
 }
-BENCHMARK(BM_RelayEvent)->Arg(16 * kMB)->Arg(4 * kMiB - 64 * 1024)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RelayEvent)->Args({16 * kMB, 0})->Args({4 * kMiB - 64 * 1024, 0})->Args({4 * kMiB - 64 * 1024, 1})
+    ->Args({4 * kMiB - 64 * 1024, 2})->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_RiotMatch(benchmark::State& state) {
     const std::size_t size = static_cast<std::size_t>(state.range(0));
@@ -631,6 +726,136 @@ void BM_Backend(benchmark::State& state) {
 }
 BENCHMARK(BM_Backend)->Args({64 * kMiB - 64 * 1024, 0})->Args({64 * kMiB - 64 * 1024, 1})
     ->Iterations(1)->Unit(benchmark::kSecond);
+
+
+// ---- several commands answered at once ----
+
+struct AtOnceCase {
+    std::string what;
+    bool league_client = false;
+    std::vector<Body> bodies;
+    std::vector<std::pair<std::string, std::string>> calls;
+};
+
+// One program; the idle peak, then the peak once every call, sent together, has been answered.
+Outcome measure_all(const AtOnceCase& c, const std::vector<std::string>& bodies, bool refused) {
+    World w;
+    Outcome o;
+    for (std::size_t i = 0; i < c.bodies.size(); ++i) {
+        const Body& b = c.bodies[i];
+        std::string body = bodies[i];
+        if (refused) body[0] = '!';
+        if (b.lcu) w.lcu.route("GET", b.path, {Reply::json(std::move(body))});
+        else w.server.route(b.host, b.path, {Reply::json(std::move(body))});
+    }
+    if (!c.league_client) {
+        const std::string ddragon = host_of_url(tavrix::build::kDdragonBase);
+        w.server.route(ddragon, "/api/versions.json", {Reply::json(R"(["14.10.1"])")});
+        w.server.route(ddragon, "/cdn/14.10.1/data/en_US/champion.json",
+                       {Reply::json(R"({"type":"champion","data":{"Ahri":{"key":"103","id":"Ahri"}}})")});
+    }
+    if (std::string e = w.start(c.league_client); !e.empty()) {
+        o.error = e;
+        return o;
+    }
+    o.idle_mb = w.program->peak_mb();
+    const auto answers = w.program->call_all(c.calls);
+    o.peak_mb = w.program->peak_mb();
+    if (!answers) {
+        o.error = "the program ended";
+        return o;
+    }
+    // refused as a whole only when every call was refused
+    bool all_refused = true;
+    std::string read;
+    for (const std::string& a : *answers) {
+        std::string one = summary(a);
+        all_refused = all_refused && one.starts_with("refused");
+        if (one.starts_with("refused: ")) one = "refused: " + one.substr(std::min(one.size(), one.find(",\"err\":") + 7));
+        read += (read.empty() ? "" : " | ") + one.substr(0, 64);
+    }
+    o.answered = (all_refused && !read.starts_with("refused") ? "refused: " : "") + read;
+    return o;
+}
+
+void BM_AtOnce(benchmark::State& state, const AtOnceCase& c, bool at_bound) {
+    for (auto _ : state) {
+        std::vector<std::string> bodies;
+        std::size_t size = 0;
+        for (const Body& b : c.bodies) {
+            bodies.push_back(b.make(at_bound));
+            size += bodies.back().size();
+        }
+        const Outcome bare = measure_all(c, bodies, true);
+        Outcome o = measure_all(c, bodies, false);
+        if (o.error.empty() && !bare.error.empty()) o.error = "bare read: " + bare.error;
+        o.bare_mb = bare.peak_mb;
+        report(state, c.what + (at_bound ? ", the largest read" : ""), size, o);
+    }
+}
+
+constexpr std::size_t kLcuBody = 8 * kMiB - 64 * 1024;
+constexpr std::size_t kLiveBody = 4 * kMiB - 64 * 1024;
+
+std::vector<AtOnceCase> at_once_cases() {
+    using namespace tavrix;
+    const std::string p1 = puuid(1);
+    const auto document_within = [](std::size_t limit) {
+        return [limit](std::string_view text) { return json::parse(text, limit).ok(); };
+    };
+    const Body history{true, "", kLcuHistoryPath,
+                       R"({"accountId":2000001,"games":{"gameCount":20,"games":[{"gameId":7000000001,)"
+                       R"("platformId":"EUW1","queueId":420,"participants":[)",
+                       "{}", "]}]}}", kLcuBody, [](std::string_view text) {
+                           return json::parse_selected(text, lcu::lcu_history_selection(), lcu::kMaxReadBytes).ok();
+                       }};
+    const Body game{true, "", "/lol-match-history/v1/games/7000000001",
+                    R"({"gameId":7000000001,"platformId":"EUW1","queueId":420,"participants":[)", "{}", "]}",
+                    kLcuBody, [](std::string_view text) {
+                        return json::parse_selected(text, lcu::lcu_game_selection(), lcu::kMaxReadBytes).ok();
+                    }};
+    const Body eog{true, "", "/lol-end-of-game/v1/eog-stats-block", R"({"gameId":7000000001,"teams":[)", "{}", "]}",
+                   kLcuBody, document_within(lcu::kMaxReadBytes)};
+    const Body session{true, "", "/lol-champ-select/v1/session", R"({"localPlayerCellId":0,"myTeam":[)", "{}", "]}",
+                       kLcuBody, [](std::string_view text) {
+                           return json::from_text<lcu::ChampSelectSession>(text, lcu::kMaxReadBytes).ok();
+                       }};
+    const Body gameflow{true, "", "/lol-gameflow/v1/session", R"({"gameData":{"queue":{"id":420},"teamOne":[)", "{}",
+                        "]}}", kLcuBody, document_within(lcu::kMaxReadBytes)};
+    const Body pages{true, "", "/lol-perks/v1/pages", "[",
+                     R"({"id":1,"name":"","primaryStyleId":0,"subStyleId":0,"selectedPerkIds":[],"current":false})",
+                     "]", kLcuBody, [](std::string_view text) { return lcu::read_perk_pages(text).ok(); }};
+    const Body live{false, "127.0.0.1", "/liveclientdata/allgamedata", R"({"events":{"Events":[)", "{}",
+                    R"(]},"gameData":{"gameTime":1234.5}})", kLiveBody, document_within(game_client::kMaxReadBytes)};
+    const std::pair<std::string, std::string> history_call{"get_lcu_match_history",
+                                                           R"({"puuid":")" + p1 + R"(","count":20})"};
+    const std::pair<std::string, std::string> game_call{"get_lcu_match_detail",
+                                                        R"({"gameId":7000000001,"puuid":")" + p1 + R"("})"};
+    return {
+        {"LCU match history 8 MiB - 64 kB, empty participants", true, {history}, {history_call}},
+        {"LCU match detail 8 MiB - 64 kB, empty participants", true, {game}, {game_call}},
+        {"LCU end-of-game stats 8 MiB - 64 kB, empty objects", true, {eog}, {{"get_end_of_game_stats", "{}"}}},
+        {"LCU champ select 8 MiB - 64 kB, empty objects", true, {session}, {{"get_champ_select_session", "{}"}}},
+        {"LCU current queue 8 MiB - 64 kB, empty objects", true, {gameflow}, {{"get_current_queue_id", "{}"}}},
+        {"LCU rune pages 8 MiB - 64 kB, bare pages", true, {pages}, {{"get_rune_pages", "{}"}}},
+        {"five LCU commands at once, 8 MiB - 64 kB each", true, {history, game, eog, session, pages},
+         {history_call, game_call, {"get_end_of_game_stats", "{}"}, {"get_champ_select_session", "{}"},
+          {"get_rune_pages", "{}"}}},
+        {"game client data and live objectives at once, 4 MiB - 64 kB, empty objects", false, {live},
+         {{"get_game_client_data", "{}"}, {"get_live_objectives", "{}"}}},
+    };
+}
+
+[[maybe_unused]] const bool kAtOnceCases = [] {
+    for (AtOnceCase& c : at_once_cases()) {
+        for (const bool at_bound : {false, true})
+            benchmark::RegisterBenchmark(("BM_AtOnce/" + c.what + (at_bound ? ", the largest read" : "")).c_str(),
+                                         [c, at_bound](benchmark::State& s) { BM_AtOnce(s, c, at_bound); })
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond);
+    }
+    return true;
+}();
 
 
 // ---- one command against the bodies it reads ----
@@ -691,6 +916,7 @@ std::vector<CommandCase> command_cases() {
     const std::string backend = host_of_url(tavrix::build::kBackendBase);
     const std::string p1 = puuid(1);
     const Served kept_match{kRegionalHost, kMatchPath, [] { return riot_match(kRiotBody, false, true); }};
+    const Served long_name{kRegionalHost, kMatchPath, [] { return riot_match_long_name(60 * kMB); }};
     const Served timeline{kRegionalHost, kMatchPath + "/timeline", [] { return kept_timeline(kRiotBody); }};
     const auto platform = [&](std::string path, std::function<std::string()> make) {
         return Served{kPlatformHost, std::move(path), std::move(make)};
@@ -790,6 +1016,22 @@ std::vector<CommandCase> command_cases() {
         {"player lookup, 10 matches of 64 MiB, all kept", with(matches(10), player), "lookup_player",
          R"({"gameName":"Player","tagLine":"EUW","platform":"EUW1"})"},
         {"role stats, 20 matches of 64 MiB, all kept", matches(20), "get_role_stats", by_puuid},
+        {"Riot match 64 MiB, one player name of 60 MB", {long_name}, "get_match_detail", kMatchArgs},
+        {"export (json) of a match 64 MiB, one player name of 60 MB", {long_name}, "export_match_data",
+         R"({"matchId":"EUW1_7000000001","platform":"EUW1","format":"json"})"},
+        {"damage breakdown, match 64 MiB, one player name of 60 MB", {long_name}, "get_damage_breakdown", kMatchArgs},
+        {"match history, a match 64 MiB, one player name of 60 MB",
+         {Served{kRegionalHost, "/lol/match/v5/matches/EUW1_7000000001", [] { return riot_match_long_name(60 * kMB); }},
+          Served{kRegionalHost, "/lol/match/v5/matches/by-puuid/" + p1 + "/ids",
+                 [] { return std::string(R"(["EUW1_7000000001"])"); }, true}},
+         "get_match_history", R"({"puuid":")" + p1 + R"(","platform":"EUW1","count":1})"},
+        {"Data Dragon champion table 64 MiB, empty objects",
+         {Served{host_of_url(tavrix::build::kDdragonBase), "/cdn/14.10.1/data/en_US/champion.json",
+                 [] {
+                     return empty_objects(R"({"type":"champion","data":{"Ahri":{"key":"103","id":"Ahri"}},"x":[)",
+                                          kRiotBody, "]}");
+                 }}},
+         "get_champion_names_map", "{}"},
         {"backend stored matches 64 MiB, all kept",
          {from_backend("/api/v1/matches/" + p1, [] { return stored_matches(kRiotBody, riot_participant); })},
          "get_stored_match_history", R"({"puuid":")" + p1 + R"(","count":20})"},

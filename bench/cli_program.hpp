@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/cli_process.hpp"
@@ -21,6 +22,22 @@ public:
     // One request (id 1) and its answer line, waited for as long as it takes; none when the program ended.
     std::optional<std::string> call(const std::string& cmd, const std::string& args) {
         return CliProcess::call(R"({"id":1,"cmd":")" + cmd + R"(","args":)" + args + "}", kNoTimeout);
+    }
+
+    // Several requests at once (ids 1, 2, ...), then every answer line in the order they come (none when the
+    // program ended first).
+    std::optional<std::vector<std::string>> call_all(const std::vector<std::pair<std::string, std::string>>& calls) {
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (!send(R"({"id":)" + std::to_string(i + 1) + R"(,"cmd":")" + calls[i].first + R"(","args":)" +
+                      calls[i].second + "}"))
+                return std::nullopt;
+        std::vector<std::string> answers;
+        while (answers.size() < calls.size()) {
+            auto line = read_line(kNoTimeout);
+            if (!line) return std::nullopt;
+            answers.push_back(std::move(*line));
+        }
+        return answers;
     }
 
     // kB of one line of /proc/PID/status ("VmHWM", "VmRSS"), -1 when gone.

@@ -65,7 +65,7 @@ Task<riot::ApiResult<json::Document>> get_end_of_game_stats(state::AppState& sta
     if (!res) co_return Err{riot::ApiError::http(std::move(res.error()))};
     if (!lcu::is_success(res->status)) co_return json::Document(nullptr);
     if (res->body_error) co_return Err{riot::ApiError::json(*res->body_error)};
-    auto value = json::parse(res->body);
+    auto value = json::parse(res->body, lcu::kMaxReadBytes);
     if (!value) co_return Err{riot::ApiError::json(std::string(lcu::kBodyDecodeError))};
     json::redact_strings(*value, lcu::password_secrets(endpoint->password));  // handed on as it came
     co_return std::move(*value);

@@ -20,8 +20,8 @@ ApiError not_connected() { return ApiError::internal("LCU not connected"); }
 ApiError body_not_decodable() { return ApiError::json(std::string(lcu::kBodyDecodeError)); }
 
 // A 2xx body, or the error for a body that cannot be read in full.
-ApiResult<std::string> body_of(const http::Response& res) {
-    auto text = res.text();
+ApiResult<std::string> body_of(http::Response& res) {
+    auto text = lcu::take_text(res);
     if (!text) return Err{ApiError::json(std::move(text.error()))};
     return std::move(*text);
 }
@@ -128,7 +128,7 @@ Task<ApiResult<Unit>> import_item_set(state::AppState& state, dispatch::UniqueKe
     if (!lcu::is_success(summoner->status)) co_return Err{ApiError::internal("Cannot get current summoner")};
     auto summoner_body = body_of(*summoner);
     if (!summoner_body) co_return Err{std::move(summoner_body.error())};
-    auto summoner_doc = json::parse(*summoner_body);
+    auto summoner_doc = json::parse(*summoner_body, lcu::kMaxReadBytes);
     if (!summoner_doc) co_return Err{riot::json_error(std::move(summoner_doc.error()))};
     // Only a real summoner id: sets are never written for summoner 0.
     std::int64_t summoner_id = 0;
@@ -155,9 +155,9 @@ Task<ApiResult<Unit>> import_item_set(state::AppState& state, dispatch::UniqueKe
     } else {
         const auto unreadable = [] { return ApiError::internal("Failed to import item set: cannot read item sets"); };
         if (!lcu::is_success(current->status)) co_return Err{unreadable()};
-        auto text = current->text();
+        auto text = lcu::take_text(*current);
         if (!text) co_return Err{unreadable()};
-        auto parsed = json::parse(*text);
+        auto parsed = json::parse(*text, lcu::kMaxReadBytes);
         if (!parsed) co_return Err{unreadable()};
         document = std::move(*parsed);
     }

@@ -46,20 +46,58 @@ std::string write_match_detail_response(const riot::MatchDto& match,
     return w.take();
 }
 
-std::string write_match_detail_response(std::string_view match_json,
-                                        const std::vector<scoring::PerformanceScore>& scores,
-                                        std::string_view ddragon_version, const ChampionMap& champions) {
-    // The answer's buffer is made once at its size: the match, each score and the small rest measured first.
+namespace {
+
+// The compact text's size of a score: its texts measured, the rest written without them.
+std::size_t written_size(const scoring::PerformanceScore& score) {
+    scoring::PerformanceScore rest;
+    rest.teamId = score.teamId;
+    rest.kills = score.kills;
+    rest.deaths = score.deaths;
+    rest.assists = score.assists;
+    rest.totalDamage = score.totalDamage;
+    rest.cs = score.cs;
+    rest.visionScore = score.visionScore;
+    rest.goldEarned = score.goldEarned;
+    rest.win = score.win;
+    rest.performanceScore = score.performanceScore;
+    rest.isMvp = score.isMvp;
+    rest.isSvp = score.isSvp;
+    return json::to_compact(rest).size() + json::escaped_content_size(score.puuid) +
+           json::escaped_content_size(score.championName) + json::escaped_content_size(score.summonerName);
+}
+
+// The answer in a buffer made once at its size (the match, each score and the small rest measured first); a match
+// text held only here goes once it is written, before the scores are.
+std::string write_detail(std::string_view match_json, riot::KeptText* owned,
+                         const std::vector<scoring::PerformanceScore>& scores, std::string_view ddragon_version,
+                         const ChampionMap& champions) {
     std::size_t size = match_json.size() + 96 + 6 * ddragon_version.size();
-    for (const auto& score : scores) size += json::to_compact(score).size() + 1;
+    for (const auto& score : scores) size += written_size(score) + 1;
     for (const auto& [key, id] : champions) size += 24 + 6 * id.size();
     json::Writer w(json::Writer::Style::Compact);
     w.reserve(size);
     w.begin_object();
     w.key("matchData");
     w.raw(match_json);
+    if (owned) owned->reset();
     write_detail_rest(w, scores, ddragon_version, champions);
     return w.take();
+}
+
+}  // namespace
+
+std::string write_match_detail_response(std::string_view match_json,
+                                        const std::vector<scoring::PerformanceScore>& scores,
+                                        std::string_view ddragon_version, const ChampionMap& champions) {
+    return write_detail(match_json, nullptr, scores, ddragon_version, champions);
+}
+
+std::string write_match_detail_response(riot::KeptText match_json,
+                                        const std::vector<scoring::PerformanceScore>& scores,
+                                        std::string_view ddragon_version, const ChampionMap& champions) {
+    const std::string_view text = *match_json;
+    return write_detail(text, &match_json, scores, ddragon_version, champions);
 }
 
 void fill_champion_names(riot::MatchDto& match, const ChampionMap& champions) {
@@ -87,7 +125,7 @@ Task<riot::ApiResult<dispatch::RawJson>> get_match_detail(state::AppState& state
     // wait beside the answer's one large block.
     riot::KeptText text = match->text;
     drop_kept(runtime, *match);
-    co_return dispatch::RawJson{write_match_detail_response(*text, scores, *version, *champions)};
+    co_return dispatch::RawJson{write_match_detail_response(std::move(text), scores, *version, *champions)};
 }
 
 Task<riot::ApiResult<dispatch::RawJson>> get_lcu_match_detail(state::AppState& state, std::int64_t gameId,

@@ -36,6 +36,11 @@ std::string write_match_detail_response(const riot::MatchDto& match,
 std::string write_match_detail_response(std::string_view match_json,
                                         const std::vector<scoring::PerformanceScore>& scores,
                                         std::string_view ddragon_version, const ChampionMap& champions);
+// The same with the kept text, let go once written into the answer (so a large one that nothing else holds is not
+// held beside the whole answer).
+std::string write_match_detail_response(riot::KeptText match_json,
+                                        const std::vector<scoring::PerformanceScore>& scores,
+                                        std::string_view ddragon_version, const ChampionMap& champions);
 
 // Sets the championName of every participant that has none and a championId other than 0 to that champion's id
 // text from the table; names already present, even empty ones, stay.

@@ -23,7 +23,7 @@ Task<Result<std::optional<json::Document>, std::string>> fetch_document(state::A
     auto res = co_await state.local_client->send(game_client::all_game_data_request());
     if (!res || res->status < 200 || res->status > 299) co_return std::optional<json::Document>{};
     if (res->body_error) co_return Err{*res->body_error};
-    auto doc = json::parse(res->body);
+    auto doc = json::parse(res->body, game_client::kMaxReadBytes);
     if (!doc) co_return Err{std::string(kDecodeError)};
     co_return std::optional<json::Document>{std::move(*doc)};
 }

@@ -103,7 +103,7 @@ Task<ApiResult<std::string>> DdragonService::get_latest_version(riot::RiotClient
     if (auto cached = co_await copy_slot(latest_version_)) co_return std::move(*cached);
     auto body = co_await client.get_url(versions_url(base_));
     if (!body) co_return Err{std::move(body.error())};
-    auto versions = json::from_text<std::vector<std::string>>(*body);
+    auto versions = json::from_text<std::vector<std::string>>(*body, kMaxReadBytes);
     if (!versions) co_return Err{riot::json_error(std::move(versions.error()))};
     if (versions->empty()) co_return Err{ApiError::internal("Data Dragon versions list is empty")};
     std::string latest = std::move(versions->front());
@@ -117,7 +117,7 @@ Task<ApiResult<json::Document>> DdragonService::fetch_table(riot::RiotClient& cl
     const std::string url = champions ? champion_table_url(base_, *version) : summoner_table_url(base_, *version);
     auto body = co_await client.get_url(url);
     if (!body) co_return Err{std::move(body.error())};
-    auto doc = json::parse(*body);
+    auto doc = json::parse(*body, kMaxReadBytes);
     if (!doc) co_return Err{riot::json_error(std::move(doc.error()))};
     co_return std::move(*doc);
 }

@@ -6,6 +6,7 @@
 //
 // Each slot has its own read-write lock, held only to copy or store a value, never across a request. Two first
 // callers may both fetch; the later store wins. Failures are returned and leave the slot empty.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@ namespace tavrix::ddragon {
 using ChampionMap = std::unordered_map<std::int64_t, std::string>;     // champion key -> champion "id"
 using SpellNameMap = std::unordered_map<std::int64_t, std::string>;    // spell key -> spell "name"
 using SpellKeyMap = std::unordered_map<std::string, std::int64_t>;     // spell "id" -> spell key
+
+// What the read of one Data Dragon answer (the versions list, a table's document) may hold in memory, many times a
+// real table's; past it the read fails with the JSON reader's "record larger than {} bytes in memory".
+inline constexpr std::size_t kMaxReadBytes = std::size_t{32} << 20;
 
 // A "key" text as a signed 64-bit integer: an optional "+" or "-" and one or more ASCII digits, nothing else,
 // within range. Leading zeros are fine.

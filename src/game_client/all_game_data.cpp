@@ -56,7 +56,7 @@ TAVRIX_JSON_DEFINE_OBJECT(AllGameData, "AllGameData",
 #undef REQUIRED
 
 Result<AllGameData, json::Error> read_all_game_data(std::string_view text) {
-    return json::from_text<AllGameData>(text);
+    return json::from_text<AllGameData>(text, kMaxReadBytes);
 }
 
 http::Request all_game_data_request() {

@@ -7,6 +7,7 @@
 // Reading is strict: a listed key given twice, a missing required member or a wrong type (an integer written as
 // 11.0, a list given as null, a record given as an array) makes the whole document unreadable; unlisted keys are
 // skipped whatever they hold.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,10 @@ inline constexpr std::string_view kLiveClientBase = "https://127.0.0.1:2999";
 inline constexpr std::string_view kAllGameDataUrl = "https://127.0.0.1:2999/liveclientdata/allgamedata";
 // The bound of the document's body; a longer one is not read.
 inline constexpr std::uint64_t kMaxDocumentBytes = 4ull << 20;
+// What a read of the document may hold in memory, as a record or as a generic document (the JSON reader's "record
+// larger than {} bytes in memory" past it): many times a real game's, and small enough that the overlays' polls
+// reading at once stay well within the program's memory.
+inline constexpr std::size_t kMaxReadBytes = std::size_t{32} << 20;
 
 // The one GET of kAllGameDataUrl, bounded to kMaxDocumentBytes.
 http::Request all_game_data_request();
@@ -99,7 +104,7 @@ struct AllGameData {
     TAVRIX_JSON_RECORD(AllGameData)
 };
 
-// Reads a whole document straight from its text (only whitespace may follow it).
+// Reads a whole document straight from its text (only whitespace may follow it), holding at most kMaxReadBytes.
 Result<AllGameData, json::Error> read_all_game_data(std::string_view text);
 
 // One GET of kAllGameDataUrl on the given client (the local client): no header of its own, no retry. None when

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json/error.hpp"
+#include "json/record.hpp"
 #include "json/result.hpp"
 
 namespace tavrix::json {
@@ -17,7 +18,10 @@ using Document = nlohmann::json;
 
 // Parses text into a document: a key given twice keeps its later value; 127 nested levels are read, the 128th
 // fails with "recursion limit exceeded"; only whitespace may follow the value. Errors carry line and column.
-Result<Document, Error> parse(std::string_view text);
+// What the document holds is counted as it is built (each value's slot and block, each member's node and key, with
+// the allocator's overhead): past `memory_limit` the parse fails with "record larger than {memory_limit} bytes in
+// memory" where the count passed it.
+Result<Document, Error> parse(std::string_view text, std::size_t memory_limit = kMaxRecordBytes);
 
 std::string to_compact_text(const Document& doc);
 std::string to_pretty_text(const Document& doc);
@@ -40,9 +44,14 @@ struct Selection {
     std::vector<Selection> elements;  // none or one
     bool other_keys = false;
     bool keep_all = false;
+    // As a list's element, what the document's reader makes of each value beside the document (a record and its
+    // written text), counted with the document.
+    std::size_t element_bytes = 0;
 };
-// parse() keeping only what `selection` names: the same syntax checks and messages, a smaller document.
-Result<Document, Error> parse_selected(std::string_view text, const Selection& selection);
+// parse() keeping only what `selection` names: the same syntax checks and messages, a smaller document, counted
+// against `memory_limit` as parse() counts (what the elements' readers make of them too).
+Result<Document, Error> parse_selected(std::string_view text, const Selection& selection,
+                                       std::size_t memory_limit = kMaxRecordBytes);
 
 // The elements of a JSON array as slices of the text (from their first byte to their last), syntax checked;
 // failures are from_text<std::vector<Document>>'s, with their positions.
@@ -52,8 +61,6 @@ Result<std::vector<std::string_view>, Error> array_elements(std::string_view tex
 void remove_null_members(Document& doc);
 
 }  // namespace tavrix::json
-
-#include "json/record.hpp"
 
 namespace tavrix::json {
 template <class T>

@@ -21,6 +21,10 @@ std::string Error::to_string() const {
     return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
+std::string memory_limit_message(std::size_t limit) {
+    return "record larger than " + std::to_string(limit) + " bytes in memory";
+}
+
 Record::Record(std::string_view n, std::vector<Member> m, void (*r)(void*))
     : name(n), expected("struct " + std::string(n)), members(std::move(m)), reset(r) {
     expected_len = expected + " with " + std::to_string(members.size()) +
@@ -248,6 +252,13 @@ public:
     bool discard = false;         // list and map elements are dropped once read (the text is only checked)
     std::size_t hold_limit = static_cast<std::size_t>(-1);  // see kMaxRecordBytes; not counted with discard
     bool over_limit = false;
+    // A whole document is being built: each text, object, array and wide integer also counts its own block.
+    void count_blocks() {
+        string_block_ = kStringBlock;
+        object_block_ = kObjectBlock;
+        array_block_ = kArrayBlock;
+        binary_block_ = kBinaryBlock;
+    }
 
     // What counts against hold_limit: the values read (not with discard) and what the caller holds beside them.
     std::size_t& held() { return held_; }
@@ -255,19 +266,28 @@ public:
     bool hold(std::size_t bytes) {
         if (discard) return true;
         held_ += bytes;
-        if (held_ <= hold_limit) return true;
-        over_limit = true;
-        return fail(held_too_much(hold_limit));
+        if (held_ <= hold_limit) [[likely]] return true;
+        return fail_held();
     }
     // A text of n bytes: its block when it does not fit in the string itself.
     static std::size_t heap_text(std::size_t n) { return n > 15 ? n + 1 + 16 : 0; }
-    static std::string held_too_much(std::size_t limit) {
-        return "record larger than " + std::to_string(limit) + " bytes in memory";
+    // The blocks a document's values hold besides their slots (the allocator's overhead with them): a text's
+    // string, an object's map, an array's vector, a wide integer's byte container.
+    static constexpr std::size_t kStringBlock = 48, kObjectBlock = 64, kArrayBlock = 32, kBinaryBlock = 48;
+    // A document object's member: its map node and its key's text.
+    static std::size_t member_bytes(std::size_t key_size) {
+        return sizeof(Document::object_t::value_type) + 48 + heap_text(key_size);
     }
+    static std::string held_too_much(std::size_t limit) { return memory_limit_message(limit); }
 
     std::size_t index() const { return static_cast<std::size_t>(p_ - begin_); }
     // Moves to an offset of the text (one taken from index() before).
     void seek(std::size_t idx) { p_ = begin_ + idx; }
+
+    [[gnu::cold, gnu::noinline]] bool fail_held() {
+        over_limit = true;
+        return fail(held_too_much(hold_limit));
+    }
 
     bool fail_at(std::size_t idx, std::string msg) {
         err_.message = std::move(msg);
@@ -377,6 +397,7 @@ private:
     bool pending_ = false;
     int depth_ = kDepthLimit;
     std::size_t held_ = 0;
+    std::size_t string_block_ = 0, object_block_ = 0, array_block_ = 0, binary_block_ = 0;
     std::string scratch_;
 };
 
@@ -808,13 +829,14 @@ bool TextReader::document(Document& out) {
         case '"': {
             eat();
             std::string_view s;
-            if (!string(s) || !hold(heap_text(s.size()))) return false;
+            if (!string(s) || !hold(heap_text(s.size()) + string_block_)) return false;
             out = std::string(s);
             return true;
         }
         case '[': {
             if (!enter()) return false;
             eat();
+            if (!hold(array_block_)) return false;
             out = Document::array();
             auto& arr = out.get_ref<Document::array_t&>();
             bool first = true, has = false;
@@ -831,6 +853,7 @@ bool TextReader::document(Document& out) {
         case '{': {
             if (!enter()) return false;
             eat();
+            if (!hold(object_block_)) return false;
             out = Document::object();
             auto& obj = out.get_ref<Document::object_t&>();
             bool first = true, has = false;
@@ -838,7 +861,7 @@ bool TextReader::document(Document& out) {
             for (;;) {
                 if (!map_next_key(first, has, key)) return false;
                 if (!has) break;
-                if (!hold(sizeof(Document::object_t::value_type) + 48 + heap_text(key.size()))) return false;
+                if (!hold(member_bytes(key.size()))) return false;
                 auto& slot = obj[std::string(key)];
                 slot = nullptr;
                 if (!map_colon() || !document(slot)) return false;
@@ -856,6 +879,7 @@ bool TextReader::document(Document& out) {
                     case Number::I64: out = n.i; break;
                     case Number::F64: out = n.f; break;
                     case Number::Wide:
+                        if (binary_block_ && !hold(binary_block_ + heap_text(n.text.size()))) return false;
                         out = Document::binary(std::vector<std::uint8_t>(n.text.begin(), n.text.end()),
                                                kWideIntegerSubtype);
                         break;
@@ -2207,9 +2231,11 @@ private:
 
 // ---------------------------------------------------------------- entry points
 
-Result<Document, Error> parse(std::string_view text) {
+Result<Document, Error> parse(std::string_view text, std::size_t memory_limit) {
     Error err;
     TextReader r(text, err);
+    r.hold_limit = memory_limit;
+    r.count_blocks();
     Document d;
     if (!r.document(d) || !r.end()) return Err{std::move(err)};
     return d;
@@ -2233,6 +2259,7 @@ bool read_selected(TextReader& r, const Selection& sel, Document& out) {
     if (c == '{') {
         if (!r.enter()) return false;
         r.eat();
+        if (!r.hold(TextReader::kObjectBlock)) return false;
         out = Document::object();
         auto& obj = out.get_ref<Document::object_t&>();
         bool first = true, has = false;
@@ -2243,6 +2270,7 @@ bool read_selected(TextReader& r, const Selection& sel, Document& out) {
             const Selection* member = nullptr;
             for (const Selection& m : sel.members)
                 if (m.key == key) member = &m;
+            if ((member || sel.other_keys) && !r.hold(TextReader::member_bytes(key.size()))) return false;
             std::string k = member || sel.other_keys ? std::string(key) : std::string();
             if (!r.map_colon()) return false;
             if (member) {
@@ -2260,6 +2288,7 @@ bool read_selected(TextReader& r, const Selection& sel, Document& out) {
     if (c == '[') {
         if (!r.enter()) return false;
         r.eat();
+        if (!r.hold(TextReader::kArrayBlock)) return false;
         out = Document::array();
         auto& arr = out.get_ref<Document::array_t&>();
         bool first = true, has = false;
@@ -2270,6 +2299,7 @@ bool read_selected(TextReader& r, const Selection& sel, Document& out) {
                 if (!r.ignore()) return false;
                 continue;
             }
+            if (!r.hold(2 * sizeof(Document) + sel.elements.front().element_bytes)) return false;
             arr.emplace_back();
             if (!read_selected(r, sel.elements.front(), arr.back())) return false;
         }
@@ -2281,9 +2311,11 @@ bool read_selected(TextReader& r, const Selection& sel, Document& out) {
 
 }  // namespace
 
-Result<Document, Error> parse_selected(std::string_view text, const Selection& selection) {
+Result<Document, Error> parse_selected(std::string_view text, const Selection& selection, std::size_t memory_limit) {
     Error err;
     TextReader r(text, err);
+    r.hold_limit = memory_limit;
+    r.count_blocks();
     Document d;
     if (!read_selected(r, selection, d) || !r.end()) return Err{std::move(err)};
     return d;

@@ -15,4 +15,9 @@ struct Error {
     friend bool operator==(const Error&, const Error&) = default;
 };
 
+// What a read holds in memory by default, and the message of a read that passes its limit: "record larger than
+// {limit} bytes in memory".
+inline constexpr std::size_t kMaxRecordBytes = std::size_t{128} << 20;
+std::string memory_limit_message(std::size_t limit);
+
 }  // namespace tavrix::json

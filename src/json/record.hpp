@@ -357,8 +357,8 @@ Record make_object_record(std::string_view name, std::vector<Member> members) {
 // What a value read from text may take in memory, as the readers count it (each list element, map entry and
 // long text with its share of the allocator's overhead; by the document road's rules over a text also 16 bytes a
 // member of each map being read): past `memory_limit` the read fails with "record larger than {memory_limit}
-// bytes in memory". Documents already parsed are read without the count.
-inline constexpr std::size_t kMaxRecordBytes = std::size_t{128} << 20;
+// bytes in memory" (kMaxRecordBytes, error.hpp, unless told otherwise). Documents already parsed are read without
+// the count.
 
 template <class T>
 Result<T, Error> from_text(std::string_view text, std::size_t memory_limit = kMaxRecordBytes) {

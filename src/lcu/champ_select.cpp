@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "json/document.hpp"
+#include "lcu/request.hpp"
 
 namespace tavrix::lcu {
 
@@ -43,7 +44,7 @@ TAVRIX_JSON_DEFINE(ChampSelectSession, "ChampSelectSession", member<&ChampSelect
                    member<&ChampSelectSession::benchChampions>("benchChampions"))
 
 std::optional<ChampSelectSession> read_champ_select_session(std::string_view body) {
-    auto r = json::from_text<ChampSelectSession>(body);
+    auto r = json::from_text<ChampSelectSession>(body, kMaxReadBytes);
     if (!r) return std::nullopt;
     return std::move(*r);
 }
@@ -51,7 +52,7 @@ std::optional<ChampSelectSession> read_champ_select_session(std::string_view bod
 std::string write_champ_select_session(const ChampSelectSession& session) { return json::to_compact(session); }
 
 std::optional<std::int64_t> read_queue_id(std::string_view body) {
-    auto doc = json::parse(body);
+    auto doc = json::parse(body, kMaxReadBytes);
     if (!doc) return std::nullopt;
     const json::Document* v = &*doc;
     for (std::string_view key : {"gameData", "queue", "id"}) {

@@ -140,16 +140,29 @@ json::Selection list_of(std::string key, json::Selection element) {
     return s;
 }
 
+// What the conversion and the answer make of one element: its record (twice its size, for the list's block) and
+// the record's written text.
+template <class T>
+std::size_t made_of(const T& record) {
+    return 2 * sizeof(T) + json::to_compact(record).size();
+}
+
 }  // namespace
 
 const json::Selection& lcu_game_selection() {
     static const json::Selection game = [] {
+        const Document empty = Document::object();
         json::Selection g = object_of("", {"gameId", "platformId", "gameCreation", "gameDuration", "gameMode",
                                            "gameType", "gameVersion", "mapId", "queueId"});
+        // a game with an id becomes a match
+        g.element_bytes = made_of(convert_lcu_game(Document{{"gameId", 0}}).value_or(riot::MatchDto{}));
         json::Selection identity = object_of("", {"participantId"});
         identity.members.push_back(object_of("player", {"puuid", "gameName", "tagLine", "summonerName"}));
+        identity.element_bytes = 64;  // its entry in the map of identities
         g.members.push_back(list_of("participantIdentities", std::move(identity)));
         json::Selection participant = object_of("", {"participantId", "teamId", "championId", "spell1Id", "spell2Id"});
+        // the participant and its puuid in the metadata's list
+        participant.element_bytes = made_of(convert_participant(empty, nullptr)) + made_of(std::string());
         participant.members.push_back(object_of(
             "stats", {"champLevel", "kills", "deaths", "assists", "totalDamageDealtToChampions", "totalDamageTaken",
                       "goldEarned", "totalMinionsKilled", "neutralMinionsKilled", "visionScore", "wardsPlaced",
@@ -160,7 +173,10 @@ const json::Selection& lcu_game_selection() {
                       "spell1Casts", "spell2Casts", "spell3Casts", "spell4Casts"}));
         g.members.push_back(list_of("participants", std::move(participant)));
         json::Selection team = object_of("", {"teamId", "win"});
-        team.members.push_back(list_of("bans", object_of("", {"championId", "pickTurn"})));
+        team.element_bytes = made_of(convert_team(empty));
+        json::Selection ban = object_of("", {"championId", "pickTurn"});
+        ban.element_bytes = made_of(riot::BanDto{});
+        team.members.push_back(list_of("bans", std::move(ban)));
         g.members.push_back(list_of("teams", std::move(team)));
         return g;
     }();

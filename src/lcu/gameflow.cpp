@@ -25,13 +25,13 @@ TAVRIX_JSON_DEFINE(LcuGameflowSession, "LcuGameflowSession",
                    json::member<&LcuGameflowSession::phase>("phase"))
 
 std::optional<LcuGameflowSession> read_gameflow_session(std::string_view body) {
-    auto r = json::from_text<LcuGameflowSession>(body);
+    auto r = json::from_text<LcuGameflowSession>(body, kMaxReadBytes);
     if (!r) return std::nullopt;
     return std::move(*r);
 }
 
 std::optional<std::string> read_gameflow_phase(std::string_view body) {
-    auto doc = json::parse(body);
+    auto doc = json::parse(body, kMaxReadBytes);
     if (!doc || !doc->is_string()) return std::nullopt;
     return doc->get<std::string>();
 }
@@ -41,7 +41,7 @@ bool is_game_phase(std::string_view phase) { return phase == "InProgress" || pha
 Task<std::optional<LcuGameflowSession>> fetch_gameflow_session(http::HttpClient& client, const Endpoint& endpoint) {
     auto res = co_await send(client, endpoint, http::Method::Get, kGameflowSessionPath);
     if (!res || !is_success(res->status)) co_return std::nullopt;
-    auto text = res->text();
+    auto text = take_text(*res);
     if (!text) co_return std::nullopt;
     co_return read_gameflow_session(*text);
 }
@@ -51,7 +51,7 @@ Task<std::optional<riot::CurrentGameInfo>> fetch_in_progress_game(state::AppStat
     if (!endpoint) co_return std::nullopt;
     auto res = co_await send(*state.local_client, *endpoint, http::Method::Get, kGameflowPhasePath);
     if (!res || !is_success(res->status)) co_return std::nullopt;
-    auto text = res->text();
+    auto text = take_text(*res);
     if (!text) co_return std::nullopt;
     auto phase = read_gameflow_phase(*text);
     if (!phase || !is_game_phase(*phase)) co_return std::nullopt;

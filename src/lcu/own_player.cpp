@@ -23,7 +23,7 @@ std::optional<OwnPlayer> read_own_player(std::string_view body) {
     if (!ids) return std::nullopt;
     OwnPlayer own;
     own.ids = std::move(*ids);
-    auto doc = json::parse(body);
+    auto doc = json::parse(body, kMaxReadBytes);
     if (doc && doc->is_object()) {
         own.game_name = text_member(*doc, "gameName");
         own.tag_line = text_member(*doc, "tagLine");
@@ -34,7 +34,7 @@ std::optional<OwnPlayer> read_own_player(std::string_view body) {
 Task<std::optional<OwnPlayer>> fetch_own_player(http::HttpClient& client, const Endpoint& endpoint) {
     auto res = co_await send(client, endpoint, http::Method::Get, kCurrentSummonerPath);
     if (!res || !is_success(res->status)) co_return std::nullopt;
-    auto text = res->text();
+    auto text = take_text(*res);
     if (!text) co_return std::nullopt;
     co_return read_own_player(*text);
 }

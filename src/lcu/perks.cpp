@@ -1,6 +1,7 @@
 #include "lcu/perks.hpp"
 
 #include "json/document.hpp"
+#include "lcu/request.hpp"
 
 namespace tavrix::lcu {
 
@@ -12,10 +13,11 @@ TAVRIX_JSON_DEFINE(LcuPerkPage, "LcuPerkPage", json::member<&LcuPerkPage::id>("i
                    json::member<&LcuPerkPage::current>("current"))
 
 Result<PerkPages, std::string> read_perk_pages(std::string_view body) {
-    auto pages = json::from_text<std::vector<LcuPerkPage>>(body);
+    // The records and the document of the same text are held together: each may take half of the read's bound.
+    auto pages = json::from_text<std::vector<LcuPerkPage>>(body, kMaxReadBytes / 2);
     if (!pages) return Err{pages.error().to_string()};
     // The same text read again as a document: every member of each page is kept for a restore.
-    auto doc = json::parse(body);
+    auto doc = json::parse(body, kMaxReadBytes / 2);
     if (!doc || !doc->is_array() || doc->size() != pages->size()) return Err{std::string("invalid page list")};
     PerkPages out;
     out.pages = std::move(*pages);

@@ -36,6 +36,12 @@ std::string redact(std::string_view text, const Endpoint& endpoint) {
     return password_secrets(endpoint.password).redact(text);
 }
 
+Result<std::string, std::string> take_text(http::Response& response) {
+    auto text = response.text();
+    std::string().swap(response.body);
+    return text;
+}
+
 std::string quoted_body(const http::Response& response, const Endpoint& endpoint) {
     auto text = response.text();
     return text ? redact(*text, endpoint) : std::string();

@@ -27,6 +27,12 @@ struct AppState;
 
 namespace tavrix::lcu {
 
+// What a read of one League-client answer may hold in memory: its document or records, with what is made of them
+// for the answer. Past it the read fails with the JSON reader's "record larger than {} bytes in memory". Below the
+// 8 MiB bound of an answer's body many times over for real answers, and small enough that several commands
+// reading at once stay well within the program's memory.
+inline constexpr std::size_t kMaxReadBytes = std::size_t{24} << 20;
+
 // Port and password as copied from LcuConnection.
 struct Endpoint {
     std::uint16_t port = 0;
@@ -49,6 +55,8 @@ void lcu_basic_auth(http::Request& request, std::string_view password);
 base::Secrets password_secrets(std::string_view password);
 // `text` with each of those masked as "[redacted]", written out or JSON-escaped.
 std::string redact(std::string_view text, const Endpoint& endpoint);
+// The body of an answer decoded as text, its bytes freed once decoded: a read of the text then holds one copy.
+Result<std::string, std::string> take_text(http::Response& response);
 // The body of a refused answer for an error text or a log field: decoded, masked, the empty text when it cannot be
 // read.
 std::string quoted_body(const http::Response& response, const Endpoint& endpoint);

@@ -14,13 +14,13 @@ TAVRIX_JSON_DEFINE(DetectedSummoner, "DetectedSummoner", json::required<&Detecte
                    json::required<&DetectedSummoner::platform>("platform"))
 
 std::optional<LcuSummoner> read_summoner(std::string_view body) {
-    auto r = json::from_text<LcuSummoner>(body);
+    auto r = json::from_text<LcuSummoner>(body, kMaxReadBytes);
     if (!r) return std::nullopt;
     return std::move(*r);
 }
 
 std::optional<LcuSummonerIds> read_summoner_ids(std::string_view body) {
-    auto doc = json::parse(body);
+    auto doc = json::parse(body, kMaxReadBytes);
     if (!doc) return std::nullopt;
     LcuSummonerIds ids;
     if (!doc->is_object()) return ids;
@@ -43,7 +43,7 @@ namespace {
 Task<std::optional<std::string>> current_summoner_body(http::HttpClient& client, const Endpoint& endpoint) {
     auto res = co_await send(client, endpoint, http::Method::Get, kCurrentSummonerPath);
     if (!res || !is_success(res->status)) co_return std::nullopt;
-    auto text = res->text();
+    auto text = take_text(*res);
     if (!text) co_return std::nullopt;
     co_return std::move(*text);
 }

@@ -15,13 +15,16 @@ std::string subscribe_message(std::string_view topic) {
     return out;
 }
 
-void handle_text_message(std::string_view text, host::AppHandle& app, std::string_view password) {
-    auto doc = json::parse(text);
-    if (!doc || !doc->is_array() || doc->size() < 3) return;
+std::optional<std::string> handle_text_message(std::string_view text, host::AppHandle& app,
+                                               std::string_view password) {
+    auto doc = json::parse(text, kMaxEventDocumentBytes);
+    if (!doc && doc.error().message == json::memory_limit_message(kMaxEventDocumentBytes))
+        return doc.error().to_string();
+    if (!doc || !doc->is_array() || doc->size() < 3) return std::nullopt;
     const json::Document& kind = (*doc)[0];
     const bool eight = (kind.is_number_unsigned() && kind.get<std::uint64_t>() == 8) ||
                        (kind.is_number_integer() && !kind.is_number_unsigned() && kind.get<std::int64_t>() == 8);
-    if (!eight) return;
+    if (!eight) return std::nullopt;
     // The topic is matched as sent, so that a short password found inside a topic's name cannot hide the event;
     // only what is logged or emitted is masked.
     base::Secrets secrets;
@@ -41,9 +44,9 @@ void handle_text_message(std::string_view text, host::AppHandle& app, std::strin
         json::redact_strings(event, secrets);
         emit("lcu-champ-select", json::to_compact_text(event));
     } else if (topic == kGameflowTopic) {
-        if (!event.is_object()) return;
+        if (!event.is_object()) return std::nullopt;
         auto data = event.find("data");
-        if (data == event.end() || !data->is_string()) return;
+        if (data == event.end() || !data->is_string()) return std::nullopt;
         const std::string phase = secrets.redact(data->get_ref<const std::string&>());
         log::debug(kLogTarget, "Gameflow phase change", {{"phase", phase}});
         std::string payload;
@@ -56,6 +59,7 @@ void handle_text_message(std::string_view text, host::AppHandle& app, std::strin
     } else {
         log::trace(kLogTarget, "Unhandled LCU WebSocket event", {{"topic", secrets.redact(topic)}});
     }
+    return std::nullopt;
 }
 
 }  // namespace tavrix::lcu_websocket

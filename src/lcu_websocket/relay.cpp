@@ -127,7 +127,14 @@ Task<Result<Unit, std::string>> run_lcu_websocket_session(std::uint16_t port, st
             log::warn(kLogTarget, "LCU WebSocket read error", {{"error", ec.message()}});
             co_return Unit{};
         }
-        if (ws.got_text()) handle_text_message(beast::buffers_to_string(buffer.data()), app, password);
+        if (!ws.got_text()) continue;
+        // the flat buffer holds the message in one piece: read in place
+        const auto data = buffer.data();
+        const std::string_view message(static_cast<const char*>(data.data()), data.size());
+        if (auto too_large = handle_text_message(message, app, password)) {
+            log::warn(kLogTarget, "LCU WebSocket read error", {{"error", *too_large}});
+            co_return Unit{};
+        }
     }
 }
 

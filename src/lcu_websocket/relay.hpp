@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,14 +41,20 @@ inline constexpr std::string_view kLogTarget = "tavrix::lcu_websocket";
 
 // The largest message a session reads; a larger one is a read error that ends the session.
 inline constexpr std::size_t kMaxEventBytes = std::size_t{4} << 20;
+// What one message's document may hold in memory, many times a real event's: a message whose document would hold
+// more is too large as well.
+inline constexpr std::size_t kMaxEventDocumentBytes = std::size_t{32} << 20;
 
 // [5,"topic"], compact.
 std::string subscribe_message(std::string_view topic);
 
 // One text message of the connection: an event message ([8, topic, event, ...]) of a subscribed topic is logged and
 // emitted to the pages; anything else is ignored (an unknown topic with a TRACE event). The connection's password
-// and credential are masked in every text of the event ("[redacted]").
-void handle_text_message(std::string_view text, host::AppHandle& app, std::string_view password = {});
+// and credential are masked in every text of the event ("[redacted]"). A message whose document would hold more
+// than kMaxEventDocumentBytes is neither: the reader's failure is returned ("record larger than {} bytes in memory
+// at line {} column {}"), and the session ends with it as a read error.
+std::optional<std::string> handle_text_message(std::string_view text, host::AppHandle& app,
+                                               std::string_view password = {});
 
 struct SessionOptions {
     // For connecting, TLS and the opening handshake together.

@@ -11,7 +11,9 @@
 #include "commands/advanced_analytics.hpp"
 #include "json/document.hpp"
 #include "riot_api/client.hpp"
+#include "lcu/request.hpp"
 #include "support/lcu_fixture.hpp"
+#include "support/read_bound.hpp"
 
 namespace tavrix::test {
 namespace {
@@ -53,6 +55,22 @@ TEST_F(EndOfGameTest, TheBlockPassesThroughWithSortedKeys) {
     EXPECT_EQ(seen[0].method, "GET");
     EXPECT_EQ(seen[0].target, kBlock);
     EXPECT_EQ(lcu.unauthorized(), 0u);
+}
+
+TEST_F(EndOfGameTest, TheBlocksDocumentIsBounded) {
+    // a block of many empty objects: the largest document the read takes passes through, one more is refused
+    const auto body = [](std::size_t n) { return repeated_items(R"({"teams":[)", n, "{}", "]}"); };
+    const std::size_t most = most_items(lcu::kMaxReadBytes, [&](std::size_t n, std::size_t limit) {
+        return json::parse(body(n), limit).ok();
+    });
+    ASSERT_GT(most, 1000u);
+    ASSERT_LT(most, (8u << 20) / 3);
+    ASSERT_TRUE(json::parse(body(most), lcu::kMaxReadBytes).ok());
+    ASSERT_FALSE(json::parse(body(most + 1), lcu::kMaxReadBytes).ok());
+    lcu.route("GET", kBlock, {Reply::json(body(most))});
+    EXPECT_EQ(answer(), body(most));
+    lcu.route("GET", kBlock, {Reply::json(body(most + 1))});
+    EXPECT_EQ(answer(), "error: JSON parsing failed: error decoding response body");
 }
 
 TEST_F(EndOfGameTest, NullWithoutAClientOrABlock) {

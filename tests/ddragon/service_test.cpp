@@ -15,6 +15,7 @@
 #include "support/test_ca.hpp"
 #include "tavrix/build_config.hpp"
 #include "support/files.hpp"
+#include "support/read_bound.hpp"
 
 using namespace tavrix;
 using test::Reply;
@@ -249,6 +250,46 @@ TEST_F(DdragonTest, TableFailuresAreNotKept) {
     EXPECT_EQ(*ok, (ddragon::ChampionMap{{1, "A"}}));
     // the version was fetched once; the table three times
     EXPECT_EQ(server.request_count(), 4u);
+}
+
+TEST_F(DdragonTest, EachReadOfAnAnswerIsBounded) {
+    // the largest list and table the reads take are read, one element more is refused with the reader's failure
+    const std::string refused = "JSON parsing failed: record larger than " + std::to_string(ddragon::kMaxReadBytes) +
+                                " bytes in memory at line 1 column ";
+    const auto versions = [](std::size_t n) { return test::repeated_items("[", n, "\"1.0\"", "]"); };
+    const std::size_t most_versions = test::most_items(ddragon::kMaxReadBytes, [&](std::size_t n, std::size_t limit) {
+        return json::from_text<std::vector<std::string>>(versions(n), limit).ok();
+    });
+    ASSERT_GT(most_versions, 1000u);
+    ASSERT_LT(most_versions, 1u << 22);
+    ASSERT_TRUE(json::from_text<std::vector<std::string>>(versions(most_versions), ddragon::kMaxReadBytes).ok());
+    ASSERT_FALSE(json::from_text<std::vector<std::string>>(versions(most_versions + 1), ddragon::kMaxReadBytes).ok());
+    serve_versions(versions(most_versions + 1));
+    auto over = run(service.get_latest_version(*client));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().to_string().rfind(refused, 0), 0u) << over.error().to_string();
+    serve_versions(versions(most_versions));
+    auto at = run(service.get_latest_version(*client));
+    ASSERT_TRUE(at) << at.error().to_string();
+    EXPECT_EQ(*at, "1.0");
+
+    const auto table = [](std::size_t n) {
+        return test::repeated_items(R"({"data":{"A":{"key":"1","id":"A"}},"x":[)", n, "{}", "]}");
+    };
+    const std::size_t most = test::most_items(ddragon::kMaxReadBytes, [&](std::size_t n, std::size_t limit) {
+        return json::parse(table(n), limit).ok();
+    });
+    ASSERT_GT(most, 1000u);
+    ASSERT_LT(most, 1u << 22);
+    ASSERT_TRUE(json::parse(table(most), ddragon::kMaxReadBytes).ok());
+    ASSERT_FALSE(json::parse(table(most + 1), ddragon::kMaxReadBytes).ok());
+    server.route(kHost, "/cdn/1.0/data/en_US/champion.json", {Reply::json(table(most + 1)), Reply::json(table(most))});
+    auto too_large = run(service.get_champion_map(*client));
+    ASSERT_FALSE(too_large);
+    EXPECT_EQ(too_large.error().to_string().rfind(refused, 0), 0u) << too_large.error().to_string();
+    auto ok = run(service.get_champion_map(*client));
+    ASSERT_TRUE(ok) << ok.error().to_string();
+    EXPECT_EQ(*ok, (ddragon::ChampionMap{{1, "A"}}));
 }
 
 TEST_F(DdragonTest, VersionFailureEndsTheTableOperations) {

@@ -5,7 +5,9 @@
 
 #include "../riot_commands/commands_fixture.hpp"
 #include "live_client_hooks.hpp"
+#include "game_client/all_game_data.hpp"
 #include "json/document.hpp"
+#include "support/read_bound.hpp"
 
 namespace tavrix::test {
 namespace {
@@ -104,6 +106,31 @@ TEST_F(GameClientCommands, TheDocumentIsReadUpToFourMebibytes) {
         auto a = call(command, "{}");
         EXPECT_FALSE(a.ok);
         EXPECT_EQ(a.error, over);
+    }
+}
+
+TEST_F(GameClientCommands, WhatTheDocumentHoldsIsBounded) {
+    // events that are empty objects: the largest document the read takes is answered, one more is refused
+    const auto body = [](std::size_t n) {
+        return repeated_items(R"({"events":{"Events":[)", n, "{}", R"(]},"gameData":{"gameTime":1.5}})");
+    };
+    const std::size_t most = most_items(game_client::kMaxReadBytes, [&](std::size_t n, std::size_t limit) {
+        return json::parse(body(n), limit).ok();
+    });
+    ASSERT_GT(most, 1000u);
+    ASSERT_LT(most, game_client::kMaxDocumentBytes / 3);
+    ASSERT_TRUE(json::parse(body(most), game_client::kMaxReadBytes).ok());
+    ASSERT_FALSE(json::parse(body(most + 1), game_client::kMaxReadBytes).ok());
+    server.route(kLiveHost, kLivePath, {Reply::json(body(most))});
+    EXPECT_EQ(call("get_game_client_data", "{}").value, body(most));
+    EXPECT_EQ(call("get_live_objectives", "{}").value,
+              repeated_items(R"({"events":[)", most, "{}", R"(],"gameTime":1.5})"));
+    server.route(kLiveHost, kLivePath, {Reply::json(body(most + 1))});
+    for (const char* command : {"get_game_client_data", "get_live_objectives"}) {
+        SCOPED_TRACE(command);
+        auto a = call(command, "{}");
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.error, "error decoding response body");
     }
 }
 

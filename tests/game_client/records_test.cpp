@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game_client/all_game_data.hpp"
+#include "support/read_bound.hpp"
 
 namespace tavrix::game_client {
 namespace {
@@ -82,6 +83,26 @@ TEST(AllGameDataReading, Cases) {
             EXPECT_TRUE(r) << r.error().to_string();
         }
     }
+}
+
+TEST(AllGameDataReading, WhatTheRecordHoldsIsBounded) {
+    // one player's general runes, each an empty object: the most the read takes is read, one more is not
+    const auto text = [](std::size_t n) {
+        return document(player(test::repeated_items(R"("runes":{"generalRunes":[)", n, "{}", "]},")));
+    };
+    const std::size_t most = test::most_items(kMaxReadBytes, [&](std::size_t n, std::size_t limit) {
+        return json::from_text<AllGameData>(text(n), limit).ok();
+    });
+    ASSERT_GT(most, 1000u);
+    ASSERT_LT(most, kMaxDocumentBytes / 3);
+    ASSERT_TRUE(json::from_text<AllGameData>(text(most), kMaxReadBytes).ok());
+    ASSERT_FALSE(json::from_text<AllGameData>(text(most + 1), kMaxReadBytes).ok());
+    auto at = read_all_game_data(text(most));
+    ASSERT_TRUE(at) << at.error().to_string();
+    EXPECT_EQ(at->allPlayers.at(0).runes->generalRunes.size(), most);
+    auto over = read_all_game_data(text(most + 1));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().message, "record larger than " + std::to_string(kMaxReadBytes) + " bytes in memory");
 }
 
 TEST(AllGameDataReading, Values) {

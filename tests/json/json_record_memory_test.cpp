@@ -317,5 +317,117 @@ TEST(RecordMemory, TheFailureNamesWhereTheReadStopped) {
     EXPECT_LE(r.error().column, at_limit * 3 + 6);
 }
 
+// What a parsed document holds, as the parse counts it: each list element's slot (twice its size, for the vector's
+// block), each member's map node, each key and text past the string's own room, and each value's own block: a
+// text's string, an object's map, an array's vector, a wide integer's byte container.
+constexpr std::size_t kSlot = 2 * sizeof(Document);
+constexpr std::size_t kMember = sizeof(Document::object_t::value_type) + 48;
+constexpr std::size_t kText = 48, kObject = 64, kArray = 32, kWide = 48;
+constexpr std::size_t heap(std::size_t n) { return n > 15 ? n + 1 + 16 : 0; }
+
+const std::string kLong(16, 'x');  // one byte past the string's own room
+
+struct DocumentCase {
+    std::string text;
+    std::size_t holds;
+};
+
+std::vector<DocumentCase> document_cases() {
+    return {
+        {"0", 0},
+        {"[]", kArray},
+        {"{}", kObject},
+        {R"("abc")", kText},
+        {'"' + kLong + '"', kText + heap(16)},
+        {"[0,true,null,1.5]", kArray + 4 * kSlot},
+        {R"({"a":0})", kObject + kMember},
+        // both members are read, the later kept
+        {R"({"a":0,"a":1})", kObject + 2 * kMember},
+        {"{\"" + kLong + "\":[]}", kObject + kMember + heap(16) + kArray},
+        {"[99999999999999999999]", kArray + kSlot + kWide + heap(20)},
+        {R"([[{}],""])", kArray + kSlot + kArray + kSlot + kObject + kSlot + kText},
+    };
+}
+
+TEST(RecordMemory, AParsedDocumentCountsEveryValueItHolds) {
+    constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
+    for (const DocumentCase& c : document_cases()) {
+        SCOPED_TRACE(c.text);
+        auto whole = parse(c.text, kNoLimit);
+        ASSERT_TRUE(whole) << whole.error().to_string();
+        // the exact bound reads the same document, a byte less fails where the count passed it
+        auto at = parse(c.text, c.holds);
+        ASSERT_TRUE(at) << at.error().to_string();
+        EXPECT_EQ(*at, *whole);
+        if (c.holds == 0) continue;
+        auto over = parse(c.text, c.holds - 1);
+        ASSERT_FALSE(over);
+        EXPECT_EQ(over.error().message, too_large(c.holds - 1));
+        EXPECT_EQ(over.error().line, 1u);
+        // the whole value kept by the selected parse counts the same
+        Selection all;
+        all.keep_all = true;
+        EXPECT_EQ(outcome(parse_selected(c.text, all, c.holds)), "read");
+        EXPECT_EQ(outcome(parse_selected(c.text, all, c.holds - 1)), too_large(c.holds - 1));
+    }
+    // the failure names the element whose slot passed the limit: the comma before the third
+    auto third = parse("[{},{},{}]", kArray + 2 * (kSlot + kObject));
+    ASSERT_FALSE(third);
+    EXPECT_EQ(third.error().to_string(), too_large(kArray + 2 * (kSlot + kObject)) + " at line 1 column 7");
+}
+
+Selection leaf(std::string key) {
+    Selection s;
+    s.key = std::move(key);
+    return s;
+}
+
+TEST(RecordMemory, ASelectedDocumentCountsWhatItKeepsAndWhatIsMadeOfItsElements) {
+    // "a" is kept with its elements, each also counting what its reader makes of it; "b" is skipped
+    Selection element = leaf("");
+    element.element_bytes = 1000;
+    Selection a = leaf("a");
+    a.elements.push_back(element);
+    Selection top;
+    top.members.push_back(a);
+    Selection others = top;
+    others.other_keys = true;
+    Selection empty_a;  // "a" kept without its elements
+    empty_a.members.push_back(leaf("a"));
+    // the elements' selection names no members: "x" is skipped too
+    const std::string text = R"({"a":[{},{"x":"abc"}],"b":[{},{},{}],"b":7})";
+    const std::size_t elements = 2 * (kSlot + 1000 + kObject);
+    const struct {
+        const char* name;
+        const Selection& selection;
+        std::size_t holds;
+    } cases[] = {
+        {"a member and its elements", top, kObject + kMember + kArray + elements},
+        {"other keys as nulls, each read once", others, kObject + kMember + kArray + elements + 2 * kMember},
+        {"a list kept without its elements", empty_a, kObject + kMember + kArray},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto at = parse_selected(text, c.selection, c.holds);
+        ASSERT_TRUE(at) << at.error().to_string();
+        EXPECT_EQ(*at, *parse_selected(text, c.selection, static_cast<std::size_t>(-1)));
+        auto over = parse_selected(text, c.selection, c.holds - 1);
+        ASSERT_FALSE(over);
+        EXPECT_EQ(over.error().message, too_large(c.holds - 1));
+    }
+}
+
+TEST(RecordMemory, DocumentsAreLimitedUnlessToldOtherwise) {
+    const std::string text = list_of(kMaxRecordBytes / (kSlot + kObject) + 1, "{}");
+    EXPECT_EQ(outcome(parse(text)), too_large(kMaxRecordBytes));
+    Selection all;
+    all.keep_all = true;
+    EXPECT_EQ(outcome(parse_selected(text, all)), too_large(kMaxRecordBytes));
+    // a syntax failure before the limit is passed is the parse's own
+    std::string broken = list_of(kMaxRecordBytes / (kSlot + kObject) / 2, "{}");
+    broken.insert(broken.size() - 1, ",x");
+    EXPECT_EQ(outcome(parse(broken)), "expected value");
+}
+
 }  // namespace
 }  // namespace tavrix::json::testing

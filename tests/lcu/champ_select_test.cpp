@@ -6,7 +6,11 @@
 #include "commands/champ_select.hpp"
 #include "json/document.hpp"
 #include "logging/log.hpp"
+#include "lcu/champ_select.hpp"
+#include "lcu/perks.hpp"
+#include "lcu/request.hpp"
 #include "support/lcu_fixture.hpp"
+#include "support/read_bound.hpp"
 
 namespace tavrix {
 namespace {
@@ -145,6 +149,50 @@ TEST_F(ChampSelectTest, NoClientAnswers) {
         EXPECT_EQ(items.error().to_string(), "Internal error: LCU not connected");
     }
     EXPECT_EQ(lcu.request_count(), 0u);
+}
+
+TEST_F(ChampSelectTest, EachReadOfTheClientsAnswersIsBounded) {
+    // answers of many empty objects (or bare pages): the most the read takes is answered, one more is refused
+    const auto document = [](std::string_view text, std::size_t limit) { return json::parse(text, limit).ok(); };
+    const auto answer = [&](auto result) -> std::string {
+        if (!result) return "error: " + result.error().to_string();
+        return "read";
+    };
+    const struct {
+        const char* name;
+        std::string path, head, item, tail;
+        std::function<bool(std::string_view, std::size_t)> reads;  // the road's reading with a limit
+        std::function<std::string()> command;
+    } cases[] = {
+        {"the session's records", "/lol-champ-select/v1/session", R"({"myTeam":[)", "{}", "]}",
+         [](std::string_view t, std::size_t limit) { return json::from_text<lcu::ChampSelectSession>(t, limit).ok(); },
+         [&] { return answer(run(commands::get_champ_select_session(*state))); }},
+        {"the queue's document", "/lol-gameflow/v1/session", R"({"gameData":{"queue":{"id":420}},"x":[)", "{}", "]}",
+         document, [&] { return answer(run(commands::get_current_queue_id(*state))); }},
+        // the pages' records and their document share the read's bound
+        {"the pages' records and document", "/lol-perks/v1/pages", "[",
+         R"({"id":1,"name":"","primaryStyleId":0,"subStyleId":0,"selectedPerkIds":[]})", "]",
+         [](std::string_view t, std::size_t limit) {
+             return json::from_text<std::vector<lcu::LcuPerkPage>>(t, limit / 2).ok() && json::parse(t, limit / 2).ok();
+         },
+         [&] { return answer(run(commands::get_rune_pages(*state))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto body = [&](std::size_t n) { return test::repeated_items(c.head, n, c.item, c.tail); };
+        const std::size_t bound = (8u << 20) / (c.item.size() + 1);
+        const std::size_t most =
+            test::most_items(lcu::kMaxReadBytes, [&](std::size_t n, std::size_t limit) { return c.reads(body(n), limit); });
+        ASSERT_GT(most, 1000u);
+        ASSERT_LT(most, bound);
+        ASSERT_TRUE(c.reads(body(most), lcu::kMaxReadBytes));
+        ASSERT_FALSE(c.reads(body(most + 1), lcu::kMaxReadBytes));
+        lcu.clear_routes();
+        lcu.route("GET", c.path, {Reply::json(body(most))});
+        EXPECT_EQ(c.command(), "read");
+        lcu.route("GET", c.path, {Reply::json(body(most + 1))});
+        EXPECT_EQ(c.command(), "error: JSON parsing failed: error decoding response body");
+    }
 }
 
 // ---- rune pages ----

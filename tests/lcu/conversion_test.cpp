@@ -9,6 +9,7 @@
 #include "lcu/conversion.hpp"
 #include "lcu/summoner.hpp"
 #include "riot_lcu_fixture.hpp"
+#include "support/read_bound.hpp"
 #include "support/lcu_fixture.hpp"
 
 namespace tavrix {
@@ -376,6 +377,31 @@ TEST_F(LcuGameFetchTest, SubstitutesOnlyForTheLoggedInPlayer) {
         }
         EXPECT_EQ(account_requests(), c.account_requests);
     }
+}
+
+TEST_F(LcuGameFetchTest, WhatAGameHoldsIsBoundedWithTheMatchMadeOfIt) {
+    const std::string path = "/lol-match-history/v1/games/7";
+    const auto body = [](std::size_t n) { return test::repeated_items(R"({"gameId":7,"participants":[)", n, "{}", "]}"); };
+    const std::size_t most = test::most_items(lcu::kMaxReadBytes, [&](std::size_t n, std::size_t limit) {
+        return json::parse_selected(body(n), lcu::lcu_game_selection(), limit).ok();
+    });
+    ASSERT_GT(most, 1000u);
+    ASSERT_LT(most, (8u << 20) / 3);
+    ASSERT_TRUE(json::parse_selected(body(most), lcu::lcu_game_selection(), lcu::kMaxReadBytes).ok());
+    ASSERT_FALSE(json::parse_selected(body(most + 1), lcu::lcu_game_selection(), lcu::kMaxReadBytes).ok());
+    lcu.route("GET", std::string(lcu::kCurrentSummonerPath), {Reply::status(404)});
+    lcu.route("GET", path, {Reply::json(body(most))});
+    auto r = run(lcu::fetch_lcu_game(*state, 7, "p"));
+    ASSERT_TRUE(r.ok()) << r.error().substr(0, 300);
+    EXPECT_EQ(r->info.participants.size(), most);
+    EXPECT_LT(json::to_compact(*r).size(), lcu::kMaxReadBytes);
+
+    lcu.route("GET", path, {Reply::json(body(most + 1))});
+    auto over = run(lcu::fetch_lcu_game(*state, 7, "p"));
+    ASSERT_FALSE(over.ok());
+    const std::string refused =
+        "JSON parse error: record larger than " + std::to_string(lcu::kMaxReadBytes) + " bytes in memory at line 1";
+    EXPECT_EQ(over.error().substr(0, refused.size()), refused) << over.error().substr(0, 300);
 }
 
 TEST_F(LcuGameFetchTest, Failures) {

@@ -12,6 +12,7 @@
 #include "lcu/summoner.hpp"
 #include "logging/log.hpp"
 #include "riot_lcu_fixture.hpp"
+#include "support/read_bound.hpp"
 
 namespace tavrix {
 namespace {
@@ -291,6 +292,40 @@ TEST_F(LcuHistoryTest, IndicesAndEncodedValues) {
         ASSERT_EQ(lcu.requests().size(), 2u);
         EXPECT_EQ(lcu.requests()[1].target, c.target);
     }
+}
+
+TEST_F(LcuHistoryTest, WhatAHistoryHoldsIsBoundedWithTheMatchesMadeOfIt) {
+    // one game of participants that are empty objects: each becomes a whole participant of the answer
+    lcu.route("GET", std::string(lcu::kCurrentSummonerPath), {Reply::status(404)});
+    const std::string requested = "/lol-match-history/v1/products/lol/R/matches" + kRange;
+    const std::string head = R"({"games":{"games":[{"gameId":7,"platformId":"EUW1","participants":[)";
+    const auto body = [&](std::size_t n) { return test::repeated_items(head, n, "{}", "]}]}}"); };
+    const std::size_t most = test::most_items(lcu::kMaxReadBytes, [&](std::size_t n, std::size_t limit) {
+        return json::parse_selected(body(n), lcu::lcu_history_selection(), limit).ok();
+    });
+    ASSERT_GT(most, 1000u);
+    ASSERT_LT(most, (8u << 20) / 3);
+    ASSERT_TRUE(json::parse_selected(body(most), lcu::lcu_history_selection(), lcu::kMaxReadBytes).ok());
+    ASSERT_FALSE(json::parse_selected(body(most + 1), lcu::lcu_history_selection(), lcu::kMaxReadBytes).ok());
+
+    lcu.route("GET", requested, {Reply::json(body(most))});
+    auto r = history("R");
+    ASSERT_TRUE(r) << r.error().substr(0, 300);
+    ASSERT_EQ(r->size(), 1u);
+    EXPECT_EQ((*r)[0].info.participants.size(), most);
+    // the answer made of it is within the read's bound too
+    EXPECT_LT(riot::write_match_list(*r).size(), lcu::kMaxReadBytes);
+
+    // one participant more is refused where the read passed the bound
+    lcu.route("GET", requested, {Reply::json(body(most + 1))});
+    auto over = history("R");
+    ASSERT_FALSE(over);
+    const std::string refused = address(requested) + " -> JSON parse error: record larger than " +
+                                std::to_string(lcu::kMaxReadBytes) + " bytes in memory at line 1 column ";
+    ASSERT_EQ(over.error().substr(0, refused.size()), refused) << over.error().substr(0, 300);
+    const std::size_t column = std::stoul(over.error().substr(refused.size()));
+    EXPECT_GE(column, head.size() + 3 * most - 1);  // at the last participant
+    EXPECT_LE(column, head.size() + 3 * most + 1);
 }
 
 }  // namespace

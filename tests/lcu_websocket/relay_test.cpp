@@ -6,9 +6,11 @@
 #include <system_error>
 
 #include "base/base64.hpp"
+#include "json/document.hpp"
 #include "lcu_websocket/relay.hpp"
 #include "logging/log.hpp"
 #include "support/lcu_fixture.hpp"
+#include "support/read_bound.hpp"
 #include "support/recording_app.hpp"
 
 namespace tavrix {
@@ -318,6 +320,49 @@ TEST_F(LcuRelaySessionTest, AMessageAbove4MiBIsAReadError) {
     ASSERT_EQ(lines.size(), 2u) << cap.text();
     EXPECT_EQ(lines[1].rfind("WARN tavrix::lcu_websocket: LCU WebSocket read error error=", 0), 0u) << lines[1];
     EXPECT_EQ(ws::kMaxEventBytes, kBound);
+}
+
+TEST_F(LcuRelaySessionTest, AMessageWhoseDocumentPassesItsBoundIsAReadError) {
+    // an end-of-game block of empty objects: the largest document the relay takes is passed on, one more ends the
+    // session with the reader's failure
+    const std::string eog = R"([8,")" + std::string(ws::kEndOfGameTopic) + R"(",)";
+    const auto message = [&](std::size_t n) { return test::repeated_items(eog + R"({"teams":[)", n, "{}", "]}]"); };
+    const std::size_t most = test::most_items(ws::kMaxEventDocumentBytes, [&](std::size_t n, std::size_t limit) {
+        return json::parse(message(n), limit).ok();
+    });
+    ASSERT_GT(most, 1000u);
+    ASSERT_LT(most, ws::kMaxEventBytes / 3);
+    ASSERT_TRUE(json::parse(message(most), ws::kMaxEventDocumentBytes).ok());
+    ASSERT_FALSE(json::parse(message(most + 1), ws::kMaxEventDocumentBytes).ok());
+    {
+        RecordingApp direct;
+        EXPECT_EQ(ws::handle_text_message(message(most), direct), std::nullopt);
+        EXPECT_EQ(direct.take().size(), 1u);
+        auto refused = ws::handle_text_message(message(most + 1), direct);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->rfind("record larger than " + std::to_string(ws::kMaxEventDocumentBytes) +
+                                     " bytes in memory at line 1 column ",
+                                 0),
+                  0u)
+            << *refused;
+        EXPECT_TRUE(direct.take().empty());
+    }
+    lcu.ws_script({WsFrame::text(message(most)), WsFrame::text(message(most + 1)),
+                   WsFrame::text(R"([8,")" + std::string(ws::kGameflowTopic) + R"(",{"data":"Lobby"}])"),
+                   WsFrame::close()});
+    log::Capture cap(*log::Filter::parse("tavrix=info"), false);
+    auto r = session(lcu.password());
+    ASSERT_TRUE(r.ok()) << r.error();
+    const auto events = app.take();
+    ASSERT_EQ(events.size(), 1u);  // the event after the refused message never comes
+    EXPECT_EQ(events[0].size(), std::string("lcu-end-of-game ").size() + message(most).size() - eog.size() - 1);
+    const auto lines = log_lines(cap);
+    ASSERT_EQ(lines.size(), 2u) << cap.text();
+    EXPECT_EQ(lines[1].rfind("WARN tavrix::lcu_websocket: LCU WebSocket read error error=record larger than " +
+                                 std::to_string(ws::kMaxEventDocumentBytes) + " bytes in memory at line 1 column ",
+                             0),
+              0u)
+        << lines[1];
 }
 
 TEST_F(LcuRelaySessionTest, SetupFailuresAreErrors) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/match_detail.hpp"
 #include "commands_fixture.hpp"
 #include "json/document.hpp"
 #include "json/record.hpp"
@@ -51,6 +52,36 @@ protected:
     }
     std::optional<std::string> versions_, champions_;
 };
+
+TEST(MatchDetailAnswer, TheKeptTextIsWrittenAsTheRecordAndLetGoOnceWritten) {
+    // names with escapes and one long name: the scores' texts are measured, not written, for the answer's buffer
+    riot::MatchDto match;
+    match.metadata.matchId = "EUW1_1";
+    match.info.gameDuration = 1800;
+    for (int i = 0; i < 3; ++i) {
+        riot::ParticipantDto p;
+        p.puuid = "puuid-" + std::to_string(i);
+        p.teamId = i == 0 ? 100 : 200;
+        p.kills = i;
+        p.riotIdGameName = i == 0 ? std::string(100000, 'n') : "quote \" \\ tab\t \u0001 " + std::to_string(i);
+        match.info.participants.push_back(p);
+    }
+    const auto scores = scoring::compute_performance_scores(match);
+    const commands::ChampionMap champions{{103, "Ahri"}, {1, "Annie\"s"}};
+    const std::string expected = commands::write_match_detail_response(match, scores, "14.10.1", champions);
+    const std::string compact = json::to_compact(match);
+    EXPECT_EQ(commands::write_match_detail_response(std::string_view(compact), scores, "14.10.1", champions), expected);
+
+    // a text held only by the answer goes; one the cache holds too stays
+    auto alone = std::make_shared<const std::string>(compact);
+    const std::weak_ptr<const std::string> seen = alone;
+    EXPECT_EQ(commands::write_match_detail_response(std::move(alone), scores, "14.10.1", champions), expected);
+    EXPECT_TRUE(seen.expired());
+    auto cached = std::make_shared<const std::string>(compact);
+    EXPECT_EQ(commands::write_match_detail_response(cached, scores, "14.10.1", champions), expected);
+    EXPECT_EQ(cached.use_count(), 1);
+    EXPECT_EQ(*cached, compact);
+}
 
 TEST_F(MatchDetailTest, RealMatchesWithScoresAndChampionNames) {
     route_ddragon();
