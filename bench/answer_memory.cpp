@@ -154,7 +154,7 @@ std::string live_document(std::size_t size) {
     std::string s = R"({"activePlayer":{"abilities":{},"championStats":{"abilityPower":120.0,"armor":60.5},)"
                     R"("currentGold":1200.5,"level":12,"riotId":"Player 1#EUW","summonerName":"Player 1#EUW"},)"
                     R"("allPlayers":[)";
-    for (int p = 1; p <= 10; ++p) s += (p > 1 ? "," : "") + live_player(p);
+    for (int p = 1; p <= 10; ++p) s += std::string(p > 1 ? "," : "") + live_player(p);
     s += R"(],"events":{"Events":[)";
     const std::string tail = R"(]},"gameData":{"gameMode":"CLASSIC","gameTime":1234.5,"mapName":"Map11",)"
                              R"("mapNumber":11,"mapTerrain":"Default"}})";
@@ -173,7 +173,7 @@ std::string eog_event(std::size_t size) {
     const std::string tail = R"(]}]},"eventType":"Update","uri":"/lol-end-of-game/v1/eog-stats-block"}])";
     fill(s, size, tail.size(), [](int i) {
         std::string p = R"({"championId":)" + n(100 + i % 150) + R"(,"puuid":")" + puuid(i) + R"(","stats":{)";
-        for (int k = 0; k < 40; ++k) p += (k ? "," : "") + std::string("\"STAT_") + n(k) + "\":" + n(k * 13 + i % 7);
+        for (int k = 0; k < 40; ++k) p += std::string(k ? "," : "") + "\"STAT_" + n(k) + "\":" + n(k * 13 + i % 7);
         return p + "}}";
     });
     return s + tail;
@@ -203,9 +203,9 @@ std::string real_participant(int i) {
     std::string p = riot_participant(i);
     p.pop_back();
     p += R"(,"challenges":{)";
-    for (int k = 0; k < 120; ++k) p += (k ? "," : "") + std::string("\"challenge") + n(k) + "\":" + n(k * 7 % 100) + ".5";
+    for (int k = 0; k < 120; ++k) p += std::string(k ? "," : "") + "\"challenge" + n(k) + "\":" + n(k * 7 % 100) + ".5";
     p += R"(},"missions":{)";
-    for (int k = 0; k < 12; ++k) p += (k ? "," : "") + std::string("\"playerScore") + n(k) + "\":" + n(k);
+    for (int k = 0; k < 12; ++k) p += std::string(k ? "," : "") + "\"playerScore" + n(k) + "\":" + n(k);
     return p + "}}";
 }
 
@@ -234,7 +234,7 @@ std::string riot_match_long_name(std::size_t name) {
             const std::string from = R"("riotIdGameName":"Player 0")";
             p.replace(p.find(from), from.size(), R"("riotIdGameName":")" + std::string(name, 'x') + "\"");
         }
-        s += (i ? "," : "") + p;
+        s += std::string(i ? "," : "") + p;
     }
     return s + "]}}";
 }
@@ -251,10 +251,10 @@ std::string riot_timeline(std::size_t size) {
                   R"("assistingParticipantIds":[1,2],"bounty":300,"position":{"x":1000,"y":2000}})";
         fr += R"(],"participantFrames":{)";
         for (int p = 1; p <= 10; ++p) {
-            fr += (p > 1 ? "," : "") + std::string("\"") + n(p) + R"(":{"championStats":{)";
-            for (int k = 0; k < 25; ++k) fr += (k ? "," : "") + std::string("\"stat") + n(k) + "\":" + n(k * 11);
+            fr += std::string(p > 1 ? "," : "") + "\"" + n(p) + R"(":{"championStats":{)";
+            for (int k = 0; k < 25; ++k) fr += std::string(k ? "," : "") + "\"stat" + n(k) + "\":" + n(k * 11);
             fr += R"(},"currentGold":500,"damageStats":{)";
-            for (int k = 0; k < 12; ++k) fr += (k ? "," : "") + std::string("\"damage") + n(k) + "\":" + n(k * 97);
+            for (int k = 0; k < 12; ++k) fr += std::string(k ? "," : "") + "\"damage" + n(k) + "\":" + n(k * 97);
             fr += R"(},"jungleMinionsKilled":0,"level":6,"minionsKilled":40,"participantId":)" + n(p) +
                   R"(,"position":{"x":1000,"y":2000},"totalGold":3000,"xp":2000})";
         }
@@ -271,7 +271,7 @@ std::string stored_matches(std::size_t size, std::string (*participant)(int) = r
                           R"(","participants":[]},"info":{"gameCreation":1716000000000,"gameDuration":1800,)"
                           R"("gameId":)" + n(7000000000LL + m) + R"(,"gameMode":"CLASSIC",)"
                           R"("gameStartTimestamp":1716000000000,"mapId":11,"queueId":420,"teams":[],"participants":[)";
-        for (int p = 0; p < 10; ++p) one += (p ? "," : "") + participant(p);
+        for (int p = 0; p < 10; ++p) one += std::string(p ? "," : "") + participant(p);
         return one + "]}}";
     });
     return s + "]";
@@ -404,7 +404,7 @@ std::string rune_catalogue(std::size_t size) {
         for (int k = 0; k < 4; ++k) {
             tree += (k ? ",\"" : "\"") + n(k) + "\":[";
             for (int r = 0; r < 3; ++r)
-                tree += (r ? "," : "") + std::string(R"({"id":)") + n(8100 + r) +
+                tree += std::string(r ? "," : "") + R"({"id":)" + n(8100 + r) +
                         R"(,"runeKey":"Electrocute","name":"Electrocute","iconUrl":"https://x/e.png",)"
                         R"("description":"Hitting a champion with 3 separate attacks deals bonus damage."})";
             tree += "]";
