@@ -9,8 +9,8 @@ import { ARTIFACTS_DIR } from './harness.mjs';
 export const ALL_THEMES = [...DARK, ...LIGHT];
 export const AUDIT_SCRIPT = fs.readFileSync(new URL('./audit.js', import.meta.url), 'utf8');
 
-// Layers above the page by design: toasts, menus, the loading overlay.
-export const ABOVE = ['#toast-container', '.toast', '#history-menu', '.history-menu', '#loading-overlay', '.loading-overlay'];
+// Layers above the page by design: toasts, menus, the drop-down lists, the loading overlay.
+export const ABOVE = ['#toast-container', '.toast', '#history-menu', '.history-menu', '.select-list', '#loading-overlay', '.loading-overlay'];
 
 // What is measured: contrast, overlaps, wrapped labels, rows of more than one line, content cut off, characters no
 // face draws.
