@@ -632,14 +632,16 @@ TEST_F(PagesEndToEnd, ChampionAndLeaguePagesDrawnAndPictured) {
 // faces and with the web fonts (their files as local faces of the run's fontconfig, as the program has no network
 // here), with the real player of the shared fixtures where they are, else with a made-up one (a clean clone;
 // TAVRIX_TEST_MADE_UP_PLAYER=1 takes the made-up one in any case). One start of the program per font set walks
-// every page as a user would: the search page, the profile, the match detail tab by tab, champ select (a fake
+// every page as a user would: the search page, the profile (also with other names in its header and with the
+// pointer on a lost game's card), the match detail tab by tab and the lost game's overview, champ select (a fake
 // League client started when the page gets there), the live game (which the monitor finds once the spectator
-// service has it, opening the page by itself), the tier list, a champion's detail, the leaderboard, the
-// multi-search and the settings. In each state the page measures itself at each size in each theme with the page
-// tests' audit script (no text below its contrast bound, none over another, no tab label on two lines, nothing cut
-// off without a scroll bar) and reports what it found; the test resizes the window when the page asks and saves a
-// picture of each state, theme and size (of one set: the two differ only in their faces, which the audit measures
-// in both).
+// service has it, opening the page by itself), the leaderboard, the multi-search, the tier list with a champion of
+// every tier, each of their details, and the settings, also with the theme list open (pressed with the system's
+// pointer). In each state the page measures itself at each size in each theme with the page tests' audit script (no
+// text below its contrast bound, none over another, no tab label or name on two lines, nothing cut off without a
+// scroll bar, no character that no face draws) and reports what it found; the test resizes the window and moves the
+// pointer when the page asks and saves a picture of each state, theme and size (of one set: the two differ only in
+// their faces, which the audit measures in both).
 class MainWindowDrawn : public PagesEndToEnd {
 protected:
     void SetUp() override {
