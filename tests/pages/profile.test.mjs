@@ -500,13 +500,15 @@ for (const fonts of ['fallback', 'web']) {
               inside: r.left >= header.left && r.right <= header.right,
               overName: r.left < box.right && r.right > box.left && r.top < box.bottom && r.bottom > box.top };
           });
+          const icon = document.getElementById('profile-icon').getBoundingClientRect();
           return { lines: lines(el), cut: el.scrollWidth > el.clientWidth + 1, title: el.title,
-            ellipsis: getComputedStyle(el).textOverflow, actions };
+            ellipsis: getComputedStyle(el).textOverflow, besideIcon: box.left >= icon.right && box.top < icon.bottom, actions };
         });
         assert.equal(seen.lines, 1, `${at}: on one line`);
         assert.equal(seen.cut, !whole, `${at}: ${whole ? 'whole' : 'cut'}`);
         assert.equal(seen.ellipsis, 'ellipsis', at);
         assert.equal(seen.title, name, `${at}: the whole name on hover`);
+        assert.ok(seen.besideIcon, `${at}: beside the icon`);
         assert.deepEqual(seen.actions.map((a) => a.text), ['CHECK LIVE GAME', 'STOP MONITORING', 'MONITORING'], at);
         for (const a of seen.actions) assert.deepEqual([a.lines, a.cut, a.inside, a.overName], [1, false, true, false], `${at}: ${a.text}`);
       }
