@@ -217,7 +217,7 @@ async function firstPaint(watcher, program, session, runtimeDir) {
 
 // Where the page's own time goes, seen from inside it: the test build of the host (the program with the test hooks)
 // started like the program, with a page script that notes, from the page's navigation start, the document's
-// commit (the first script at document start), the page script's first statement (its theme, the second write of
+// commit (the first script at document start), the page script's first statement (its theme, the first write of
 // `data-theme`), the end of `init` (DOMContentLoaded), the load event and the first contentful paint, and reports
 // them as a command name, which the bridge logs (at debug level, on standard output). Medians of `runs` starts; null without the host.
 const PROBE = `if (label === 'main') {
@@ -225,7 +225,7 @@ const PROBE = `if (label === 'main') {
   let themes = 0;
   const set = Element.prototype.setAttribute;
   Element.prototype.setAttribute = function (n, v) {
-    if (n === 'data-theme' && ++themes === 2) at.script = performance.now();
+    if (n === 'data-theme' && ++themes === 1) at.script = performance.now();
     return set.call(this, n, v);
   };
   document.addEventListener('DOMContentLoaded', () => setTimeout(() => { at.init = performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd; }), { once: true });

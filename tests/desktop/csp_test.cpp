@@ -118,7 +118,7 @@ TEST(PolicyTest, TheGeneratedTableListsOneDigestPerFrontEndScriptInKeyOrder) {
     EXPECT_EQ(table.inline_digests.size(), pages.size());
 }
 
-TEST(PolicyTest, TheOverlayPagesShareTheDigestOfTheirContextMenuBlock) {
+TEST(PolicyTest, TheOverlayPagesShareTheDigestOfTheirContextMenuBlockAndTheOtherPagesHaveNone) {
     AssetTable table = generated::asset_table();
     AssetProvider assets(table);
     const std::string block =
@@ -135,11 +135,14 @@ TEST(PolicyTest, TheOverlayPagesShareTheDigestOfTheirContextMenuBlock) {
         ASSERT_TRUE(html) << key;
         EXPECT_EQ(inline_scripts(*html), std::vector<std::string>{block}) << key;
     }
-    // The post-game page has no inline script at all; the main page's only one is its theme script.
-    ASSERT_TRUE(digests.contains("/postgame.html"));
-    EXPECT_TRUE(digests["/postgame.html"].empty());
-    ASSERT_TRUE(digests.contains("/index.html"));
-    EXPECT_EQ(digests["/index.html"].size(), 1u);
+    // The main page and the post-game page have no inline script at all, so no digest of one.
+    for (const char* key : {"/index.html", "/postgame.html"}) {
+        ASSERT_TRUE(digests.contains(key)) << key;
+        EXPECT_TRUE(digests[key].empty()) << key;
+        std::optional<std::string> html = assets.get(key);
+        ASSERT_TRUE(html) << key;
+        EXPECT_TRUE(inline_scripts(*html).empty()) << key;
+    }
 }
 
 }  // namespace

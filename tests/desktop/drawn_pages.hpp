@@ -295,7 +295,8 @@ const auditLine = (found) => {
     ...found.overlaps.map((o) => `"${o.a}" (${o.aElement}) over "${o.b}" (${o.bElement})`),
     ...found.wraps.map((x) => `"${x.text}" on ${x.lines} lines`),
     ...found.multiline.map((m) => `the row "${m.text}" (${m.element}) on more than one line`),
-    ...found.clipped.map((c) => `${c.element} cuts off "${c.text}"`)];
+    ...found.clipped.map((c) => `${c.element} cuts off "${c.text}"`),
+    ...found.missing.map((m) => `no face draws ${m.char} of "${m.text}" (${m.element})`)];
   if (!found.texts) faults.push('no text');
   return faults.length + ':' + encodeURIComponent(faults.slice(0, 3).join(' | '));
 };

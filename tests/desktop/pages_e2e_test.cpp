@@ -172,14 +172,34 @@ private:
     int status_ = 0;
 };
 
-// The backend's champion statistics, as records of its own form.
+// The backend's champion statistics, as records of its own form: one champion of every tier.
 const char* kTierList = R"([
   {"championId":103,"championKey":"Ahri","name":"Ahri","imageUrl":"","role":"mid","tier":"S+","winRate":0.523,"pickRate":0.081,
    "banRate":0.046,"avgKda":2.9,"matches":45210,"winRateChange":0.012,
    "counters":[{"championId":238,"championKey":"Zed","name":"Zed","imageUrl":"","winRate":0.55}]},
   {"championId":86,"championKey":"Garen","name":"Garen","imageUrl":"","role":"top","tier":"A","winRate":0.51,"pickRate":0.06,
-   "banRate":0.02,"avgKda":2.1,"matches":1234,"winRateChange":-0.004,"counters":[]}
+   "banRate":0.02,"avgKda":2.1,"matches":1234,"winRateChange":-0.004,"counters":[]},
+  {"championId":157,"championKey":"Yasuo","name":"Yasuo","imageUrl":"","role":"mid","tier":"OP","winRate":0.541,"pickRate":0.12,
+   "banRate":0.21,"avgKda":2.4,"matches":88012,"winRateChange":0.02,"counters":[]},
+  {"championId":99,"championKey":"Lux","name":"Lux","imageUrl":"","role":"support","tier":"S","winRate":0.517,"pickRate":0.07,
+   "banRate":0.03,"avgKda":3.1,"matches":30410,"winRateChange":0.001,"counters":[]},
+  {"championId":222,"championKey":"Jinx","name":"Jinx","imageUrl":"","role":"adc","tier":"B","winRate":0.502,"pickRate":0.09,
+   "banRate":0.02,"avgKda":2.6,"matches":51200,"winRateChange":-0.01,"counters":[]},
+  {"championId":17,"championKey":"Teemo","name":"Teemo","imageUrl":"","role":"top","tier":"C","winRate":0.489,"pickRate":0.04,
+   "banRate":0.06,"avgKda":2.0,"matches":20100,"winRateChange":0.0,"counters":[]},
+  {"championId":350,"championKey":"Yuumi","name":"Yuumi","imageUrl":"","role":"support","tier":"D","winRate":0.451,"pickRate":0.02,
+   "banRate":0.01,"avgKda":2.2,"matches":9800,"winRateChange":-0.03,"counters":[]}
 ])";
+// The tier list's champions other than Ahri, whose details the backend has too (each of its own tier).
+struct TierChampion {
+    int id;
+    const char* key;
+    const char* role;
+    const char* tier;
+};
+const std::vector<TierChampion> kTierChampions = {
+    {86, "Garen", "top", "A"}, {157, "Yasuo", "mid", "OP"}, {99, "Lux", "support", "S"},
+    {222, "Jinx", "adc", "B"}, {17, "Teemo", "top", "C"}, {350, "Yuumi", "support", "D"}};
 
 const char* kChampionDetail = R"({
   "champion":{"id":103,"championKey":"Ahri","name":"Ahri","title":"the Nine-Tailed Fox","imageUrl":"","roles":["mid"]},
@@ -265,11 +285,26 @@ protected:
         return size;
     }
 
-    // The backend's tier list, Ahri's detail and the rune table.
+    // The backend's tier list, the detail of each of its champions (Ahri's in full, the others' as Ahri's under
+    // their own name, role and tier) and the rune table.
     void route_backend_pages() {
         const std::string backend = host_of(tavrix::build::kBackendBase);
         server.route(backend, "/api/v1/tierlist", {Reply::json(kTierList)});
         server.route(backend, "/api/v1/champion/103", {Reply::json(kChampionDetail)});
+        for (const TierChampion& c : kTierChampions) {
+            std::string detail = kChampionDetail;
+            const auto swap = [&detail](const std::string& from, const std::string& to) {
+                const std::size_t at = detail.find(from);
+                ASSERT_NE(at, std::string::npos) << from;
+                detail.replace(at, from.size(), to);
+            };
+            const std::string key = c.key;
+            swap(R"("id":103,"championKey":"Ahri","name":"Ahri","title":"the Nine-Tailed Fox")",
+                 R"("id":)" + std::to_string(c.id) + R"(,"championKey":")" + key + R"(","name":")" + key + R"(","title":"")");
+            swap(R"("roles":["mid"])", R"("roles":[")" + std::string(c.role) + R"("])");
+            swap(R"("role":"mid","tier":"S+")", R"("role":")" + std::string(c.role) + R"(","tier":")" + c.tier + R"(")");
+            server.route(backend, "/api/v1/champion/" + std::to_string(c.id), {Reply::json(detail)});
+        }
         server.route(backend, "/api/v1/runes", {Reply::json(kRunes)});
     }
 
@@ -544,8 +579,9 @@ TEST_F(PagesEndToEnd, ChampionAndLeaguePagesDrawnAndPictured) {
     route_league_pages("na1.api.riotgames.com");
     const fs::path steps = write_drive("pages", R"js(
     $('#btn-tier-list').click();
-    await until(() => document.querySelectorAll('#tl-table-body tr').length === 2);
-    await report('tier-list=' + [...document.querySelectorAll('#tl-table-body tr')].map((r) => r.children[2].textContent.trim()).join('-'));
+    await until(() => document.querySelectorAll('#tl-table-body tr').length === 7);
+    await report('tier-list=' + [...document.querySelectorAll('#tl-table-body tr')].map((r) => r.children[2].textContent.trim() + ':' +
+      r.children[3].textContent.trim()).join('-'));
     await shot('tier-list');
     $('#tl-table-body tr td:nth-child(3)').click();
     await until(() => shown('page-champion-detail') && $('.cd-champ-name') && $('.cd-rune-page'));
@@ -577,7 +613,7 @@ TEST_F(PagesEndToEnd, ChampionAndLeaguePagesDrawnAndPictured) {
         EXPECT_NE(size, last) << "looks like the page before";
         last = size;
     }
-    EXPECT_TRUE(run.logged("command=e2e-report:tier-list=Ahri-Garen")) << run.log();
+    EXPECT_TRUE(run.logged("command=e2e-report:tier-list=Ahri:S+-Garen:A-Yasuo:OP-Lux:S-Jinx:B-Teemo:C-Yuumi:D")) << run.log();
     EXPECT_TRUE(run.logged("command=e2e-report:champion=Ahri,runes=Electrocute-SuddenImpact-Scorch-AdaptiveForce")) << run.log();
     EXPECT_TRUE(run.logged("command=e2e-report:leaderboard=5")) << run.log();
     EXPECT_TRUE(run.logged("command=e2e-report:multi-search=")) << run.log();
@@ -596,14 +632,16 @@ TEST_F(PagesEndToEnd, ChampionAndLeaguePagesDrawnAndPictured) {
 // faces and with the web fonts (their files as local faces of the run's fontconfig, as the program has no network
 // here), with the real player of the shared fixtures where they are, else with a made-up one (a clean clone;
 // TAVRIX_TEST_MADE_UP_PLAYER=1 takes the made-up one in any case). One start of the program per font set walks
-// every page as a user would: the search page, the profile, the match detail tab by tab, champ select (a fake
+// every page as a user would: the search page, the profile (also with other names in its header and with the
+// pointer on a lost game's card), the match detail tab by tab and the lost game's overview, champ select (a fake
 // League client started when the page gets there), the live game (which the monitor finds once the spectator
-// service has it, opening the page by itself), the tier list, a champion's detail, the leaderboard, the
-// multi-search and the settings. In each state the page measures itself at each size in each theme with the page
-// tests' audit script (no text below its contrast bound, none over another, no tab label on two lines, nothing cut
-// off without a scroll bar) and reports what it found; the test resizes the window when the page asks and saves a
-// picture of each state, theme and size (of one set: the two differ only in their faces, which the audit measures
-// in both).
+// service has it, opening the page by itself), the leaderboard, the multi-search, the tier list with a champion of
+// every tier, each of their details, and the settings, also with the theme list open (pressed with the system's
+// pointer). In each state the page measures itself at each size in each theme with the page tests' audit script (no
+// text below its contrast bound, none over another, no tab label or name on two lines, nothing cut off without a
+// scroll bar, no character that no face draws) and reports what it found; the test resizes the window and moves the
+// pointer when the page asks and saves a picture of each state, theme and size (of one set: the two differ only in
+// their faces, which the audit measures in both).
 class MainWindowDrawn : public PagesEndToEnd {
 protected:
     void SetUp() override {
@@ -657,11 +695,24 @@ protected:
     std::vector<tavrix::test::Player> players;
 };
 
+// The names the profile header is drawn with after the player's own: as short as LugnutsK, as long (16 characters)
+// and as wide as a Riot ID allows, and in Korean, Japanese and Chinese; each a state of its own.
+const std::vector<std::pair<std::string, std::string>> kHeaderNames = {
+    {"8", "LugnutsK"}, {"16", "Longestnameever1"}, {"wide", "WWWWWWWWWWWWWWWW"},
+    {"korean", "대한민국최고의미드라이너"}, {"japanese", "ミッドレーンの王様になりたい"}, {"chinese", "中路之王永远的传奇选手"}};
+
 // The states the page walks through, in order, each measured at both sizes in every theme.
-const std::vector<std::string> kDrawnStates = {
-    "search", "profile", "match-overview", "match-op-score", "match-team-analysis", "match-damage", "match-early-game",
-    "match-vision", "match-timeline", "champ-select", "live", "tier-list", "champion-detail", "leaderboard", "multi-search",
-    "settings"};
+const std::vector<std::string> kDrawnStates = [] {
+    std::vector<std::string> states = {"search", "profile"};
+    for (const auto& [name, text] : kHeaderNames) states.push_back("profile-name-" + name);
+    for (const char* s : {"profile-pointing-loss", "match-overview", "match-op-score", "match-team-analysis", "match-damage",
+                          "match-early-game", "match-vision", "match-timeline", "match-overview-lost", "champ-select", "live",
+                          "leaderboard", "multi-search", "tier-list", "champion-detail"})
+        states.push_back(s);
+    for (const TierChampion& c : kTierChampions) states.push_back(std::string("champion-detail-") + c.key);
+    for (const char* s : {"settings", "settings-theme-list"}) states.push_back(s);
+    return states;
+}();
 const std::vector<std::pair<int, int>> kDrawnSizes = {{1024, 700}, {1400, 900}};
 
 void MainWindowDrawn::draw(bool web_fonts) {
@@ -699,10 +750,19 @@ void MainWindowDrawn::draw(bool web_fonts) {
     constants += "];\n    const SIZES = [";
     for (const auto& [w, h] : kDrawnSizes) constants += "[" + std::to_string(w) + ", " + std::to_string(h) + "],";
     constants += "];\n    const SHOTS = " + std::string(web_fonts ? "false" : "true") + ";\n" + "    const PLAYER = ['" + game_name + "', '" +
-                 tag_line + "', '" + platform + "'];\n";
+                 tag_line + "', '" + platform + "'];\n    const NAMES = [";
+    for (const auto& [name, text] : kHeaderNames) constants += "['" + name + "', '" + text + "'],";
+    constants += "];\n    const CHAMPIONS = [";
+    for (const TierChampion& c : kTierChampions) constants += "[" + std::to_string(c.id) + ", '" + c.key + "'],";
+    constants += "];\n";
     const std::string steps = read_file(TAVRIX_AUDIT_SCRIPT) + t::drawn_steps() + constants + R"js(
-    const OPTIONS = { exclude: ['#toast-container', '#history-menu', '#loading-overlay'], oneLine: '.md-tab, .tl-sub-tab, .nav-link, .cd-tab',
-      controls: 'button, a, input, select' };
+    const OPTIONS = { exclude: ['#toast-container', '#history-menu', '#loading-overlay', '.select-list'],
+      oneLine: '.md-tab, .tl-sub-tab, .nav-link, .cd-tab, .player-name, .nav-player-name', controls: 'button, a, input, select' };
+    // The centre of an element in the window, whose page fills it (no frame).
+    const centre = (el) => {
+      const r = el.getBoundingClientRect();
+      return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2);
+    };
     const idle = () => until(() => $('#loading-overlay').classList.contains('hidden'));
     // No spinner in view: every part of the page has its answer.
     const settled = () => until(() => [...document.querySelectorAll('.spinner')].every((e) => e.offsetParent === null));
@@ -718,6 +778,7 @@ void MainWindowDrawn::draw(bool web_fonts) {
       timeline: '#md-tab-timeline svg' };
     const matchTab = (tab) => ['match-' + tab, async () => {
       if (tab === 'overview') {
+        await ask('point=away');
         $('.match-card').click();
         await until(() => shown('page-match-detail'));
         await idle();
@@ -743,7 +804,31 @@ void MainWindowDrawn::draw(bool web_fonts) {
         await settled();
         banners();
       }],
+      // The header and the top bar with other names, written where a lookup writes them (a lookup for each would
+      // spend the Riot key's budget of 100 requests in two minutes, which the monitor's polls share).
+      ...NAMES.map(([name, text]) => ['profile-name-' + name, async () => {
+        $('#player-name').textContent = text;
+        $('#player-name').title = text;
+        $('#header-player-name').textContent = text + '#' + PLAYER[1];
+      }]),
+      // The pointer on a lost game's card (after each resize, where the card then lies), then away from the window.
+      ['profile-pointing-loss', async () => {}, async () => {
+        $('.match-card.loss').scrollIntoView({ block: 'center' });
+        await drawnFrames();
+        await ask('point=' + centre($('.match-card.loss')));
+        await until(() => $('.match-card.loss').matches(':hover'));
+      }],
       ...['overview', 'op-score', 'team-analysis', 'damage', 'early-game', 'vision', 'timeline'].map(matchTab),
+      // The other team's win: the lost game's detail.
+      ['match-overview-lost', async () => {
+        $('#btn-back').click();
+        await until(() => shown('page-profile'));
+        $('.match-card.loss').click();
+        await until(() => shown('page-match-detail') && $('#match-detail-red-header .match-detail-team-result').textContent === 'VICTORY'
+          && $('#match-detail-blue-header .match-detail-team-result').textContent === 'DEFEAT');
+        await idle();
+        await settled();
+      }],
       ['champ-select', async () => {
         await ask('need=client');
         $('#btn-profile-nav').click();
@@ -761,11 +846,7 @@ void MainWindowDrawn::draw(bool web_fonts) {
         await idle();
         await settled();
       }],
-      ['tier-list', async () => { $('#btn-tier-list').click(); await until(() => document.querySelectorAll('#tl-table-body tr').length === 2); }],
-      ['champion-detail', async () => {
-        $('#tl-table-body tr td:nth-child(3)').click();
-        await until(() => shown('page-champion-detail') && $('.cd-champ-name') && $('.cd-rune-page'));
-      }],
+      // The league pages first: their lookups share the Riot key's budget with the monitor's polls.
       ['leaderboard', async () => {
         $('#btn-leaderboard').click();
         $('#btn-lb-load').click();
@@ -778,18 +859,39 @@ void MainWindowDrawn::draw(bool web_fonts) {
         $('#btn-multi-search').click();
         await until(() => $('.ms-row') && !$('#btn-multi-search').disabled);
       }],
+      ['tier-list', async () => { $('#btn-tier-list').click(); await until(() => document.querySelectorAll('#tl-table-body tr').length === 7); }],
+      ['champion-detail', async () => {
+        $('#tl-table-body tr td:nth-child(3)').click();
+        await until(() => shown('page-champion-detail') && $('.cd-champ-name') && $('.cd-rune-page'));
+      }],
+      // The detail of a champion of each other tier, opened from its row.
+      ...CHAMPIONS.map(([id, name]) => ['champion-detail-' + name, async () => {
+        $('#btn-back').click();
+        await until(() => shown('page-tier-list'));
+        $('#tl-table-body tr[data-champion-id="' + id + '"] td:nth-child(3)').click();
+        await until(() => shown('page-champion-detail') && $('.cd-champ-name') && $('.cd-champ-name').textContent === name && $('.cd-rune-page'));
+      }]),
       ['settings', async () => { $('#btn-settings').click(); await until(() => shown('page-settings')); }],
+      // The theme list open, from a press of the system's pointer on its select.
+      ['settings-theme-list', async () => {
+        await ask('click=' + centre($('#setting-theme')));
+        await until(() => $('.select-list') && document.activeElement === $('#setting-theme'));
+      }],
     ];
     pauseTransitions();
     await report('fonts=' + faces());
     let sizes = SIZES;
-    for (const [name, open] of STATES) {
+    for (const [name, open, before] of STATES) {
       await open();
       await sleep(300);
       for (const [w, h] of sizes) {
         if (innerWidth !== w || innerHeight !== h) {
           await ask('size=' + w + 'x' + h);
           await until(() => innerWidth === w && innerHeight === h);
+        }
+        if (before) {
+          await drawnFrames();
+          await before();
         }
         for (const theme of THEMES) {
           document.documentElement.setAttribute('data-theme', theme);
@@ -849,6 +951,17 @@ void MainWindowDrawn::draw(bool web_fonts) {
             last = shot;
             ++shots;
             screen.save(std::move(shot), kArtifacts / ("pages-drawn-" + report->substr(5) + ".png"));
+            step_done();
+        } else if (report->starts_with("point=") || report->starts_with("click=")) {
+            // The system's pointer at that place of the window (or away from it), pressed there for a click.
+            const std::string at = report->substr(6);
+            if (at == "away") {
+                shell_output("xdotool mousemove 1919 1079");
+            } else {
+                const std::string x = at.substr(0, at.find(',')), y = at.substr(at.find(',') + 1);
+                shell_output("xdotool mousemove --window " + std::to_string(window) + " " + x + " " + y +
+                             (report->starts_with("click=") ? " click 1" : ""));
+            }
             step_done();
         } else if (*report == "need=client") {
             client.emplace(t::LeagueProcessOptions{.args = {"--install-directory=" + install.posix_path(), "--region=" + platform_id}, .tag = tag});

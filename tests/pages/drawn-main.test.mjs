@@ -6,15 +6,15 @@ import assert from 'node:assert/strict';
 import { pageSuite } from './support/harness.mjs';
 import { leagueEntry, lookupAnswer, matches } from './support/fixtures.mjs';
 import { mainPageAnswers, search, searchAnswers } from './support/main-page.mjs';
-import { detailAnswer, timelineAnswer } from './support/match-detail.mjs';
+import { detailAnswer, detailParticipant, detailTeams, timelineAnswer } from './support/match-detail.mjs';
 import { liveAnswer } from './support/live.mjs';
 import { auditStates } from './support/audit.mjs';
 
 const { pageTest } = pageSuite();
 
 const SIZES = [[1024, 700], [1400, 900]];
-// Labels of tabs and navigation, each on one line.
-const TAB_LABELS = '.md-tab, .tl-sub-tab, .nav-link';
+// Labels of tabs and navigation, and the players' names of the header and the top bar, each on one line.
+const TAB_LABELS = '.md-tab, .tl-sub-tab, .nav-link, .player-name, .nav-player-name';
 const CONTROLS = 'button, a, input, select';
 const idle = (page) => page.waitForFunction(() => document.getElementById('loading-overlay').classList.contains('hidden'));
 
@@ -29,9 +29,16 @@ const lookup = lookupAnswer({
   rankedEntries: [leagueEntry(), leagueEntry({ queueType: 'RANKED_FLEX_SR', tier: 'PLATINUM', rank: 'IV', hotStreak: true })],
 });
 const detail = detailAnswer();
+// The lost games' detail: the red team's win.
+const lostDetail = detailAnswer({ teams: detailTeams({ blueWin: false }),
+  participants: Array.from({ length: 10 }, (_, i) => detailParticipant(i, { win: i >= 5 })) });
+const LOST = new Set(history.filter((m) => !m.info.participants[0].win).map((m) => m.metadata.matchId));
+// A champion of every tier.
+const tierEntry = (championId, name, role, tier) => ({ championId, championKey: name, name, role, tier, winRate: 0.5, winRateChange: 0.001,
+  banRate: 0.02, pickRate: 0.05, matches: 9000, avgKda: 2.5, imageUrl: '', counters: [] });
 const answers = searchAnswers(lookup, {
   get_match_history: history,
-  get_match_detail: detail,
+  get_match_detail: ({ matchId }) => (LOST.has(matchId) ? lostDetail : detail),
   get_game_notes: [],
   get_skill_order_analysis: [{ championName: 'Ahri', puuid: 'puuid-player', skillOrder: ['Q', 'W', 'E', 'Q', 'Q', 'R'], maxOrder: 'Q > W > E' }],
   get_build_path_analysis: [],
@@ -52,6 +59,8 @@ const answers = searchAnswers(lookup, {
       pickRate: 0.08, matches: 45210, avgKda: 2.9, imageUrl: '', counters: [{ championKey: 'Zed', name: 'Zed', winRate: 0.55, championId: 238 }] },
     { championId: 86, championKey: 'Garen', name: 'Garen', role: 'top', tier: 'B', winRate: 0.49, winRateChange: -0.004, banRate: 0.02,
       pickRate: 0.06, matches: 1234, avgKda: 2.1, imageUrl: '', counters: [] },
+    tierEntry(157, 'Yasuo', 'mid', 'OP'), tierEntry(99, 'Lux', 'support', 'S'), tierEntry(266, 'Aatrox', 'top', 'A'),
+    tierEntry(17, 'Teemo', 'top', 'C'), tierEntry(350, 'Yuumi', 'support', 'D'),
   ],
   // The champion detail of a tier-list row: every section filled.
   get_champion_detail: {
@@ -127,7 +136,18 @@ const STATES = [
     await profile(page);
     await banners(page);
   }, (page) => page.hover(`#${id}`)]),
+  ['profile-pointing-loss', async (page) => {
+    await profile(page);
+    await banners(page);
+  }, (page) => page.hover('.match-card.loss')],
   ...['overview', 'op-score', 'team-analysis', 'damage', 'early-game', 'vision', 'timeline'].map((tab) => [`match-${tab}`, (page) => openDetail(page, tab)]),
+  // The red team's win: each result on the other team's tint.
+  ['match-overview-lost', async (page) => {
+    await profile(page);
+    await page.click('.match-card.loss');
+    await page.waitForFunction(() => document.querySelector('#match-detail-red-header .match-detail-team-result')?.textContent === 'VICTORY');
+    await idle(page);
+  }],
   ['live', async (page) => {
     await profile(page);
     await page.click('#btn-live-game');
@@ -138,10 +158,31 @@ const STATES = [
     await page.click('#btn-tier-list');
     await page.waitForSelector('#tl-table-body tr');
   }],
+  // Every row as the pointer shows it: the rows' hover rules given to all rows.
+  ['tier-list-rows-hovered', async (page) => {
+    await page.click('#btn-tier-list');
+    await page.waitForSelector('#tl-table-body tr');
+    await page.evaluate(() => {
+      const readable = (sheet) => { try { return [...sheet.cssRules]; } catch (e) { return []; } };
+      const rules = [...document.styleSheets].flatMap(readable)
+        .filter((r) => r.selectorText && /^\.tl-table tbody tr:hover$/.test(r.selectorText));
+      const sheet = new CSSStyleSheet();
+      for (const r of rules) sheet.insertRule(`.tl-table tbody tr { ${r.style.cssText} }`);
+      document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+      if (!rules.length) throw new Error('no hover rule of the rows');
+    });
+  }],
   ['settings', async (page) => {
     await page.click('#btn-settings');
     await page.waitForSelector('#page-settings.active');
   }],
+  // The theme list open, the pointer on one of its options.
+  ['settings-theme-list', async (page) => {
+    await page.click('#btn-settings');
+    await page.waitForSelector('#page-settings.active');
+    await page.click('#setting-theme');
+    await page.waitForSelector('.select-list');
+  }, (page) => page.hover('.select-list-option:nth-child(3)')],
   ['champion-detail', async (page) => {
     await page.click('#btn-tier-list');
     await page.waitForSelector('#tl-table-body tr');

@@ -289,3 +289,119 @@ pageTest('an empty stored history reads "No recent players" in the menu', async 
   assert.deepEqual(await page.$$eval('#history-menu > *', (els) => els.map((e) => [e.className, e.textContent])),
     [['history-empty', 'No recent players']]);
 }, { answers: mainPageAnswers({ get_settings: { searchHistory: [] } }) });
+
+// The drop-down lists: the page draws its own in the theme's colours (the system's menus are white in every theme).
+// Each select of the window: the button that opens its page, and its labels in order where they are fixed here.
+const DROP_DOWNS = [
+  ['input-platform', null, null],
+  ['setting-theme', '#btn-settings', ['Dark Cyber', 'Dark Blue', 'Dark Green', 'Dark Purple', 'Dark Red', 'Light', 'Light Pink',
+    'Light Yellow', 'Light Blue', 'Light Green']],
+  ['setting-platform', '#btn-settings', null],
+  ['tl-role-filter', '#btn-tier-list', ['All Roles', 'Top', 'Jungle', 'Mid', 'ADC', 'Support']],
+  ['tl-tier-filter', '#btn-tier-list', ['All Tiers', 'OP', 'S+', 'S', 'A', 'B', 'C', 'D']],
+  ['lb-tier-select', '#btn-leaderboard', null],
+  ['lb-queue-select', '#btn-leaderboard', null],
+  ['ms-platform', '#btn-multi-search-nav', null],
+];
+const listShown = (page) => page.evaluate(() => {
+  const list = document.querySelector('.select-list');
+  if (!list) return null;
+  const cs = getComputedStyle(list);
+  const r = list.getBoundingClientRect();
+  return {
+    labels: [...list.querySelectorAll('.select-list-option')].map((o) => o.textContent),
+    selected: [...list.querySelectorAll('.select-list-option.selected')].map((o) => o.textContent),
+    active: [...list.querySelectorAll('.select-list-option.active')].map((o) => o.textContent),
+    colours: [cs.backgroundColor, cs.color],
+    box: { left: r.left, top: r.top, right: r.right, bottom: r.bottom },
+    lists: document.querySelectorAll('.select-list').length,
+  };
+});
+const rgbOf = (hex) => `rgb(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(', ')})`;
+
+pageTest('every drop-down opens the page\'s own list under it: its options in order, the chosen one marked, in the theme\'s card and text colours', async ({ page }) => {
+  for (const theme of ['dark-blue', 'light-yellow']) {
+    await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+    const [card, text] = (await page.evaluate(() => ['--cp-bg-card', '--cp-text'].map((t) => getComputedStyle(document.documentElement).getPropertyValue(t).trim()))).map(rgbOf);
+    for (const [id, opener, labels] of DROP_DOWNS) {
+      if (opener) await page.click(opener);
+      const select = await page.$eval(`#${id}`, (s) => {
+        const r = s.getBoundingClientRect();
+        return { labels: [...s.options].map((o) => o.label), chosen: s.options[s.selectedIndex].label, left: r.left, bottom: r.bottom, top: r.top };
+      });
+      if (labels) assert.deepEqual(select.labels, labels, id);
+      await page.click(`#${id}`);
+      const shown = await listShown(page);
+      assert.ok(shown, `${id}: a list opens`);
+      assert.deepEqual([shown.labels, shown.selected, shown.active, shown.lists], [select.labels, [select.chosen], [select.chosen], 1], id);
+      assert.deepEqual(shown.colours, [card, text], `${id} in ${theme}`);
+      assert.ok(Math.abs(shown.box.left - select.left) < 1 && (shown.box.top >= select.bottom || shown.box.bottom <= select.top), `${id}: beside its select`);
+      assert.equal(await page.evaluate(() => document.activeElement.id), id);
+      // A second press on the select closes it, as does a press elsewhere.
+      await page.click(`#${id}`);
+      assert.equal(await listShown(page), null, `${id}: closed by its select`);
+      await page.click(`#${id}`);
+      await page.mouse.click(5, 400);
+      assert.equal(await listShown(page), null, `${id}: closed by a press elsewhere`);
+    }
+    await page.click('#btn-back');
+  }
+}, { answers: mainPageAnswers({ get_tier_list: [] }), allowUnknown: ['get_challenger_league'] });
+
+pageTest('a drop-down chosen with the pointer or the keys sets its value and fires one change; Escape and Tab leave it as it was', async ({ page }) => {
+  await page.click('#btn-settings');
+  await page.waitForSelector('#page-settings.active');
+  await page.evaluate(() => {
+    window.__changes = [];
+    const s = document.getElementById('setting-theme');
+    for (const type of ['input', 'change']) s.addEventListener(type, () => window.__changes.push(`${type}:${s.value}`));
+  });
+  const changes = () => page.evaluate(() => window.__changes.splice(0));
+  const theme = () => page.getAttribute('html', 'data-theme');
+
+  // The pointer: the option under it is marked, a click chooses it and the theme applies.
+  await page.click('#setting-theme');
+  await page.hover('.select-list-option:nth-child(7)');
+  assert.deepEqual((await listShown(page)).active, ['Light Pink']);
+  await page.click('.select-list-option:nth-child(7)');
+  assert.equal(await listShown(page), null);
+  assert.deepEqual(await changes(), ['input:light-pink', 'change:light-pink']);
+  assert.equal(await theme(), 'light-pink');
+  // Choosing the option already chosen changes nothing.
+  await page.click('#setting-theme');
+  await page.click('.select-list-option:nth-child(7)');
+  assert.deepEqual(await changes(), []);
+
+  // The keys, each opening the list: Space, Enter and Alt+Down; the arrows, Home and End move, Enter and Space choose.
+  const cases = [
+    ['Space', ['ArrowDown', 'ArrowDown', 'Enter'], 'Light Blue', 'light-blue'],
+    ['Enter', ['ArrowUp', 'ArrowUp', 'ArrowUp', ' '], 'Light', 'light'],
+    ['Alt+ArrowDown', ['Home', 'Enter'], 'Dark Cyber', 'dark-cyber'],
+    ['Space', ['End', 'ArrowDown', 'Enter'], 'Light Green', 'light-green'],
+  ];
+  for (const [open, keys, label, value] of cases) {
+    await page.focus('#setting-theme');
+    await page.keyboard.press(open);
+    assert.ok(await listShown(page), `${open} opens the list`);
+    for (const key of keys) await page.keyboard.press(key === ' ' ? 'Space' : key);
+    assert.equal(await listShown(page), null, label);
+    assert.equal(await page.$eval('#setting-theme', (s) => s.options[s.selectedIndex].label), label);
+    assert.deepEqual(await changes(), [`input:${value}`, `change:${value}`], label);
+  }
+  // Escape closes the list only (the page stays), Tab closes it and moves on; neither changes the value.
+  for (const key of ['Escape', 'Tab']) {
+    await page.focus('#setting-theme');
+    await page.keyboard.press('Space');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press(key);
+    assert.equal(await listShown(page), null, key);
+    assert.equal(await page.$eval('#setting-theme', (s) => s.value), 'light-green', key);
+    assert.deepEqual(await changes(), [], key);
+    assert.equal(await page.$eval('.page.active', (el) => el.id), 'page-settings', key);
+  }
+  // Arrows on a closed select step through its options as before.
+  await page.focus('#setting-theme');
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await listShown(page), null);
+  assert.deepEqual(await changes(), ['input:light-blue', 'change:light-blue']);
+}, { answers: mainPageAnswers() });

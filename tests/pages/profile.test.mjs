@@ -450,3 +450,68 @@ pageTest('real matches of the shared fixtures make cards for their players', asy
 
 // The player participant helper is used by the builders above; kept exported for other page tests.
 void participant;
+
+// Game names as long (16 characters) and as wide as a Riot ID allows, and in other scripts: each on one line and
+// whole at both window sizes with both font sets, the whole name on hover, the header's actions whole beside or
+// below it. A name longer than any Riot ID, which the row cannot hold, is cut with an ellipsis.
+const HEADER_NAMES = [
+  ['LugnutsK', true], ['Widenameswidenam', true], ['WWWWWWWWWWWWWWWW', true], ['MMMMMMMMMMMMMMMM', true],
+  ['대한민국최고의미드라이너입니다', true], ['ミッドレーンの王様になりたい', true], ['中路之王永远的传奇选手', true],
+  ['W'.repeat(48), false],
+];
+for (const fonts of ['fallback', 'web']) {
+  pageTest(`the header's name stays on one line, whole where the row holds it, cut with an ellipsis where not; the actions whole (${fonts} fonts)`, async ({ page }) => {
+    if (fonts === 'web') await page.waitForFunction(() => document.getElementById('web-fonts')?.sheet?.media.mediaText === 'all');
+    for (const [name, whole] of HEADER_NAMES) {
+      await page.setViewportSize({ width: 1024, height: 700 });
+      // The form submitted as the other pages do, from the profile too.
+      await page.evaluate((n) => {
+        document.getElementById('input-game-name').value = n;
+        document.getElementById('input-tag-line').value = 'EUW';
+        document.getElementById('search-form').dispatchEvent(new Event('submit', { cancelable: true }));
+      }, name);
+      await page.waitForFunction((n) => document.getElementById('player-name').textContent === n
+        && document.getElementById('loading-overlay').classList.contains('hidden')
+        && !document.getElementById('monitor-status').classList.contains('hidden'), name);
+      await page.evaluate(() => document.fonts.ready);
+      for (const [width, height] of [[1024, 700], [1400, 900]]) {
+        await page.setViewportSize({ width, height });
+        await frames(page);
+        const at = `${name} at ${width}x${height}`;
+        const seen = await page.evaluate(() => {
+          // The lines its texts lie on.
+          const lines = (el) => {
+            const tops = new Set();
+            const walk = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+            for (let n = walk.nextNode(); n; n = walk.nextNode()) {
+              if (!n.textContent.trim()) continue;
+              const range = document.createRange();
+              range.selectNodeContents(n);
+              for (const r of range.getClientRects()) if (r.width > 0.5) tops.add(Math.round(r.top));
+            }
+            return tops.size;
+          };
+          const el = document.getElementById('player-name');
+          const box = el.getBoundingClientRect();
+          const header = document.getElementById('player-header').getBoundingClientRect();
+          const actions = [...document.querySelectorAll('#player-header-actions > :not(.hidden)')].map((a) => {
+            const r = a.getBoundingClientRect();
+            return { text: a.textContent.replace(/\s+/g, ' ').trim(), lines: lines(a), cut: a.scrollWidth > a.clientWidth + 1,
+              inside: r.left >= header.left && r.right <= header.right,
+              overName: r.left < box.right && r.right > box.left && r.top < box.bottom && r.bottom > box.top };
+          });
+          const icon = document.getElementById('profile-icon').getBoundingClientRect();
+          return { lines: lines(el), cut: el.scrollWidth > el.clientWidth + 1, title: el.title,
+            ellipsis: getComputedStyle(el).textOverflow, besideIcon: box.left >= icon.right && box.top < icon.bottom, actions };
+        });
+        assert.equal(seen.lines, 1, `${at}: on one line`);
+        assert.equal(seen.cut, !whole, `${at}: ${whole ? 'whole' : 'cut'}`);
+        assert.equal(seen.ellipsis, 'ellipsis', at);
+        assert.equal(seen.title, name, `${at}: the whole name on hover`);
+        assert.ok(seen.besideIcon, `${at}: beside the icon`);
+        assert.deepEqual(seen.actions.map((a) => a.text), ['CHECK LIVE GAME', 'STOP MONITORING', 'MONITORING'], at);
+        for (const a of seen.actions) assert.deepEqual([a.lines, a.cut, a.inside, a.overName], [1, false, true, false], `${at}: ${a.text}`);
+      }
+    }
+  }, { answers: searchAnswers(({ gameName }) => lookupAnswer({ account: { gameName, tagLine: 'EUW' } })), webFonts: fonts === 'web' });
+}

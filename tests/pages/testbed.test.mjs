@@ -8,6 +8,7 @@ import { requestKey } from './support/server.mjs';
 import { unknownCommandText } from './support/bridge.mjs';
 import { cspViolations } from './support/browser.mjs';
 import { mainPageAnswers } from './support/main-page.mjs';
+import { AUDIT_SCRIPT } from './support/audit.mjs';
 
 const { env, pageTest } = pageSuite();
 
@@ -124,3 +125,35 @@ pageTest('delays run on the page clock; events reach listeners; window operation
   await page.evaluate(() => window.tavrix.window.current().minimize());
   assert.deepEqual(bridge.windowOps, ['minimize']);
 }, { clock: true, answers: mainPageAnswers() });
+
+// The audit of drawn pages finds characters that no face draws, wherever the text lies, and passes the scripts the
+// set-up's faces cover (Latin, Korean, Japanese, Chinese, the page's own signs) in both stacks.
+pageTest('the drawn-page audit names each character no face draws, and none of the scripts the faces cover', async ({ page }) => {
+  await page.evaluate(AUDIT_SCRIPT);
+  const cases = [
+    // text, the characters named
+    ['Widenameswidenam', []],
+    ['대한민국최고의미드라이너', []],
+    ['ミッドレーンの王様', []],
+    ['中路之王永远的传奇', []],
+    ['Défaite — 3 • 4 · 5…', []],
+    ['Flash 🔥', []],
+    ['Ahri \u{12000}', ['U+12000']],
+    ['\u{13000} and \u0379 and \u{13000}', ['U+13000', 'U+0379']],
+  ];
+  const found = await page.evaluate((texts) => {
+    const box = document.createElement('div');
+    box.id = 'audit-probe';
+    box.style.cssText = 'position: fixed; top: 900px; left: 0; background: #fff; color: #000';
+    for (const [i, text] of texts.entries()) {
+      const line = document.createElement('p');
+      line.dataset.case = String(i);
+      line.style.fontFamily = i % 2 ? 'var(--font-mono)' : 'var(--font-ui)';
+      line.textContent = text;
+      box.append(line);
+    }
+    document.body.append(box);
+    return window.__tavrixAudit({}).missing.filter((m) => m.element === 'p');
+  }, cases.map(([text]) => text));
+  assert.deepEqual(found.map((m) => [m.text, m.char]), cases.flatMap(([text, chars]) => chars.map((c) => [text, c])));
+}, { answers: mainPageAnswers() });

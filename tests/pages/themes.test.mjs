@@ -1,6 +1,8 @@
 // Themes: the ten palettes in each of the seven stylesheets (with each sheet's own differences), the theme read
 // from local storage as the page's first write, before its first paint, and switching it.
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import { test } from 'node:test';
 import { pageSuite } from './support/harness.mjs';
 import { mainPageAnswers } from './support/main-page.mjs';
 import { pieceInstance } from './support/units.mjs';
@@ -76,7 +78,7 @@ pageTest('the palette rules hold in every theme: victory is the accent, defeat t
 
 // Records the page's first attribute write anywhere in the document (elements the parser creates write none), so
 // the theme must be the first thing the page does, and when it came: the browser's paint timing tells when it
-// first painted, which must be later (the page sets the theme in its head, before there is anything to paint).
+// first painted, which must be later (nothing is drawn before the page script's first statement has set it).
 const themeProbe = async (ctx) => {
   await ctx.context.addInitScript(() => {
     new MutationObserver((records) => {
@@ -92,6 +94,16 @@ const themeProbe = async (ctx) => {
     }).observe(document, { attributes: true, subtree: true });
   });
 };
+
+// The main page has no inline script: its policy admits the seven script files by their digests and nothing else.
+test('the main page carries no inline script and its policy no digest beyond the script files\'', () => {
+  const markup = env.server.files.get('/index.html').toString('utf8');
+  assert.deepEqual([...markup.matchAll(/<script\b([^>]*)>([\s\S]*?)<\/script>/g)].map((m) => [m[1].trim(), m[2]]), [['src="main.js"', '']]);
+  const files = [...env.server.files.keys()].filter((k) => k.endsWith('.js')).sort()
+    .map((k) => `'sha256-${crypto.createHash('sha256').update(env.server.files.get(k)).digest('base64')}'`);
+  assert.equal(files.length, 7);
+  assert.deepEqual(env.server.policies['/index.html'].match(/'sha256-[^']+'/g), files);
+});
 
 // The page script at the end of the body arriving late, as on a loaded machine: the page must not paint first.
 const lateScript = async (ctx) => {

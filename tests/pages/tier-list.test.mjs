@@ -92,7 +92,13 @@ pageTest('tier badges and the tier sort: OP first and unknown tiers last ascendi
     ['tl-tier-B', 'tl-tier-Z', 'tl-tier-OP', 'tl-tier-Splus', 'tl-tier-D', 'tl-tier-S', 'tl-tier-C', 'tl-tier-A']);
   const [unknown, cell] = await page.$eval('.tl-tier-Z', (e) => [getComputedStyle(e).color, getComputedStyle(e.parentElement).color]);
   assert.equal(unknown, cell, 'no rule styles an unknown tier');
-  assert.equal(await page.$eval('.tl-tier-OP', (e) => getComputedStyle(e).color), 'rgb(255, 69, 0)');
+  // The fixed badge colours in their shades that read in each theme.
+  for (const [theme, op, s] of [['dark-cyber', 'rgb(255, 78, 12)', 'rgb(255, 215, 0)'], ['dark-green', 'rgb(255, 108, 53)', 'rgb(255, 215, 0)'],
+    ['light', 'rgb(175, 47, 0)', 'rgb(118, 99, 0)'], ['light-green', 'rgb(175, 47, 0)', 'rgb(118, 99, 0)']]) {
+    await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+    assert.deepEqual(await page.evaluate(() => ['.tl-tier-OP', '.tl-tier-S'].map((sel) => getComputedStyle(document.querySelector(sel)).color)),
+      [op, s], theme);
+  }
   await page.click('th[data-sort="tier"]');
   assert.deepEqual(await names(page), ['Cc', 'Dd', 'Ff', 'Hh', 'Aa', 'Gg', 'Ee', 'Bb']);
   assert.equal(await page.getAttribute('th[data-sort="tier"]', 'class'), 'tl-sort-asc');

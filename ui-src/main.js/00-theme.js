@@ -1,4 +1,4 @@
-// The theme before anything else runs (index.html's head has already set it for the first paint).
+// The theme before anything else runs; the style sheet draws nothing until it is set.
 try {
   document.documentElement.setAttribute('data-theme', localStorage.getItem('tavrix-theme') || 'dark-cyber');
 } catch (e) {

@@ -13,6 +13,8 @@ function renderProfile(data) {
 
   dom.playerLevel.textContent = `Lv ${summoner.summonerLevel ?? ''}`;
   dom.playerName.textContent = account.gameName || 'Unknown';
+  // The whole name on hover, also where the row cuts it.
+  dom.playerName.title = dom.playerName.textContent;
   dom.playerTagline.textContent = `#${account.tagLine || '???'}`;
 
   renderRankedCards((data && data.rankedEntries) || []);

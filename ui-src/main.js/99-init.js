@@ -17,6 +17,7 @@ async function startupSearch() {
 function init() {
   const win = window.tavrix && window.tavrix.window ? window.tavrix.window.current() : null;
   wireFrame(win);
+  initSelectLists();
   dom.searchForm.addEventListener('submit', handleSearch);
   dom.btnLiveGame.addEventListener('click', handleLiveGame);
   dom.btnMonitor.addEventListener('click', toggleMonitor);

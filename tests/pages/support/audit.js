@@ -1,13 +1,15 @@
 // What a person sees of a drawn page, measured inside the page: the same script runs in Chromium (the page tests)
 // and in WebKitGTK (the desktop page tests). It defines `window.__tavrixAudit(options)`, which answers
-//   { texts, contrast: [...], overlaps: [...], wraps: [...], multiline: [...], clipped: [...] }
+//   { texts, contrast: [...], overlaps: [...], wraps: [...], multiline: [...], clipped: [...], missing: [...] }
 // with one entry for each fault found:
 // - contrast: a text whose rendered colour against the composited backgrounds of its ancestors is below 4.5:1
 //   (3:1 for text of 24 px, or 18.66 px bold, and larger), in view or not (scrolled away, below the fold);
 // - overlaps: two text boxes of the page's own flow that cover each other, or two of `options.controls`;
 // - wraps: a text of `options.oneLine` (tab labels) broken onto more than one line;
 // - multiline: an element of `options.rows` whose texts do not lie on one line;
-// - clipped: an element that cuts off its content without a scroll bar (a text ending in an ellipsis excepted).
+// - clipped: an element that cuts off its content without a scroll bar (a text ending in an ellipsis excepted);
+// - missing: a character of a text that no face of the system draws (it shows as the faces' box for a missing
+//   glyph), in view or not.
 // `options.exclude`: selectors of layers that lie above the page by design (toasts, menus, the loading overlay);
 // `options.panel`: the selector of a panel whose background counts at full opacity (the overlays' panel, drawn over
 // the game).
@@ -165,12 +167,40 @@
     }));
   }
 
+  // Whether no face draws the character in this font: drawn on a canvas, it looks as an unassigned code point does
+  // (the box of a missing glyph). Code points below U+0080, spaces, marks, controls and format characters are not asked.
+  const glyphCanvas = document.createElement('canvas');
+  glyphCanvas.width = 64;
+  glyphCanvas.height = 64;
+  const glyphs = new Map();
+  const pictureOf = (font, text) => {
+    const c = glyphCanvas.getContext('2d', { willReadFrequently: true });
+    c.font = font;
+    c.clearRect(0, 0, 64, 64);
+    c.fillText(text, 8, 44);
+    const data = c.getImageData(0, 0, 64, 64).data;
+    let out = `${Math.round(c.measureText(text).width)}:`;
+    for (let i = 3; i < data.length; i += 4) out += data[i] > 127 ? '1' : '0';
+    return out;
+  };
+  function missingGlyph(font, ch) {
+    const key = `${font}\u0000${ch}`;
+    let missing = glyphs.get(key);
+    if (missing === undefined) {
+      if (!glyphs.has(font)) glyphs.set(font, pictureOf(font, '\u0378'));
+      missing = pictureOf(font, ch) === glyphs.get(font);
+      glyphs.set(key, missing);
+    }
+    return missing;
+  }
+  const askGlyph = (ch) => ch.codePointAt(0) >= 0x80 && !/[\p{Z}\p{M}\p{Cc}\p{Cf}]/u.test(ch);
+
   window.__tavrixAudit = (options = {}) => {
     styles = new Map();
     shown = new Map();
     opacities = new Map();
     const exclude = (options.exclude || []).join(',');
-    const out = { texts: 0, contrast: [], overlaps: [], wraps: [], multiline: [], clipped: [] };
+    const out = { texts: 0, contrast: [], overlaps: [], wraps: [], multiline: [], clipped: [], missing: [] };
     const boxes = [];
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
@@ -205,6 +235,12 @@
         if (worst && worst.ratio < bound - 0.005) {
           out.contrast.push({ text: text.slice(0, 40), element: describe(el), ratio: Math.round(worst.ratio * 100) / 100, bound,
             color: worst.fg, background: worst.bg, size });
+        }
+      }
+      const font = `${cs.fontStyle} ${cs.fontWeight} 32px ${cs.fontFamily}`;
+      for (const ch of new Set(text)) {
+        if (askGlyph(ch) && missingGlyph(font, ch)) {
+          out.missing.push({ text: text.slice(0, 40), element: describe(el), char: `U+${ch.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}` });
         }
       }
       if (!rects.length) continue;

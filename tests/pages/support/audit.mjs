@@ -9,11 +9,12 @@ import { ARTIFACTS_DIR } from './harness.mjs';
 export const ALL_THEMES = [...DARK, ...LIGHT];
 export const AUDIT_SCRIPT = fs.readFileSync(new URL('./audit.js', import.meta.url), 'utf8');
 
-// Layers above the page by design: toasts, menus, the loading overlay.
-export const ABOVE = ['#toast-container', '.toast', '#history-menu', '.history-menu', '#loading-overlay', '.loading-overlay'];
+// Layers above the page by design: toasts, menus, the drop-down lists, the loading overlay.
+export const ABOVE = ['#toast-container', '.toast', '#history-menu', '.history-menu', '.select-list', '#loading-overlay', '.loading-overlay'];
 
-// What is measured: contrast, overlaps, wrapped labels, rows of more than one line, content cut off.
-export const CHECKS = ['contrast', 'overlaps', 'wraps', 'multiline', 'clipped'];
+// What is measured: contrast, overlaps, wrapped labels, rows of more than one line, content cut off, characters no
+// face draws.
+export const CHECKS = ['contrast', 'overlaps', 'wraps', 'multiline', 'clipped', 'missing'];
 
 const frames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
@@ -53,6 +54,7 @@ export async function auditStates(page, { name, sizes, themes = ALL_THEMES, font
       if (checks.includes('wraps')) for (const w of found.wraps) faults.push(`${at}: "${w.text}" (${w.element}) wraps onto ${w.lines} lines`);
       if (checks.includes('multiline')) for (const m of found.multiline) faults.push(`${at}: the row "${m.text}" (${m.element}) takes more than one line`);
       if (checks.includes('clipped')) for (const c of found.clipped) faults.push(`${at}: ${c.element} cuts off "${c.text}" without a scroll bar`);
+      if (checks.includes('missing')) for (const m of found.missing) faults.push(`${at}: no face draws ${m.char} of "${m.text}" (${m.element})`);
       if (shots && ARTIFACTS_DIR) {
         const file = path.join(ARTIFACTS_DIR, 'pages-audit', `${name}-${theme}-${width}x${height}-${fonts}.png`);
         fs.mkdirSync(path.dirname(file), { recursive: true });

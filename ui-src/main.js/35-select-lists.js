@@ -1,0 +1,141 @@
+// Drop-down lists drawn by the page in its theme, in place of the system's menus (white with black text in every
+// theme): a press on a select, or a key that opens one, shows its options next to it; a choice sets the select's
+// value and fires its input and change events as the system's list does. Arrow keys on a closed select still step
+// through its options.
+let selectList = null;
+
+function closeSelectList() {
+  if (!selectList) return;
+  selectList.el.remove();
+  selectList = null;
+}
+
+function markSelectOption(index) {
+  if (!selectList) return;
+  selectList.active = index;
+  for (const item of selectList.el.children) item.classList.toggle('active', Number(item.dataset.index) === index);
+  const item = selectList.el.children[index];
+  if (item) item.scrollIntoView({ block: 'nearest' });
+}
+
+// Below the select, or above it when there is more room there than below and the list does not fit below.
+function placeSelectList() {
+  if (!selectList) return;
+  const { select, el } = selectList;
+  const r = select.getBoundingClientRect();
+  el.style.minWidth = `${r.width}px`;
+  el.style.maxHeight = '';
+  const natural = Math.min(el.scrollHeight + 2, parseFloat(getComputedStyle(el).maxHeight) || Infinity);
+  const below = innerHeight - r.bottom - 4;
+  const above = r.top - 4;
+  const down = below >= natural || below >= above;
+  el.style.maxHeight = `${Math.max(0, Math.min(natural, down ? below : above))}px`;
+  el.style.left = `${Math.max(0, Math.min(r.left, innerWidth - el.offsetWidth))}px`;
+  el.style.top = `${down ? r.bottom + 2 : r.top - 2 - el.offsetHeight}px`;
+}
+
+function chooseSelectOption(index) {
+  if (!selectList) return;
+  const { select } = selectList;
+  const option = select.options[index];
+  if (!option || option.disabled) return;
+  closeSelectList();
+  select.focus();
+  if (index === select.selectedIndex) return;
+  select.selectedIndex = index;
+  select.dispatchEvent(new Event('input', { bubbles: true }));
+  select.dispatchEvent(new Event('change', { bubbles: true }));
+}
+
+function openSelectList(select) {
+  closeSelectList();
+  const el = document.createElement('div');
+  el.className = 'select-list';
+  el.setAttribute('role', 'listbox');
+  const cs = getComputedStyle(select);
+  el.style.fontFamily = cs.fontFamily;
+  el.style.fontSize = cs.fontSize;
+  [...select.options].forEach((option, i) => {
+    const item = document.createElement('div');
+    item.className = 'select-list-option';
+    item.setAttribute('role', 'option');
+    item.dataset.index = String(i);
+    item.textContent = option.label;
+    item.classList.toggle('selected', i === select.selectedIndex);
+    item.classList.toggle('disabled', option.disabled);
+    item.setAttribute('aria-selected', String(i === select.selectedIndex));
+    el.append(item);
+  });
+  // A press inside keeps the focus on the select; a click chooses, the pointer marks.
+  el.addEventListener('mousedown', (e) => e.preventDefault());
+  el.addEventListener('click', (e) => {
+    const item = e.target.closest('.select-list-option');
+    if (item) chooseSelectOption(Number(item.dataset.index));
+  });
+  el.addEventListener('mousemove', (e) => {
+    const item = e.target.closest('.select-list-option');
+    if (item && !item.classList.contains('disabled') && Number(item.dataset.index) !== selectList.active) markSelectOption(Number(item.dataset.index));
+  });
+  document.body.append(el);
+  selectList = { select, el, active: select.selectedIndex };
+  placeSelectList();
+  markSelectOption(select.selectedIndex);
+}
+
+// The next option that can be chosen from `index` in direction `step` (the same index when there is none).
+function nextSelectOption(index, step) {
+  const options = selectList.select.options;
+  for (let i = index + step; i >= 0 && i < options.length; i += step) if (!options[i].disabled) return i;
+  return index;
+}
+
+function initSelectLists() {
+  const dropDown = (target) => {
+    const select = target && target.closest ? target.closest('select') : null;
+    return select && !select.disabled && !select.multiple && select.size <= 1 ? select : null;
+  };
+  window.addEventListener('mousedown', (e) => {
+    if (selectList && selectList.el.contains(e.target)) return;
+    const select = e.button === 0 ? dropDown(e.target) : null;
+    const wasOpen = selectList && selectList.select === select;
+    closeSelectList();
+    if (!select) return;
+    e.preventDefault();
+    select.focus();
+    if (!wasOpen) openSelectList(select);
+  }, true);
+  window.addEventListener('keydown', (e) => {
+    if (selectList) {
+      const { active } = selectList;
+      const keys = {
+        ArrowDown: () => markSelectOption(nextSelectOption(active, 1)),
+        ArrowUp: () => markSelectOption(nextSelectOption(active, -1)),
+        Home: () => markSelectOption(nextSelectOption(-1, 1)),
+        End: () => markSelectOption(nextSelectOption(selectList.select.options.length, -1)),
+        Enter: () => chooseSelectOption(active),
+        ' ': () => chooseSelectOption(active),
+        Escape: () => closeSelectList(),
+      };
+      if (e.key === 'Tab') {
+        closeSelectList();
+      } else if (keys[e.key]) {
+        e.preventDefault();
+        e.stopPropagation();
+        keys[e.key]();
+      }
+      return;
+    }
+    const select = dropDown(document.activeElement);
+    const opens = e.key === ' ' || e.key === 'Enter' || e.key === 'F4' || (e.altKey && (e.key === 'ArrowDown' || e.key === 'ArrowUp'));
+    if (!select || !opens) return;
+    e.preventDefault();
+    e.stopPropagation();
+    openSelectList(select);
+  }, true);
+  window.addEventListener('resize', placeSelectList);
+  window.addEventListener('blur', closeSelectList);
+  // A scroll that moves the select away closes its list; one inside the list does not.
+  window.addEventListener('scroll', (e) => {
+    if (selectList && !selectList.el.contains(e.target)) closeSelectList();
+  }, true);
+}
