@@ -23,11 +23,13 @@ using SharedText = std::shared_ptr<const std::string>;
 inline SharedText share_text(std::string text) { return std::make_shared<std::string>(std::move(text)); }
 // The text of `text` (made by share_text): moved out when no one else holds it, else copied.
 inline std::string release_text(SharedText text) {
+#if !defined(__SANITIZE_THREAD__)  // ThreadSanitizer does not see fences: there the text is copied
     if (text.use_count() == 1) {
         // the count is read relaxed: what the other holders did with the text happened before they let it go
         std::atomic_thread_fence(std::memory_order_acquire);
         return std::move(const_cast<std::string&>(*text));
     }
+#endif
     return *text;
 }
 

@@ -1,6 +1,9 @@
 // The relay's connection: the only translation unit with Beast's WebSocket and Asio's TLS.
 #include "lcu_websocket/relay.hpp"
 
+#include <optional>
+
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/compose.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -59,10 +62,10 @@ auto async_teardown(beast::role_type role, TlsStream& stream, Handler&& handler)
         handler, stream);
 }
 
-}  // namespace
-
-Task<Result<Unit, std::string>> run_lcu_websocket_session(std::uint16_t port, std::string password,
-                                                           host::AppHandle& app, SessionOptions options) {
+// The session on the strand it runs on: every handler of the connection (its timers' too) and every step here run
+// one at a time.
+Task<Result<Unit, std::string>> session_on_strand(std::uint16_t port, std::string password, host::AppHandle& app,
+                                                  SessionOptions options) {
     const auto deadline = std::chrono::steady_clock::now() + options.setup_timeout;
     const std::string host = "127.0.0.1:" + std::to_string(port);
     const std::string authorization = "Basic " + base::base64_encode("riot:" + password);
@@ -73,8 +76,7 @@ Task<Result<Unit, std::string>> run_lcu_websocket_session(std::uint16_t port, st
     tls.set_verify_mode(asio::ssl::verify_none, ec);
     if (ec) co_return failure(ec);
 
-    auto executor = co_await asio::this_coro::executor;
-    websocket::stream<TlsStream> ws(asio::make_strand(executor), tls);
+    websocket::stream<TlsStream> ws(co_await asio::this_coro::executor, tls);
     auto& socket = beast::get_lowest_layer(ws);
     socket.expires_after(options.setup_timeout);
     co_await socket.async_connect(tcp::endpoint(asio::ip::address_v4::loopback(), port),
@@ -136,6 +138,18 @@ Task<Result<Unit, std::string>> run_lcu_websocket_session(std::uint16_t port, st
             co_return Unit{};
         }
     }
+}
+
+}  // namespace
+
+Task<Result<Unit, std::string>> run_lcu_websocket_session(std::uint16_t port, std::string password,
+                                                           host::AppHandle& app, SessionOptions options) {
+    std::optional<Result<Unit, std::string>> result;
+    auto session = [&]() -> Task<void> {
+        result.emplace(co_await session_on_strand(port, std::move(password), app, options));
+    };
+    co_await asio::co_spawn(asio::make_strand(co_await asio::this_coro::executor), session, asio::use_awaitable);
+    co_return std::move(*result);
 }
 
 Task<void> run_lcu_websocket(std::shared_ptr<state::AppState> state, std::shared_ptr<host::AppHandle> app,

@@ -352,16 +352,16 @@ TEST(HttpBodyBound, AGzipBombOfFourGigabytesEndsInTheBoundWithLittleMemory) {
     ASSERT_FALSE(fields["vmhwm_kib"].empty());
     const long peak_kib = std::stol(fields["vmhwm_kib"]);
     std::printf("peak memory of the probe: %ld KiB\n", peak_kib);
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under AddressSanitizer the peak memory says nothing of the program's (" << peak_kib << " KiB)";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "under a sanitizer the peak memory says nothing of the program's (" << peak_kib << " KiB)";
 #else
     EXPECT_LT(peak_kib, 200 * 1024);
 #endif
 }
 
 TEST(HttpBodyBound, MemoryThatRunsOutInTheMiddleOfABodyFailsThatBodyAlone) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under AddressSanitizer an allocation that fails ends the process instead of throwing";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "under a sanitizer an allocation that fails ends the process instead of throwing";
 #else
     auto fields = run_body_bound_probe("oom");
     ASSERT_FALSE(HasFailure());

@@ -47,6 +47,8 @@ TEST(Runtime, ADesktopClientStartsTwoToFourWorkers) {
         return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
                                                       std::filesystem::directory_iterator()));
     };
+    // a sanitizer's own thread starts beside the process's first other thread: it is running before the count
+    std::thread([] {}).join();
     const std::size_t before = threads();
     {
         rt::Runtime defaults;
