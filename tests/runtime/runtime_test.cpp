@@ -124,9 +124,13 @@ TEST(Runtime, BlockingWorkDoesNotHoldAWorker) {
 namespace {
 using namespace std::chrono_literals;
 
-// Parks the calling task until its waiter is taken from `slot` and fired.
-Task<void> park_in(std::shared_ptr<rt::detail::WaiterPtr> slot, std::shared_ptr<int> held, std::atomic<bool>& resumed) {
-    std::function<void(rt::detail::WaiterPtr)> park = [slot](rt::detail::WaiterPtr w) { *slot = std::move(w); };
+// Parks the calling task until its waiter is taken from `slot` (once `parked` is set) and fired.
+Task<void> park_in(std::shared_ptr<rt::detail::WaiterPtr> slot, std::atomic<bool>& parked, std::shared_ptr<int> held,
+                   std::atomic<bool>& resumed) {
+    std::function<void(rt::detail::WaiterPtr)> park = [slot, &parked](rt::detail::WaiterPtr w) {
+        *slot = std::move(w);
+        parked = true;
+    };
     co_await rt::detail::suspend(std::move(park));
     resumed = true;
     (void)held;
@@ -139,14 +143,16 @@ TEST(Runtime, AWaiterHeldOutsideOutlivesItsRuntimeAndItsTaskIsDropped) {
     for (const bool fire_after : {true, false}) {
         SCOPED_TRACE(fire_after ? "fired after the runtime ended" : "destroyed after the runtime ended");
         auto slot = std::make_shared<rt::detail::WaiterPtr>();
+        std::atomic<bool> parked{false};
         std::atomic<bool> resumed{false};
         std::weak_ptr<int> frame;
         {
             rt::Runtime runtime(2);
             auto held = std::make_shared<int>(0);
             frame = held;
-            runtime.spawn(park_in(slot, std::move(held), resumed));
-            for (int i = 0; i < 500 && !*slot; ++i) std::this_thread::sleep_for(2ms);
+            runtime.spawn(park_in(slot, parked, std::move(held), resumed));
+            for (int i = 0; i < 500 && !parked; ++i) std::this_thread::sleep_for(2ms);
+            ASSERT_TRUE(parked.load());
             ASSERT_TRUE(*slot);
             EXPECT_TRUE((*slot)->pending());
             EXPECT_EQ(runtime.live_tasks(), 1u);
