@@ -83,7 +83,7 @@ public:
     // calling thread, which must not be a worker), then stops both pools and joins their threads. The pools stay allocated until the destructor,
     // which drops what is left. Idempotent.
     void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
-    // True from the start of stop(): loops end instead of going round again.
+    // True from the start of stop().
     bool stopping() const;
     // Tasks started and not yet ended or dropped.
     std::size_t live_tasks() const;
