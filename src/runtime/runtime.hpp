@@ -139,9 +139,8 @@ public:
     // Moves the time to the earliest sleeper's deadline and wakes it; false when nobody sleeps.
     bool advance_to_next();
     void set_auto_advance(bool on);
-    // Abandons every sleeper: their tasks never resume and their frames are destroyed on their executors. A task
-    // that loops for ever holds the clock it sleeps on, so a test ends such a loop with this before its runtime
-    // goes (otherwise clock, sleeper and frame keep each other alive).
+    // Abandons every sleeper: their tasks never resume and their frames are destroyed on their executors. (A task
+    // still sleeping when its runtime goes is dropped with it, and lets go of the clock then.)
     void drop_sleepers();
 
     std::size_t sleeper_count() const;
