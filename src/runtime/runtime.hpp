@@ -80,8 +80,8 @@ public:
     Task<std::invoke_result_t<F>> run_blocking(F f);
 
     // Takes no new task, lets the running ones (not the background ones) end for up to `grace` (waiting on the
-    // calling thread, which must not be a worker), then stops both pools and joins their threads. The pools stay allocated until the destructor,
-    // which drops what is left. Idempotent.
+    // calling thread, which must not be a worker), then stops both pools and joins their threads. The pools stay
+    // allocated until the destructor, which drops what is left. Idempotent.
     void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
     // True from the start of stop().
     bool stopping() const;
