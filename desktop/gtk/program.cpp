@@ -22,6 +22,7 @@
 #include "app/program.hpp"
 #include "game_monitor/overlays.hpp"
 #include "keyboard_hook/x_threads.hpp"
+#include "logging/guard.hpp"
 #include "logging/log.hpp"
 #include "state/state.hpp"
 #include "tavrix/build_config.hpp"
@@ -49,9 +50,9 @@ namespace tavrix::desktop {
 
 namespace {
 
-// Ends the main loop as the tray's Quit does.
+// Ends the main loop as the tray's Quit does (a GLib source: nothing may be thrown through it).
 gboolean on_quit_signal(gpointer host) {
-    static_cast<GtkHost*>(host)->exit(0);
+    log::guarded("tavrix::desktop", "quit signal", [host] { static_cast<GtkHost*>(host)->exit(0); });
     return G_SOURCE_CONTINUE;
 }
 

@@ -10,7 +10,8 @@
 //   program.stop();                            // or the destructor
 //
 // stop(), from the thread that runs the host (never a worker):
-//   1. no new work: the dispatcher drops every later call, the runtime takes no new task;
+//   1. no new work: the dispatcher drops every later call and spawn_after() starts nothing (the runtime itself
+//      takes no new task from 5. on);
 //   2. the hotkey threads are stopped and joined;
 //   3. the background tasks end: the game monitor sees its generation move on; the polling loops are dropped
 //      with the runtime (5.);

@@ -8,9 +8,9 @@
 //
 // Each client owns a transfer thread (curl's multi interface) and a connection pool: requests are awaited from
 // coroutines without holding a worker, and connections (with their TLS sessions) are reused per host. Redirects are
-// never followed and paths are sent exactly as given (no dot-segment removal). Requires libcurl 7.85.0 or later. A request is sent at most once: when a
-// kept-alive connection closes after taking it and before any answer, the request fails instead of being sent again
-// on a new connection (the error kResentRefused).
+// never followed and paths are sent exactly as given (no dot-segment removal). Requires libcurl 7.85.0 or later. A
+// request is sent at most once: when a kept-alive connection closes after taking it and before any answer, the
+// request fails instead of being sent again on a new connection (the error kResentRefused).
 #include <atomic>
 #include <chrono>
 #include <functional>

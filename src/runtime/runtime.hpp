@@ -80,10 +80,10 @@ public:
     Task<std::invoke_result_t<F>> run_blocking(F f);
 
     // Takes no new task, lets the running ones (not the background ones) end for up to `grace` (waiting on the
-    // calling thread, which must not be a worker), then stops both pools and joins their threads. The pools stay allocated until the destructor,
-    // which drops what is left. Idempotent.
+    // calling thread, which must not be a worker), then stops both pools and joins their threads. The pools stay
+    // allocated until the destructor, which drops what is left. Idempotent.
     void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
-    // True from the start of stop(): loops end instead of going round again.
+    // True from the start of stop().
     bool stopping() const;
     // Tasks started and not yet ended or dropped.
     std::size_t live_tasks() const;
@@ -139,9 +139,8 @@ public:
     // Moves the time to the earliest sleeper's deadline and wakes it; false when nobody sleeps.
     bool advance_to_next();
     void set_auto_advance(bool on);
-    // Abandons every sleeper: their tasks never resume and their frames are destroyed on their executors. A task
-    // that loops for ever holds the clock it sleeps on, so a test ends such a loop with this before its runtime
-    // goes (otherwise clock, sleeper and frame keep each other alive).
+    // Abandons every sleeper: their tasks never resume and their frames are destroyed on their executors. (A task
+    // still sleeping when its runtime goes is dropped with it, and lets go of the clock then.)
     void drop_sleepers();
 
     std::size_t sleeper_count() const;

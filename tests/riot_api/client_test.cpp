@@ -239,6 +239,28 @@ TEST_F(RiotClientTest, ARequestCancelledByTheShutDownIsNotTriedAgain) {
     EXPECT_EQ(clock->sleeps(), Sleeps{});
 }
 
+// With the program's own 10-second timeout, 429 answers whose bodies never come are answered from their status and
+// headers: the three attempts end long before one timeout would.
+TEST_F(RiotClientTest, RateLimitAnswersWithStalledBodiesDoNotWaitForTheTimeout) {
+    riot::RiotClientOptions o;
+    o.clock = clock;
+    auto http = server.client_options();
+    o.connect_to = http.connect_to;
+    o.extra_ca_file = http.extra_ca_file;
+    auto made = riot::RiotClient::create(test::kApiKey, o);
+    ASSERT_TRUE(made.ok());
+    ASSERT_EQ((*made)->http().options().timeout, 10s);
+    auto r429 = [](std::string after) {
+        return Reply::json(R"({"status":{"status_code":429}})", 429).header("Retry-After", std::move(after)).stall();
+    };
+    server.route(kEuw, "/busy", {r429("2"), r429("3"), r429("4")});
+    auto pending = runtime.spawn_future((*made)->get_platform(Platform::EUW1, "/busy"));
+    ASSERT_EQ(pending.wait_for(5s), std::future_status::ready) << "an attempt waited for a body that never comes";
+    EXPECT_EQ(outcome(pending.get()), "err:Rate limited, retry after 4 seconds");
+    EXPECT_EQ(server.request_count(), 3u);
+    EXPECT_EQ(clock->sleeps(), (Sleeps{2s, 3s}));
+}
+
 // A request taken by a kept-alive connection that then closes unanswered is one failed attempt: the HTTP client does
 // not send it again by itself, the client's next attempt does, after its pause.
 TEST_F(RiotClientTest, EachAttemptIsSentOnceWhenTheKeptAliveConnectionCloses) {
