@@ -66,9 +66,10 @@ void drain_main_context() {
 }  // namespace
 
 int run_program(const ProgramOptions& options) {
-    keyboard_hook::init_x_threads();
     if (!log::install(log::options_from_env())) fatal("Unable to install global subscriber");
     log::info("tavrix", "Tavrix starting");
+    // Before any Xlib call (the toolkit's and the key source's), after the logger that tells when it fails.
+    keyboard_hook::init_x_threads();
 
     // Owns the runtime, the state, the dispatcher and the hotkey threads; stopped below in its fixed order.
     auto program = std::make_shared<app::Program>();
