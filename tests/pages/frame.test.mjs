@@ -405,3 +405,47 @@ pageTest('a drop-down chosen with the pointer or the keys sets its value and fir
   assert.equal(await listShown(page), null);
   assert.deepEqual(await changes(), ['input:light-blue', 'change:light-blue']);
 }, { answers: mainPageAnswers() });
+
+pageTest('an open drop-down names its list and the marked option for assistive technology; closed, it names neither', async ({ page }) => {
+  const links = () => page.evaluate(() => {
+    const s = document.getElementById('input-platform');
+    const list = document.querySelector('.select-list');
+    const active = list ? list.querySelector('.select-list-option.active') : null;
+    return {
+      expanded: s.getAttribute('aria-expanded'),
+      controls: s.getAttribute('aria-controls'),
+      activedescendant: s.getAttribute('aria-activedescendant'),
+      list: list ? [list.id, list.getAttribute('role'), list.getAttribute('aria-label')] : null,
+      active: active ? [active.id, active.getAttribute('role'), active.textContent] : null,
+      ids: list ? new Set([...list.children].map((o) => o.id)).size === list.children.length && [...list.children].every((o) => o.id) : null,
+      options: list ? [...list.children].every((o) => o.getAttribute('role') === 'option') : null,
+    };
+  });
+  await page.click('#input-platform');
+  let seen = await links();
+  assert.equal(seen.expanded, 'true');
+  assert.deepEqual(seen.list, [seen.controls, 'listbox', 'PLATFORM']);
+  assert.ok(seen.ids && seen.options, 'every option has its own id and the option role');
+  assert.equal(seen.activedescendant, seen.active[0], 'the marked option is named');
+  assert.equal(seen.active[1], 'option');
+  const first = seen.active[2];
+  // The keys and the pointer move the mark, and the named option with it.
+  await page.keyboard.press('ArrowDown');
+  seen = await links();
+  assert.notEqual(seen.active[2], first);
+  assert.equal(seen.activedescendant, seen.active[0]);
+  await page.hover('.select-list-option:nth-child(5)');
+  seen = await links();
+  assert.equal(seen.active[0], (await page.$eval('.select-list-option:nth-child(5)', (o) => o.id)));
+  assert.equal(seen.activedescendant, seen.active[0]);
+  // Closed by Escape or by a choice: collapsed, and no list or option named.
+  for (const close of [() => page.keyboard.press('Escape'), () => page.keyboard.press('Enter')]) {
+    await close();
+    seen = await links();
+    assert.deepEqual([seen.expanded, seen.controls, seen.activedescendant, seen.list], ['false', null, null, null]);
+    await page.focus('#input-platform');
+    await page.keyboard.press('Space');
+    seen = await links();
+    assert.equal(seen.expanded, 'true');
+  }
+}, { answers: mainPageAnswers() });

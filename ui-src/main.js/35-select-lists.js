@@ -1,12 +1,17 @@
 // Drop-down lists drawn by the page in its theme, in place of the system's menus (white with black text in every
 // theme): a press on a select, or a key that opens one, shows its options next to it; a choice sets the select's
 // value and fires its input and change events as the system's list does. Arrow keys on a closed select still step
-// through its options.
+// through its options. The select, which keeps the focus, names the list it controls and its marked option for
+// assistive technology.
 let selectList = null;
 
 function closeSelectList() {
   if (!selectList) return;
-  selectList.el.remove();
+  const { select, el } = selectList;
+  el.remove();
+  select.setAttribute('aria-expanded', 'false');
+  select.removeAttribute('aria-controls');
+  select.removeAttribute('aria-activedescendant');
   selectList = null;
 }
 
@@ -15,7 +20,10 @@ function markSelectOption(index) {
   selectList.active = index;
   for (const item of selectList.el.children) item.classList.toggle('active', Number(item.dataset.index) === index);
   const item = selectList.el.children[index];
-  if (item) item.scrollIntoView({ block: 'nearest' });
+  if (item) {
+    item.scrollIntoView({ block: 'nearest' });
+    selectList.select.setAttribute('aria-activedescendant', item.id);
+  }
 }
 
 // Below the select, or above it when there is more room there than below and the list does not fit below.
@@ -51,7 +59,10 @@ function openSelectList(select) {
   closeSelectList();
   const el = document.createElement('div');
   el.className = 'select-list';
+  el.id = 'select-list';
   el.setAttribute('role', 'listbox');
+  const label = select.labels && select.labels[0] ? select.labels[0].textContent.trim() : '';
+  if (label) el.setAttribute('aria-label', label);
   const cs = getComputedStyle(select);
   el.style.fontFamily = cs.fontFamily;
   el.style.fontSize = cs.fontSize;
@@ -59,11 +70,13 @@ function openSelectList(select) {
     const item = document.createElement('div');
     item.className = 'select-list-option';
     item.setAttribute('role', 'option');
+    item.id = `select-list-option-${i}`;
     item.dataset.index = String(i);
     item.textContent = option.label;
     item.classList.toggle('selected', i === select.selectedIndex);
     item.classList.toggle('disabled', option.disabled);
     item.setAttribute('aria-selected', String(i === select.selectedIndex));
+    if (option.disabled) item.setAttribute('aria-disabled', 'true');
     el.append(item);
   });
   // A press inside keeps the focus on the select; a click chooses, the pointer marks.
@@ -77,6 +90,8 @@ function openSelectList(select) {
     if (item && !item.classList.contains('disabled') && Number(item.dataset.index) !== selectList.active) markSelectOption(Number(item.dataset.index));
   });
   document.body.append(el);
+  select.setAttribute('aria-expanded', 'true');
+  select.setAttribute('aria-controls', el.id);
   selectList = { select, el, active: select.selectedIndex };
   placeSelectList();
   markSelectOption(select.selectedIndex);
