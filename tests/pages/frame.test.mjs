@@ -449,3 +449,47 @@ pageTest('an open drop-down names its list and the marked option for assistive t
     assert.equal(seen.expanded, 'true');
   }
 }, { answers: mainPageAnswers() });
+
+pageTest('typing into an open drop-down marks the next option whose label begins so; nothing changes until one is chosen', async ({ page }) => {
+  await page.evaluate(() => {
+    window.__changes = [];
+    const s = document.getElementById('input-platform');
+    s.addEventListener('change', () => window.__changes.push(s.value));
+  });
+  const marked = () => page.evaluate(() => [document.querySelector('.select-list .select-list-option.active')?.textContent,
+    document.getElementById('input-platform').value]);
+  await page.click('#input-platform');
+  assert.deepEqual(await marked(), ['NA', 'NA']);
+  // One letter: the next option that begins with it, again and again round the list; more letters at once: the
+  // first that begins with them.
+  await page.keyboard.press('t');
+  assert.deepEqual(await marked(), ['TR', 'NA']);
+  await page.keyboard.press('t');
+  assert.deepEqual(await marked(), ['TH', 'NA']);
+  await page.keyboard.press('t');
+  assert.deepEqual(await marked(), ['TW', 'NA']);
+  await page.keyboard.press('t');
+  assert.deepEqual(await marked(), ['TR', 'NA']);
+  await page.waitForTimeout(1100);
+  await page.keyboard.type('eun');
+  assert.deepEqual(await marked(), ['EUNE', 'NA']);
+  assert.deepEqual(await page.evaluate(() => window.__changes), []);
+  // Escape leaves the value; Enter chooses the marked one.
+  await page.keyboard.press('Escape');
+  assert.equal(await page.$eval('#input-platform', (s) => s.value), 'NA');
+  await page.keyboard.press('Space');
+  await page.waitForTimeout(1100);
+  await page.keyboard.press('k');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.$eval('#input-platform', (s) => s.value), 'KR');
+  assert.deepEqual(await page.evaluate(() => window.__changes), ['KR']);
+  // PageDown and PageUp move the mark by a list's height at most, within the list.
+  await page.keyboard.press('Space');
+  await page.keyboard.press('PageDown');
+  const down = await marked();
+  assert.notEqual(down[0], 'KR');
+  assert.equal(down[1], 'KR');
+  await page.keyboard.press('PageUp');
+  await page.keyboard.press('PageUp');
+  assert.deepEqual(await marked(), ['NA', 'KR']);
+}, { answers: mainPageAnswers() });

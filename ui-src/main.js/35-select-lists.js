@@ -1,8 +1,9 @@
 // Drop-down lists drawn by the page in its theme, in place of the system's menus (white with black text in every
 // theme): a press on a select, or a key that opens one, shows its options next to it; a choice sets the select's
-// value and fires its input and change events as the system's list does. Arrow keys on a closed select still step
-// through its options. The select, which keeps the focus, names the list it controls and its marked option for
-// assistive technology.
+// value and fires its input and change events as the system's list does. While it is open the keys mark an option
+// (arrows, Home, End, PageUp, PageDown, typed letters), which do not reach the select. Arrow keys on a closed
+// select still step through its options. The select, which keeps the focus, names the list it controls and its
+// marked option for assistive technology.
 let selectList = null;
 
 function closeSelectList() {
@@ -104,6 +105,43 @@ function nextSelectOption(index, step) {
   return index;
 }
 
+// Typed letters mark the next option whose label begins with them (letters typed within a second add up; one letter
+// typed again goes on to the next such option).
+function typeInSelectList(key) {
+  const now = Date.now();
+  const typed = selectList.typed && now - selectList.typedAt < 1000 ? selectList.typed + key.toLowerCase() : key.toLowerCase();
+  selectList.typed = typed;
+  selectList.typedAt = now;
+  const again = typed.length > 1 && [...typed].every((c) => c === typed[0]);
+  const prefix = again ? typed[0] : typed;
+  const options = selectList.select.options;
+  const from = prefix.length === 1 ? selectList.active + 1 : Math.max(selectList.active, 0);
+  for (let n = 0; n < options.length; n++) {
+    const i = (from + n) % options.length;
+    if (!options[i].disabled && options[i].label.toLowerCase().startsWith(prefix)) {
+      markSelectOption(i);
+      return;
+    }
+  }
+}
+
+// The options that the open list shows at once, for PageUp and PageDown.
+function selectListPage() {
+  const item = selectList.el.children[0];
+  const height = item ? item.getBoundingClientRect().height : 0;
+  return height > 0 ? Math.max(1, Math.floor(selectList.el.clientHeight / height) - 1) : 1;
+}
+
+// The option `count` steps from `index` (clamped to the list), or the nearest one that can be chosen before it.
+function selectOptionAfter(index, count) {
+  const options = selectList.select.options;
+  const target = Math.max(0, Math.min(options.length - 1, index + count));
+  if (!options[target].disabled) return target;
+  const back = count > 0 ? -1 : 1;
+  const near = nextSelectOption(target, back);
+  return near !== target ? near : index;
+}
+
 function initSelectLists() {
   const dropDown = (target) => {
     const select = target && target.closest ? target.closest('select') : null;
@@ -127,6 +165,8 @@ function initSelectLists() {
         ArrowUp: () => markSelectOption(nextSelectOption(active, -1)),
         Home: () => markSelectOption(nextSelectOption(-1, 1)),
         End: () => markSelectOption(nextSelectOption(selectList.select.options.length, -1)),
+        PageDown: () => markSelectOption(selectOptionAfter(active, selectListPage())),
+        PageUp: () => markSelectOption(selectOptionAfter(active, -selectListPage())),
         Enter: () => chooseSelectOption(active),
         ' ': () => chooseSelectOption(active),
         Escape: () => closeSelectList(),
@@ -137,6 +177,11 @@ function initSelectLists() {
         e.preventDefault();
         e.stopPropagation();
         keys[e.key]();
+      } else if (e.key.length === 1 && !e.ctrlKey && !e.metaKey && !e.altKey) {
+        // Kept from the select, whose own letter search would change its value under the open list.
+        e.preventDefault();
+        e.stopPropagation();
+        typeInSelectList(e.key);
       }
       return;
     }
