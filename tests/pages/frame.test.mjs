@@ -493,3 +493,18 @@ pageTest('typing into an open drop-down marks the next option whose label begins
   await page.keyboard.press('PageUp');
   assert.deepEqual(await marked(), ['NA', 'KR']);
 }, { answers: mainPageAnswers() });
+
+pageTest('an open drop-down closes when its select leaves the view, as when another page is shown', async ({ page }) => {
+  await page.click('#input-platform');
+  assert.ok(await page.$('.select-list'));
+  // A page change that no press of the user's brought (the page script's own, as at a game's start).
+  await page.evaluate(() => document.getElementById('btn-settings').click());
+  await page.waitForSelector('#page-settings.active');
+  await page.waitForFunction(() => !document.querySelector('.select-list'));
+  assert.equal(await page.$eval('#input-platform', (s) => s.getAttribute('aria-expanded')), 'false');
+  // A list whose select stays in view stays open through other changes of the page.
+  await page.click('#setting-theme');
+  await page.evaluate(() => document.getElementById('top-bar').classList.toggle('probe'));
+  await page.waitForTimeout(100);
+  assert.ok(await page.$('.select-list'));
+}, { answers: mainPageAnswers() });

@@ -8,7 +8,8 @@ let selectList = null;
 
 function closeSelectList() {
   if (!selectList) return;
-  const { select, el } = selectList;
+  const { select, el, watch } = selectList;
+  watch.disconnect();
   el.remove();
   select.setAttribute('aria-expanded', 'false');
   select.removeAttribute('aria-controls');
@@ -93,7 +94,12 @@ function openSelectList(select) {
   document.body.append(el);
   select.setAttribute('aria-expanded', 'true');
   select.setAttribute('aria-controls', el.id);
-  selectList = { select, el, active: select.selectedIndex };
+  // A change of the page that takes the select out of view (another page shown) closes its list.
+  const watch = new MutationObserver(() => {
+    if (selectList && selectList.select === select && !select.getClientRects().length) closeSelectList();
+  });
+  watch.observe(document.body, { subtree: true, attributes: true, attributeFilter: ['class', 'style', 'hidden'] });
+  selectList = { select, el, watch, active: select.selectedIndex };
   placeSelectList();
   markSelectOption(select.selectedIndex);
 }
