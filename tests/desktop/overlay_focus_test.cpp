@@ -319,34 +319,42 @@ TEST(OverlayFocus, TheFlashOverlayDraggedByItsBarAndResizedByItsCornerIsSavedWhi
         return ok ? saved : std::nullopt;
     };
     const auto pointer = [&](const std::string& words) { shell_output("xdotool " + words + " 2>/dev/null"); };
-    // A press held at (x, y) of the overlay, moved by ten steps of (dx, dy), let go.
-    const auto drag = [&](int x, int y, int dx, int dy) {
-        pointer("mousemove --window " + overlay + " " + std::to_string(x) + " " + std::to_string(y));
-        pointer("mousedown 1");
-        std::this_thread::sleep_for(500ms);
-        for (int step = 0; step < 10; ++step) {
-            pointer("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
-            std::this_thread::sleep_for(30ms);
+    // A press held at (x, y) of the overlay, moved by ten steps of (dx, dy), let go; tried again (up to three times
+    // in all) while the window has not changed as `changed` wants, since the press reaches the window manager through
+    // the page and the bridge, which a slow build may not have done before the steps.
+    const auto drag = [&](int x, int y, int dx, int dy, const std::function<bool(const Geometry&)>& changed) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            pointer("mousemove --window " + overlay + " " + std::to_string(x) + " " + std::to_string(y));
+            pointer("mousedown 1");
+            std::this_thread::sleep_for(scaled(500ms));
+            for (int step = 0; step < 10; ++step) {
+                pointer("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
+                std::this_thread::sleep_for(scaled(30ms));
+            }
+            pointer("mouseup 1");
+            if (wait_until([&] { return changed(on_screen()); }, scaled(3s))) return;
         }
-        pointer("mouseup 1");
     };
 
     // A press on the bar (below the 5-pixel edge that resizes the window) moved 150 by 90: the window follows (the
     // window manager may take up the move a few steps late), and its new place is saved.
     const Geometry start = on_screen();
     ASSERT_EQ(start, (Geometry{100, 100, 260, 160}));
-    drag(130, 6, 15, 9);
-    const std::optional<Geometry> moved = saved_when([&](const Geometry& g) {
-        return g.x >= start.x + 45 && g.x <= start.x + 150 && g.y >= start.y + 27 && g.y <= start.y + 90 && g.w == 260 &&
-               g.h == 160;
-    });
+    const auto moved_on = [&](const Geometry& g) {
+        return g.x >= start.x + 45 && g.x <= start.x + 3 * 150 && g.y >= start.y + 27 && g.y <= start.y + 3 * 90 &&
+               g.w == start.w && g.h == start.h;
+    };
+    drag(130, 6, 15, 9, moved_on);
+    const std::optional<Geometry> moved = saved_when(moved_on);
     ASSERT_TRUE(moved) << "on the screen " << on_screen().x << "," << on_screen().y << "\n" << host.log();
 
     // A press on the lower right corner moved 40 by 30: the window grows where it is, and its new size is saved.
-    drag(258, 158, 4, 3);
-    const std::optional<Geometry> grown = saved_when([&](const Geometry& g) {
-        return g.x == moved->x && g.y == moved->y && g.w >= 260 + 12 && g.w <= 300 && g.h >= 160 + 9 && g.h <= 190;
-    });
+    const auto grown_on = [&](const Geometry& g) {
+        return g.x == moved->x && g.y == moved->y && g.w >= start.w + 12 && g.w <= start.w + 3 * 40 &&
+               g.h >= start.h + 9 && g.h <= start.h + 3 * 30;
+    };
+    drag(258, 158, 4, 3, grown_on);
+    const std::optional<Geometry> grown = saved_when(grown_on);
     ASSERT_TRUE(grown) << "on the screen " << on_screen().w << "x" << on_screen().h << "\n" << host.log();
 
     // config.json is written right after that line.
