@@ -336,7 +336,7 @@ TEST(OverlayFocus, TheFlashOverlayDraggedByItsBarAndResizedByItsCornerIsSavedWhi
         }
     };
 
-    // A press on the bar (below the 5-pixel edge that resizes the window) moved 150 by 90: the window follows (the
+    // A press in the middle of the bar (six pixels below the frame's one) moved 150 by 90: the window follows (the
     // window manager may take up the move a few steps late), and its new place is saved.
     const Geometry start = on_screen();
     ASSERT_EQ(start, (Geometry{100, 100, 260, 160}));
@@ -344,7 +344,7 @@ TEST(OverlayFocus, TheFlashOverlayDraggedByItsBarAndResizedByItsCornerIsSavedWhi
         return g.x >= start.x + 45 && g.x <= start.x + 3 * 150 && g.y >= start.y + 27 && g.y <= start.y + 3 * 90 &&
                g.w == start.w && g.h == start.h;
     };
-    drag(130, 6, 15, 9, moved_on);
+    drag(130, 3, 15, 9, moved_on);
     const std::optional<Geometry> moved = saved_when(moved_on);
     ASSERT_TRUE(moved) << "on the screen " << on_screen().x << "," << on_screen().y << "\n" << host.log();
 
