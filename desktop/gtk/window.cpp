@@ -16,12 +16,15 @@ namespace tavrix::desktop {
 namespace {
 
 constexpr int kResizeBorder = 5;  // pixels along the edges of undecorated windows that resize them
+// Along the top only the outermost row: there the pages' drag regions begin (the main window's top bar, the
+// overlays' 6-pixel drag bar below their 1-pixel frame), and a press on them moves the window.
+constexpr int kResizeTopBorder = 1;
 
 GdkWindowEdge edge_at(HostWindow& w, double x, double y, bool& hit) {
     int width = gtk_widget_get_allocated_width(GTK_WIDGET(w.view));
     int height = gtk_widget_get_allocated_height(GTK_WIDGET(w.view));
     bool left = x < kResizeBorder, right = x >= width - kResizeBorder;
-    bool top = y < kResizeBorder, bottom = y >= height - kResizeBorder;
+    bool top = y < kResizeTopBorder, bottom = y >= height - kResizeBorder;
     hit = left || right || top || bottom;
     if (top && left) return GDK_WINDOW_EDGE_NORTH_WEST;
     if (top && right) return GDK_WINDOW_EDGE_NORTH_EAST;

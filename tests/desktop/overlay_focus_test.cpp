@@ -1,7 +1,8 @@
 // The keyboard focus under a real window manager (Debian's openbox, whose settings give every new window the focus
 // when it maps) on the test's own X display: the real program (the test build of the host) takes it with its main
 // window, as ever; a window of the test then has it, as the game would, and keeps it while the five overlays open
-// at game start and while the Flash timers' overlay is shown again by its hotkey (Alt+`).
+// at game start, while the Flash timers' overlay is shown again by its hotkey (Alt+`), and while that overlay is
+// dragged and resized with the pointer, which still reach its saved geometry.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -9,12 +10,16 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host_process.hpp"
+#include "json/document.hpp"
 #include "overlay_game.hpp"
 #include "own_screen.hpp"
 #include "support/time_scale.hpp"
@@ -117,6 +122,20 @@ bool focused(Display* d, Window client) {
     return top != 0 && top_of(d, focus) == top;
 }
 
+// The game's stand-in: a window of the screen's size that takes the keyboard, mapped.
+Window game_stand_in(Display* d) {
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1920, 1080, 0, 0, 0x204020);
+    XStoreName(d, w, "the-game");
+    XWMHints* hints = XAllocWMHints();
+    hints->flags = InputHint;
+    hints->input = True;
+    XSetWMHints(d, w, hints);
+    XFree(hints);
+    XMapWindow(d, w);
+    XSync(d, False);
+    return w;
+}
+
 // The main window starts the monitor once the test serves the backend's champion 4242 (the test's go-ahead).
 constexpr const char* kPageScript = R"js(
 if (label === 'main' && window.tavrix) {
@@ -160,15 +179,7 @@ TEST(OverlayFocus, TheWindowWithTheFocusKeepsItWhileTheOverlaysOpenAndShow) {
     EXPECT_TRUE(wait_until([&] { return focused(d, main_window); }, scaled(20s))) << "focus: " << focus_owner(d);
 
     // Then the game's stand-in opens and has the focus; then the game starts.
-    const Window game_window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1920, 1080, 0, 0, 0x204020);
-    XStoreName(d, game_window, "the-game");
-    XWMHints* hints = XAllocWMHints();
-    hints->flags = InputHint;
-    hints->input = True;
-    XSetWMHints(d, game_window, hints);
-    XFree(hints);
-    XMapWindow(d, game_window);
-    XSync(d, False);
+    const Window game_window = game_stand_in(d);
     const auto activate_game = [&] {
         shell_output("xdotool windowactivate --sync " + std::to_string(game_window) + " 2>/dev/null");
         return wait_until([&] { return focused(d, game_window); }, scaled(10s));
@@ -221,6 +232,139 @@ TEST(OverlayFocus, TheWindowWithTheFocusKeepsItWhileTheOverlaysOpenAndShow) {
     const auto after_show = std::chrono::steady_clock::now() + 2s;
     watch([&] { return std::chrono::steady_clock::now() >= after_show; }, 3s);
     EXPECT_TRUE(takers.empty()) << "shown again, the focus went to " << ::testing::PrintToString(takers);
+    EXPECT_TRUE(focused(d, game_window)) << "focus: " << focus_owner(d);
+    XCloseDisplay(d);
+}
+
+// An overlay that keeps off the focus is still the user's to place: under openbox, the Flash timers' overlay dragged by
+// its bar moves and resized by its corner grows, each saved to config.json a second later, while the game keeps the
+// focus.
+TEST(OverlayFocus, TheFlashOverlayDraggedByItsBarAndResizedByItsCornerIsSavedWhileTheGameKeepsTheFocus) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (Xvfb)";
+    for (const char* tool : {"openbox", "xdotool", "dbus-run-session"})
+        if (shell_output(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is missing";
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+    TempDir home("tavrix-overlay-drag");
+    WindowManager wm(home.path() / "wm");
+    ASSERT_TRUE(wm.started());
+    ASSERT_TRUE(wait_until([&] { return managed(d); }, scaled(20s))) << "openbox did not take the screen";
+
+    OverlayGame game;
+    game.prepare(home.path(), kPageScript);
+    HostProcess host(TAVRIX_TEST_HOST, home.path(), fs::path(TAVRIX_ARTIFACTS_DIR) / "overlay-drag.log", game.server,
+                     game.host_args(home.path()));
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(wait_until([&] { return host.exited() || !HostProcess::window("Tavrix").empty(); }, scaled(60s)))
+        << host.log();
+    const Window game_window = game_stand_in(d);
+    ASSERT_TRUE(wait_until([&] { return top_of(d, game_window) != 0; }, scaled(10s))) << "openbox did not take the window";
+    shell_output("xdotool windowactivate --sync " + std::to_string(game_window) + " 2>/dev/null");
+    ASSERT_TRUE(wait_until([&] { return focused(d, game_window); }, scaled(10s))) << "focus: " << focus_owner(d);
+
+    game.server.route(host_of_url(build::kBackendBase), "/api/v1/champion/4242", {Reply::json(kGoAhead)});
+    std::string overlay;
+    ASSERT_TRUE(wait_until([&] { return host.exited() || !(overlay = HostProcess::window("Flash Timer Overlay")).empty(); },
+                           scaled(120s)))
+        << host.log();
+    ASSERT_FALSE(host.exited()) << host.log();
+    ASSERT_TRUE(host.logged("Creating overlay window at (100, 100) size (260 x 160)")) << host.log();
+    // Its page has drawn and its bridge answers (the drag is the page's call); the other overlays are open, where
+    // the window manager placed them, and the Flash timers' one is above them.
+    ASSERT_TRUE(wait_until([&] { return host.logged("command=get_flash_timers"); }, scaled(30s))) << host.log();
+    ASSERT_TRUE(wait_until([&] {
+        for (const OverlayWindow& w : kOverlayWindows)
+            if (HostProcess::window(w.title).empty()) return false;
+        return true;
+    }, scaled(60s))) << host.log();
+    shell_output("xdotool windowraise " + overlay + " 2>/dev/null");
+    std::this_thread::sleep_for(300ms);
+
+    // The place and size of the last save in the log, and those of the overlay on the screen (scale 1).
+    struct Geometry {
+        int x = 0, y = 0, w = 0, h = 0;
+        bool operator==(const Geometry&) const = default;
+    };
+    const auto last_saved = [&]() -> std::optional<Geometry> {
+        const std::string log = host.log();
+        const std::string line = "Saving overlay geometry: ";
+        const std::size_t at = log.rfind(line);
+        if (at == std::string::npos) return std::nullopt;
+        Geometry g;
+        if (std::sscanf(log.c_str() + at + line.size(), "x=%d, y=%d, w=%d, h=%d", &g.x, &g.y, &g.w, &g.h) != 4)
+            return std::nullopt;
+        return g;
+    };
+    const Window overlay_window = static_cast<Window>(std::stoul(overlay));
+    const auto on_screen = [&] {
+        Geometry g;
+        XWindowAttributes a{};
+        Window child = 0;
+        if (XGetWindowAttributes(d, overlay_window, &a) &&
+            XTranslateCoordinates(d, overlay_window, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child)) {
+            g.w = a.width;
+            g.h = a.height;
+        }
+        return g;
+    };
+    // Once the window has stopped where `done` wants it, the save of that place (a second after the last move).
+    const auto saved_when = [&](const std::function<bool(const Geometry&)>& done) {
+        std::optional<Geometry> saved;
+        const bool ok = wait_until([&] {
+            const Geometry now = on_screen();
+            return done(now) && (saved = last_saved()) && *saved == now;
+        }, scaled(20s));
+        return ok ? saved : std::nullopt;
+    };
+    const auto pointer = [&](const std::string& words) { shell_output("xdotool " + words + " 2>/dev/null"); };
+    // A press held at (x, y) of the overlay, moved by ten steps of (dx, dy), let go; tried again (up to three times
+    // in all) while the window has not changed as `changed` wants, since the press reaches the window manager through
+    // the page and the bridge, which a slow build may not have done before the steps.
+    const auto drag = [&](int x, int y, int dx, int dy, const std::function<bool(const Geometry&)>& changed) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            pointer("mousemove --window " + overlay + " " + std::to_string(x) + " " + std::to_string(y));
+            pointer("mousedown 1");
+            std::this_thread::sleep_for(scaled(500ms));
+            for (int step = 0; step < 10; ++step) {
+                pointer("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
+                std::this_thread::sleep_for(scaled(30ms));
+            }
+            pointer("mouseup 1");
+            if (wait_until([&] { return changed(on_screen()); }, scaled(3s))) return;
+        }
+    };
+
+    // A press in the middle of the bar (six pixels below the frame's one) moved 150 by 90: the window follows (the
+    // window manager may take up the move a few steps late), and its new place is saved.
+    const Geometry start = on_screen();
+    ASSERT_EQ(start, (Geometry{100, 100, 260, 160}));
+    const auto moved_on = [&](const Geometry& g) {
+        return g.x >= start.x + 45 && g.x <= start.x + 3 * 150 && g.y >= start.y + 27 && g.y <= start.y + 3 * 90 &&
+               g.w == start.w && g.h == start.h;
+    };
+    drag(130, 3, 15, 9, moved_on);
+    const std::optional<Geometry> moved = saved_when(moved_on);
+    ASSERT_TRUE(moved) << "on the screen " << on_screen().x << "," << on_screen().y << "\n" << host.log();
+
+    // A press on the lower right corner moved 40 by 30: the window grows where it is, and its new size is saved.
+    const auto grown_on = [&](const Geometry& g) {
+        return g.x == moved->x && g.y == moved->y && g.w >= start.w + 12 && g.w <= start.w + 3 * 40 &&
+               g.h >= start.h + 9 && g.h <= start.h + 3 * 30;
+    };
+    drag(258, 158, 4, 3, grown_on);
+    const std::optional<Geometry> grown = saved_when(grown_on);
+    ASSERT_TRUE(grown) << "on the screen " << on_screen().w << "x" << on_screen().h << "\n" << host.log();
+
+    // config.json is written right after that line.
+    std::string text;
+    EXPECT_TRUE(wait_until([&] {
+        text = read_file(home.path() / "app" / "config.json");
+        auto saved = json::parse(text);
+        return saved.ok() && saved->is_object() && (*saved)["overlayX"] == grown->x && (*saved)["overlayY"] == grown->y &&
+               (*saved)["overlayWidth"] == grown->w && (*saved)["overlayHeight"] == grown->h;
+    }, scaled(10s))) << text;
     EXPECT_TRUE(focused(d, game_window)) << "focus: " << focus_owner(d);
     XCloseDisplay(d);
 }

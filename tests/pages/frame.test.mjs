@@ -405,3 +405,106 @@ pageTest('a drop-down chosen with the pointer or the keys sets its value and fir
   assert.equal(await listShown(page), null);
   assert.deepEqual(await changes(), ['input:light-blue', 'change:light-blue']);
 }, { answers: mainPageAnswers() });
+
+pageTest('an open drop-down names its list and the marked option for assistive technology; closed, it names neither', async ({ page }) => {
+  const links = () => page.evaluate(() => {
+    const s = document.getElementById('input-platform');
+    const list = document.querySelector('.select-list');
+    const active = list ? list.querySelector('.select-list-option.active') : null;
+    return {
+      expanded: s.getAttribute('aria-expanded'),
+      controls: s.getAttribute('aria-controls'),
+      activedescendant: s.getAttribute('aria-activedescendant'),
+      list: list ? [list.id, list.getAttribute('role'), list.getAttribute('aria-label')] : null,
+      active: active ? [active.id, active.getAttribute('role'), active.textContent] : null,
+      ids: list ? new Set([...list.children].map((o) => o.id)).size === list.children.length && [...list.children].every((o) => o.id) : null,
+      options: list ? [...list.children].every((o) => o.getAttribute('role') === 'option') : null,
+    };
+  });
+  await page.click('#input-platform');
+  let seen = await links();
+  assert.equal(seen.expanded, 'true');
+  assert.deepEqual(seen.list, [seen.controls, 'listbox', 'PLATFORM']);
+  assert.ok(seen.ids && seen.options, 'every option has its own id and the option role');
+  assert.equal(seen.activedescendant, seen.active[0], 'the marked option is named');
+  assert.equal(seen.active[1], 'option');
+  const first = seen.active[2];
+  // The keys and the pointer move the mark, and the named option with it.
+  await page.keyboard.press('ArrowDown');
+  seen = await links();
+  assert.notEqual(seen.active[2], first);
+  assert.equal(seen.activedescendant, seen.active[0]);
+  await page.hover('.select-list-option:nth-child(5)');
+  seen = await links();
+  assert.equal(seen.active[0], (await page.$eval('.select-list-option:nth-child(5)', (o) => o.id)));
+  assert.equal(seen.activedescendant, seen.active[0]);
+  // Closed by Escape or by a choice: collapsed, and no list or option named.
+  for (const close of [() => page.keyboard.press('Escape'), () => page.keyboard.press('Enter')]) {
+    await close();
+    seen = await links();
+    assert.deepEqual([seen.expanded, seen.controls, seen.activedescendant, seen.list], ['false', null, null, null]);
+    await page.focus('#input-platform');
+    await page.keyboard.press('Space');
+    seen = await links();
+    assert.equal(seen.expanded, 'true');
+  }
+}, { answers: mainPageAnswers() });
+
+pageTest('typing into an open drop-down marks the next option whose label begins so; nothing changes until one is chosen', async ({ page }) => {
+  await page.evaluate(() => {
+    window.__changes = [];
+    const s = document.getElementById('input-platform');
+    s.addEventListener('change', () => window.__changes.push(s.value));
+  });
+  const marked = () => page.evaluate(() => [document.querySelector('.select-list .select-list-option.active')?.textContent,
+    document.getElementById('input-platform').value]);
+  await page.click('#input-platform');
+  assert.deepEqual(await marked(), ['NA', 'NA']);
+  // One letter: the next option that begins with it, again and again round the list; more letters at once: the
+  // first that begins with them.
+  await page.keyboard.press('t');
+  assert.deepEqual(await marked(), ['TR', 'NA']);
+  await page.keyboard.press('t');
+  assert.deepEqual(await marked(), ['TH', 'NA']);
+  await page.keyboard.press('t');
+  assert.deepEqual(await marked(), ['TW', 'NA']);
+  await page.keyboard.press('t');
+  assert.deepEqual(await marked(), ['TR', 'NA']);
+  await page.waitForTimeout(1100);
+  await page.keyboard.type('eun');
+  assert.deepEqual(await marked(), ['EUNE', 'NA']);
+  assert.deepEqual(await page.evaluate(() => window.__changes), []);
+  // Escape leaves the value; Enter chooses the marked one.
+  await page.keyboard.press('Escape');
+  assert.equal(await page.$eval('#input-platform', (s) => s.value), 'NA');
+  await page.keyboard.press('Space');
+  await page.waitForTimeout(1100);
+  await page.keyboard.press('k');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.$eval('#input-platform', (s) => s.value), 'KR');
+  assert.deepEqual(await page.evaluate(() => window.__changes), ['KR']);
+  // PageDown and PageUp move the mark by a list's height at most, within the list.
+  await page.keyboard.press('Space');
+  await page.keyboard.press('PageDown');
+  const down = await marked();
+  assert.notEqual(down[0], 'KR');
+  assert.equal(down[1], 'KR');
+  await page.keyboard.press('PageUp');
+  await page.keyboard.press('PageUp');
+  assert.deepEqual(await marked(), ['NA', 'KR']);
+}, { answers: mainPageAnswers() });
+
+pageTest('an open drop-down closes when its select leaves the view, as when another page is shown', async ({ page }) => {
+  await page.click('#input-platform');
+  assert.ok(await page.$('.select-list'));
+  // A page change that no press of the user's brought (the page script's own, as at a game's start).
+  await page.evaluate(() => document.getElementById('btn-settings').click());
+  await page.waitForSelector('#page-settings.active');
+  await page.waitForFunction(() => !document.querySelector('.select-list'));
+  assert.equal(await page.$eval('#input-platform', (s) => s.getAttribute('aria-expanded')), 'false');
+  // A list whose select stays in view stays open through other changes of the page.
+  await page.click('#setting-theme');
+  await page.evaluate(() => document.getElementById('top-bar').classList.toggle('probe'));
+  await page.waitForTimeout(100);
+  assert.ok(await page.$('.select-list'));
+}, { answers: mainPageAnswers() });
