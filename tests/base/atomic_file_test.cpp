@@ -17,10 +17,12 @@
 
 #include "support/files.hpp"
 
+using tavrix::test::mode_of;
 using tavrix::test::make_older;
 using tavrix::test::names_in;
 using tavrix::test::read_file;
 using tavrix::test::TempDir;
+using tavrix::test::Umask;
 using tavrix::test::write_file;
 
 namespace tavrix::base {
@@ -135,24 +137,6 @@ TEST(WriteFileAtomic, AKilledWriteLeavesOnlyATemporaryFileThatIsRemovedLater) {
     remove_stale_temp_files(dir.path(), "config.json");
     EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"config.json"});
     EXPECT_EQ(read_file(target), "old");
-}
-
-// Sets the umask for one scope.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
-    ~Umask() { ::umask(old_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-private:
-    mode_t old_;
-};
-
-mode_t mode_of(const fs::path& p) {
-    struct stat st {};
-    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 07777;
 }
 
 TEST(WriteFileAtomic, AReplacedFileKeepsItsModeANewOneTakesTheUmask) {

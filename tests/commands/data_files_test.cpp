@@ -29,6 +29,7 @@
 #include "riot_api/client.hpp"
 #include "state/dir_pass.hpp"
 #include "support/fake_server.hpp"
+#include "support/files.hpp"
 #include "support/lcu_fixture.hpp"
 #include "support/league_process.hpp"
 #include "support/null_app.hpp"
@@ -272,24 +273,6 @@ TEST_F(DataFilesTest, ALockLetGoWithinTheBoundIsTakenByTheWaitingSaves) {
     EXPECT_EQ(runtime.block_on(state->config.read())->theme, "light");
     EXPECT_NE(read_file(notes_file()).find("\"NA1_2\""), std::string::npos);
     EXPECT_NE(read_file(lp_file()).find("\"GOLD\""), std::string::npos);
-}
-
-// Sets the umask for one scope.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
-    ~Umask() { ::umask(old_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-private:
-    mode_t old_;
-};
-
-mode_t mode_of(const fs::path& p) {
-    struct stat st {};
-    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 07777;
 }
 
 TEST_F(DataFilesTest, ASaveKeepsTheModeOfTheFileItReplacesANewFileTakesTheUmask) {

@@ -151,23 +151,45 @@ const std::string kGoAhead =
     R"("stats":{"role":"","tier":"","winRate":0,"pickRate":0,"banRate":0,"avgKda":0,"matches":0,"winRateChange":0},)"
     R"("builds":[],"runes":[],"spells":[],"skillOrders":[],"counters":[],"strongCounters":[]})";
 
-TEST(OverlayFocus, TheWindowWithTheFocusKeepsItWhileTheOverlaysOpenAndShow) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (Xvfb)";
-    for (const char* tool : {"openbox", "xdotool", "dbus-run-session"})
-        if (shell_output(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is missing";
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+// openbox on the test's display, then the real program (the test build of the host) against the game's fakes.
+class OverlayFocus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (Xvfb)";
+        for (const char* tool : {"openbox", "xdotool", "dbus-run-session"})
+            if (shell_output(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is missing";
+        d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        wm_.emplace(home.path() / "wm");
+        ASSERT_TRUE(wm_->started());
+        ASSERT_TRUE(wait_until([&] { return managed(d); }, scaled(20s))) << "openbox did not take the screen";
+    }
+    void TearDown() override {
+        host_.reset();
+        wm_.reset();
+        if (d) XCloseDisplay(d);
+    }
 
-    TempDir home("tavrix-overlay-focus");
-    WindowManager wm(home.path() / "wm");
-    ASSERT_TRUE(wm.started());
-    ASSERT_TRUE(wait_until([&] { return managed(d); }, scaled(20s))) << "openbox did not take the screen";
+    // Starts the host, its log kept in the artifacts as `log_name`.
+    HostProcess& start_host(const char* log_name) {
+        game.prepare(home.path(), kPageScript);
+        host_.emplace(TAVRIX_TEST_HOST, home.path(), fs::path(TAVRIX_ARTIFACTS_DIR) / log_name, game.server,
+                      game.host_args(home.path()));
+        return *host_;
+    }
 
+    Display* d = nullptr;
+    TempDir home{"tavrix-overlay-focus"};
     OverlayGame game;
-    game.prepare(home.path(), kPageScript);
-    HostProcess host(TAVRIX_TEST_HOST, home.path(), fs::path(TAVRIX_ARTIFACTS_DIR) / "overlay-focus.log", game.server,
-                     game.host_args(home.path()));
+
+private:
+    std::optional<WindowManager> wm_;
+    std::optional<HostProcess> host_;
+};
+
+TEST_F(OverlayFocus, TheWindowWithTheFocusKeepsItWhileTheOverlaysOpenAndShow) {
+    HostProcess& host = start_host("overlay-focus.log");
     ASSERT_TRUE(host.started());
 
     // The main window takes the focus when it opens, as before (nothing else is there to keep it).
@@ -233,29 +255,13 @@ TEST(OverlayFocus, TheWindowWithTheFocusKeepsItWhileTheOverlaysOpenAndShow) {
     watch([&] { return std::chrono::steady_clock::now() >= after_show; }, 3s);
     EXPECT_TRUE(takers.empty()) << "shown again, the focus went to " << ::testing::PrintToString(takers);
     EXPECT_TRUE(focused(d, game_window)) << "focus: " << focus_owner(d);
-    XCloseDisplay(d);
 }
 
 // An overlay that keeps off the focus is still the user's to place: under openbox, the Flash timers' overlay dragged by
 // its bar moves and resized by its corner grows, each saved to config.json a second later, while the game keeps the
 // focus.
-TEST(OverlayFocus, TheFlashOverlayDraggedByItsBarAndResizedByItsCornerIsSavedWhileTheGameKeepsTheFocus) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (Xvfb)";
-    for (const char* tool : {"openbox", "xdotool", "dbus-run-session"})
-        if (shell_output(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is missing";
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-
-    TempDir home("tavrix-overlay-drag");
-    WindowManager wm(home.path() / "wm");
-    ASSERT_TRUE(wm.started());
-    ASSERT_TRUE(wait_until([&] { return managed(d); }, scaled(20s))) << "openbox did not take the screen";
-
-    OverlayGame game;
-    game.prepare(home.path(), kPageScript);
-    HostProcess host(TAVRIX_TEST_HOST, home.path(), fs::path(TAVRIX_ARTIFACTS_DIR) / "overlay-drag.log", game.server,
-                     game.host_args(home.path()));
+TEST_F(OverlayFocus, TheFlashOverlayDraggedByItsBarAndResizedByItsCornerIsSavedWhileTheGameKeepsTheFocus) {
+    HostProcess& host = start_host("overlay-drag.log");
     ASSERT_TRUE(host.started());
     ASSERT_TRUE(wait_until([&] { return host.exited() || !HostProcess::window("Tavrix").empty(); }, scaled(60s)))
         << host.log();
@@ -366,7 +372,6 @@ TEST(OverlayFocus, TheFlashOverlayDraggedByItsBarAndResizedByItsCornerIsSavedWhi
                (*saved)["overlayWidth"] == grown->w && (*saved)["overlayHeight"] == grown->h;
     }, scaled(10s))) << text;
     EXPECT_TRUE(focused(d, game_window)) << "focus: " << focus_owner(d);
-    XCloseDisplay(d);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // Files for tests: a private temporary directory removed with its contents, whole-file reads and writes, the
-// names in a directory, and modification times set into the past.
+// names in a directory, modification times set into the past, and file modes under a set umask.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -97,6 +97,25 @@ inline std::string file_identity(const std::filesystem::path& p) {
     std::error_code ec;
     const auto target = std::filesystem::read_symlink(p, ec);
     return std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " + target.string();
+}
+
+// Sets the umask for one scope.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    ~Umask() { ::umask(old_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t old_;
+};
+
+// A file's permission bits; all bits set where it cannot be stat'ed, which no expected mode matches.
+inline mode_t mode_of(const std::filesystem::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return static_cast<mode_t>(~0u);
+    return st.st_mode & 07777;
 }
 
 }  // namespace tavrix::test
