@@ -194,6 +194,13 @@ public:
         XSync(display_, False);
     }
 
+    // Asks the program to draw the whole window again, as the window system does when a window is uncovered (a part
+    // exposed while the web view was between two sizes of its picture keeps the toolkit's background until then).
+    void expose(Window w) const {
+        XClearArea(display_, w, 0, 0, 0, 0, True);
+        XSync(display_, False);
+    }
+
     // What the window shows now (a window covered by another shows what covers it); empty when it cannot be read.
     Pixels capture(Window w) const {
         Pixels out;

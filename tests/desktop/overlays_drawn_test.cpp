@@ -287,9 +287,17 @@ void draw_small_pages(bool web_fonts) {
         } else if (kind == "shot") {
             // Once the window shows something drawn, and something else than its last picture (a window repaints a
             // moment after its page has drawn).
+            // A part left undrawn for 2 s is exposed again: the page must then draw it.
             Pixels shot;
+            auto undrawn_since = std::chrono::steady_clock::now();
             wait_until([&] {
                 shot = screen.capture(page.id);
+                if (shot.undrawn() == 0) {
+                    undrawn_since = std::chrono::steady_clock::now();
+                } else if (std::chrono::steady_clock::now() - undrawn_since > 2s) {
+                    screen.expose(page.id);
+                    undrawn_since = std::chrono::steady_clock::now();
+                }
                 return shot.painted() && shot.undrawn() == 0 && shot.rgb != page.last.rgb;
             }, scaled(std::chrono::milliseconds(20s)));
             EXPECT_TRUE(shot.painted()) << "a blank window";
