@@ -9,6 +9,11 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/utf8.hpp"
 #include "json/document.hpp"
@@ -29,22 +34,74 @@ Record::Record(std::string_view n, std::vector<Member> m, void (*r)(void*))
     : name(n), expected("struct " + std::string(n)), members(std::move(m)), reset(r) {
     expected_len = expected + " with " + std::to_string(members.size()) +
                    (members.size() == 1 ? " element" : " elements");
-    by_key_.resize(members.size());
-    for (std::size_t i = 0; i < members.size(); ++i) by_key_[i] = static_cast<std::uint16_t>(i);
-    std::sort(by_key_.begin(), by_key_.end(),
-              [&](std::uint16_t a, std::uint16_t b) { return members[a].key < members[b].key; });
+    // at most a quarter full, so that a key no member has mostly meets an empty slot at once
+    std::size_t size = 8;
+    while (size < 4 * members.size()) size *= 2;
+    slots_.assign(size, 0);
+    mask_ = size - 1;
+    for (const Member& m : members) {
+        written_keys_.emplace_back();
+        append_escaped(written_keys_.back(), m.key);
+        written_keys_.back().push_back(':');
+    }
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (find(members[i].key) >= 0) continue;  // a key given twice: the first member has it
+        std::size_t at = hash(members[i].key) & mask_;
+        while (slots_[at] != 0) at = (at + 1) & mask_;
+        slots_[at] = static_cast<std::uint16_t>(i + 1);
+    }
+}
+
+namespace {
+std::uint64_t load8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+// The n < 8 bytes at p in one word (overlapping reads: for one n, equal words are equal bytes).
+std::uint64_t load_short(const char* p, std::size_t n) {
+    if (n >= 4) {
+        std::uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        return lo | std::uint64_t{hi} << 32;
+    }
+    if (n == 0) return 0;
+    const auto b = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    return b(0) | b(n / 2) << 8 | b(n - 1) << 16;
+}
+}  // namespace
+
+std::size_t Record::hash(std::string_view key) {
+    const std::size_t n = key.size();
+    const char* p = key.data();
+    std::uint64_t a, b;
+    if (n >= 8) {
+        a = load8(p);
+        b = load8(p + n - 8);
+    } else {
+        a = load_short(p, n);
+        b = 0;
+    }
+    const std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ (n * 0x165667B19E3779F9ull);
+    return static_cast<std::size_t>(h >> 40);
+}
+
+bool Record::same_bytes(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n >= 8 && n <= 16)
+        return load8(a.data()) == load8(b.data()) && load8(a.data() + n - 8) == load8(b.data() + n - 8);
+    if (n < 8) return load_short(a.data(), n) == load_short(b.data(), n);
+    return std::memcmp(a.data(), b.data(), n) == 0;
 }
 
 int Record::find(std::string_view key) const {
-    std::size_t lo = 0, hi = by_key_.size();
-    while (lo < hi) {
-        const std::size_t mid = (lo + hi) / 2;
-        const int c = members[by_key_[mid]].key.compare(key);
-        if (c == 0) return by_key_[mid];
-        if (c < 0) lo = mid + 1;
-        else hi = mid;
+    for (std::size_t at = hash(key) & mask_;; at = (at + 1) & mask_) {
+        const std::uint16_t slot = slots_[at];
+        if (slot == 0) return -1;
+        const std::string_view k = members[slot - 1].key;
+        if (k.size() == key.size() && same_bytes(k, key)) return slot - 1;
     }
-    return -1;
 }
 
 namespace detail {
@@ -242,6 +299,75 @@ bool convert_number(const Codec& c, const Number& n, void* dst, std::string& msg
 
 // ---------------------------------------------------------------- the text scanner
 
+// The first byte from p on that a string does not hold as it stands ('"', '\\', a control byte or one of 0x80 and
+// above), or end.
+inline const char* plain_end(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), slash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // a signed compare: the bytes of 0x80 and above are below 0x20 too
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)), _mm_cmplt_epi8(v, space));
+        if (const int m = _mm_movemask_epi8(special)) return p + __builtin_ctz(static_cast<unsigned>(m));
+        p += 16;
+    }
+#endif
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        const std::uint64_t quote = w ^ (ones * '"'), slash = w ^ (ones * '\\');
+        const std::uint64_t special = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | (w - ones * 0x20) | w;
+        if (special & highs) break;
+        p += 8;
+    }
+    while (p < end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++p;
+    }
+    return p;
+}
+
+inline bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// What a read of text kept of each value it read, for writing them again: one entry per value in the order read
+// (a container before what it holds), with its place in the text, the entry after what it holds, and its tag (in
+// a record the member's index, in a map the place of its key's first byte). At most `budget` entries: past it the
+// tape is given up (full) and holds none.
+class Tape {
+public:
+    struct Entry {
+        std::uint32_t start, end, next, tag;
+    };
+    explicit Tape(std::size_t budget) : budget_(budget) {}
+
+    std::size_t open(std::size_t start) {
+        if (entries_.size() >= budget_) [[unlikely]] {
+            if (!full_) std::vector<Entry>().swap(entries_);
+            full_ = true;
+            return 0;
+        }
+        entries_.push_back({static_cast<std::uint32_t>(start), 0, 0, 0});
+        return entries_.size() - 1;
+    }
+    void close(std::size_t e, std::size_t end, std::uint32_t tag) {
+        if (full_) [[unlikely]] return;
+        entries_[e] = {entries_[e].start, static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(entries_.size()),
+                       tag};
+    }
+    bool full() const { return full_; }
+    const Entry& operator[](std::size_t i) const { return entries_[i]; }
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    std::size_t budget_;
+    bool full_ = false;
+    std::vector<Entry> entries_;
+};
+
 class TextReader {
 public:
     TextReader(std::string_view s, Error& err) : begin_(s.data()), p_(s.data()), end_(s.data() + s.size()), err_(err) {}
@@ -252,6 +378,10 @@ public:
     bool discard = false;         // list and map elements are dropped once read (the text is only checked)
     std::size_t hold_limit = static_cast<std::size_t>(-1);  // see kMaxRecordBytes; not counted with discard
     bool over_limit = false;
+    // Where the values read are kept for writing them again (none: not kept).
+    Tape* tape = nullptr;
+    // The place of the last key map_next_key read: its first byte, after the quote.
+    std::uint32_t key_at() const { return key_at_; }
     // A whole document is being built: each text, object, array and wide integer also counts its own block.
     void count_blocks() {
         string_block_ = kStringBlock;
@@ -324,12 +454,9 @@ public:
 
     // Skips whitespace; returns the next byte or -1 at the end.
     int peek_ws() {
-        while (p_ < end_) {
-            const char c = *p_;
-            if (c == ' ' || c == '\n' || c == '\t' || c == '\r') ++p_;
-            else return static_cast<unsigned char>(c);
-        }
-        return -1;
+        // every white space byte is at most ' '
+        if (p_ < end_ && static_cast<unsigned char>(*p_) > ' ') [[likely]] return static_cast<unsigned char>(*p_);
+        return peek_ws_run();
     }
     int peek() const { return p_ < end_ ? static_cast<unsigned char>(*p_) : -1; }
     void eat() { ++p_; }
@@ -349,7 +476,15 @@ public:
     }
 
     // After the opening quote: reads a string; the view points into the input or into scratch.
-    bool string(std::string_view& out);
+    bool string(std::string_view& out) {
+        const char* q = plain_end(p_, end_);
+        if (q < end_ && *q == '"') [[likely]] {
+            out = std::string_view(p_, static_cast<std::size_t>(q - p_));
+            p_ = q + 1;
+            return true;
+        }
+        return string_rest(out, q);
+    }
     bool number(Number& out, bool& ok_number);
     bool parse_number(Number& out);
     bool skip_number();
@@ -357,7 +492,15 @@ public:
     // Reads a value of any kind into a document.
     bool document(Document& out);
     // Skips one value, checking its syntax.
-    bool ignore();
+    bool ignore() {
+        const char* start = p_;
+        if (skip_valid()) [[likely]] return true;
+        p_ = start;
+        return ignore_checked();
+    }
+    // Reads an integer of an integer codec's kind written plainly (at most 18 digits) into dst; false, having
+    // consumed nothing, for any other text or a value out of the kind's range.
+    bool plain_integer(Kind kind, void* dst);
 
     // For messages about an unexpected value: consumes scalars to describe them.
     bool invalid_type_here(std::string_view expected);
@@ -374,6 +517,12 @@ public:
     bool end_map();
 
 private:
+    int peek_ws_run();
+    bool string_rest(std::string_view& out, const char* special);
+    // The skip of a valid value, without messages: false at anything ignore_checked refuses, and at values nested
+    // past the depth left (read again by ignore_checked, which gives the failure).
+    bool skip_valid();
+    bool ignore_checked();
     std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
     void set_position(std::size_t idx) {
         std::size_t line = 1;
@@ -398,6 +547,7 @@ private:
     int depth_ = kDepthLimit;
     std::size_t held_ = 0;
     std::size_t string_block_ = 0, object_block_ = 0, array_block_ = 0, binary_block_ = 0;
+    std::uint32_t key_at_ = 0;
     std::string scratch_;
 };
 
@@ -438,25 +588,37 @@ void append_utf8(std::string& s, std::uint32_t cp) {
 }
 
 
-bool TextReader::string(std::string_view& out) {
+int TextReader::peek_ws_run() {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'),
+                  cr = _mm_set1_epi8('\r');
+    while (end_ - p_ >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+        const __m128i ws = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, lf)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr)));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xFFFFu;
+        if (other != 0) {
+            p_ += __builtin_ctz(other);
+            return static_cast<unsigned char>(*p_);
+        }
+        p_ += 16;
+    }
+#endif
+    while (p_ < end_) {
+        const char c = *p_;
+        if (is_ws(c)) ++p_;
+        else return static_cast<unsigned char>(c);
+    }
+    return -1;
+}
+
+// From the first byte of the string that is not plain (`special`, where the plain scan stopped).
+bool TextReader::string_rest(std::string_view& out, const char* special) {
     const char* start = p_;
+    p_ = special;
     bool escaped = false;
     for (;;) {
-        // fast scan of plain bytes, eight at a time
-        while (end_ - p_ >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p_, 8);
-            constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-            const std::uint64_t quote = w ^ (ones * '"'), slash = w ^ (ones * '\\');
-            const std::uint64_t special = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | (w - ones * 0x20) | w;
-            if (special & highs) break;
-            p_ += 8;
-        }
-        while (p_ < end_) {
-            const auto c = static_cast<unsigned char>(*p_);
-            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-            ++p_;
-        }
+        p_ = plain_end(p_, end_);
         if (p_ >= end_) return fail("EOF while parsing a string");
         const auto c = static_cast<unsigned char>(*p_);
         if (c == '"') {
@@ -643,14 +805,49 @@ bool TextReader::skip_number() {
     const char* start = p_;
     if (*p_ == '-') ++p_;
     const char* digits = p_;
-    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    while (p_ < end_ && is_digit(*p_)) ++p_;
     const std::size_t n = static_cast<std::size_t>(p_ - digits);
-    const bool plain = n > 0 && n < 20 && (digits[0] != '0' || n == 1) &&
-                       (p_ >= end_ || (*p_ != '.' && *p_ != 'e' && *p_ != 'E'));
-    if (plain) return true;
+    if (n > 0 && n < 20 && (digits[0] != '0' || n == 1)) {
+        if (p_ >= end_ || (*p_ != '.' && *p_ != 'e' && *p_ != 'E')) return true;
+        if (*p_ == '.') {
+            // a fraction without an exponent and of few digits: finite, and zero or far above the smallest double
+            const char* fraction = ++p_;
+            while (p_ < end_ && is_digit(*p_)) ++p_;
+            if (p_ > fraction && p_ - start < 200 && (p_ >= end_ || (*p_ != 'e' && *p_ != 'E'))) return true;
+        }
+    }
     p_ = start;
     Number num;
     return parse_number(num);
+}
+
+bool TextReader::plain_integer(Kind kind, void* dst) {
+    if (kind == Kind::F32 || kind == Kind::F64) return false;
+    const char* p = p_;
+    const bool neg = p < end_ && *p == '-';
+    if (neg) ++p;
+    const char* digits = p;
+    std::uint64_t v = 0;
+    while (p < end_ && is_digit(*p) && p - digits < 19) v = v * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    const auto n = p - digits;
+    if (n == 0 || n > 18 || (digits[0] == '0' && n > 1)) return false;
+    if (p < end_ && (*p == '.' || *p == 'e' || *p == 'E' || is_digit(*p))) return false;
+    const std::int64_t sv = neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+    const auto in = [sv](std::int64_t lo, std::int64_t hi) { return sv >= lo && sv <= hi; };
+    const bool negative = neg && v != 0;
+    switch (kind) {
+        case Kind::I8: if (!in(INT8_MIN, INT8_MAX)) return false; store_int<std::int8_t>(dst, sv); break;
+        case Kind::I16: if (!in(INT16_MIN, INT16_MAX)) return false; store_int<std::int16_t>(dst, sv); break;
+        case Kind::I32: if (!in(INT32_MIN, INT32_MAX)) return false; store_int<std::int32_t>(dst, sv); break;
+        case Kind::I64: store_int<std::int64_t>(dst, sv); break;
+        case Kind::U8: if (negative || v > UINT8_MAX) return false; *static_cast<std::uint8_t*>(dst) = static_cast<std::uint8_t>(v); break;
+        case Kind::U16: if (negative || v > UINT16_MAX) return false; *static_cast<std::uint16_t*>(dst) = static_cast<std::uint16_t>(v); break;
+        case Kind::U32: if (negative || v > UINT32_MAX) return false; *static_cast<std::uint32_t*>(dst) = static_cast<std::uint32_t>(v); break;
+        case Kind::U64: if (negative) return false; *static_cast<std::uint64_t*>(dst) = v; break;
+        default: return false;
+    }
+    p_ = p;
+    return true;
 }
 
 bool TextReader::invalid_type_here(std::string_view expected) {
@@ -747,6 +944,7 @@ bool TextReader::map_next_key(bool& first, bool& has, std::string_view& key) {
     }
     if (c == '"') {
         eat();
+        key_at_ = static_cast<std::uint32_t>(index());
         if (!string(key)) return false;
         has = true;
         return true;
@@ -777,7 +975,85 @@ bool TextReader::end_map() {
     return fail_peek("trailing characters");
 }
 
-bool TextReader::ignore() {
+bool TextReader::skip_valid() {
+    // one bit per open level: 1 an object, 0 an array
+    std::uint64_t objects[2] = {0, 0};
+    int depth = 0;
+    const int room = depth_ - 1;  // the levels enter() still lets open
+    int c = peek_ws();
+    std::string_view s;
+    for (;;) {
+        // a value starts at c
+        switch (c) {
+            case '{':
+                if (depth >= room) return false;
+                objects[depth / 64] |= std::uint64_t{1} << (depth % 64);
+                ++depth;
+                ++p_;
+                c = peek_ws();
+                if (c == '}') {
+                    ++p_;
+                    --depth;
+                    break;
+                }
+                goto key;
+            case '[':
+                if (depth >= room) return false;
+                objects[depth / 64] &= ~(std::uint64_t{1} << (depth % 64));
+                ++depth;
+                ++p_;
+                c = peek_ws();
+                if (c == ']') {
+                    ++p_;
+                    --depth;
+                    break;
+                }
+                continue;
+            case '"':
+                ++p_;
+                if (!string(s)) return false;
+                break;
+            case 't':
+                if (end_ - p_ < 4 || std::memcmp(p_, "true", 4) != 0) return false;
+                p_ += 4;
+                break;
+            case 'f':
+                if (end_ - p_ < 5 || std::memcmp(p_, "false", 5) != 0) return false;
+                p_ += 5;
+                break;
+            case 'n':
+                if (end_ - p_ < 4 || std::memcmp(p_, "null", 4) != 0) return false;
+                p_ += 4;
+                break;
+            default:
+                if ((c != '-' && (c < '0' || c > '9')) || !skip_number()) return false;
+        }
+        // after a value: the next member or element, or the ends of levels
+        for (;;) {
+            if (depth == 0) return true;
+            c = peek_ws();
+            const bool object = (objects[(depth - 1) / 64] >> ((depth - 1) % 64)) & 1;
+            if (c == ',') {
+                ++p_;
+                c = peek_ws();
+                if (object) goto key;
+                break;
+            }
+            if (c != (object ? '}' : ']')) return false;
+            ++p_;
+            --depth;
+        }
+        continue;
+    key:
+        if (c != '"') return false;
+        ++p_;
+        if (!string(s) || peek_ws() != ':') return false;
+        ++p_;
+        c = peek_ws();
+    }
+}
+
+bool TextReader::ignore_checked() {
     const int c = peek_ws();
     switch (c) {
         case 'n': eat(); return ident("ull");
@@ -795,7 +1071,7 @@ bool TextReader::ignore() {
             for (;;) {
                 if (!seq_next(first, has)) return false;
                 if (!has) break;
-                if (!ignore()) return false;
+                if (!ignore_checked()) return false;
             }
             leave();
             return end_seq();
@@ -808,7 +1084,7 @@ bool TextReader::ignore() {
             for (;;) {
                 if (!map_next_key(first, has, key)) return false;
                 if (!has) break;
-                if (!map_colon() || !ignore()) return false;
+                if (!map_colon() || !ignore_checked()) return false;
             }
             leave();
             return end_map();
@@ -893,7 +1169,28 @@ bool TextReader::document(Document& out) {
 
 // ---------------------------------------------------------------- text road: values of a codec
 
-bool read_text_value(const Codec& c, TextReader& r, void* dst);
+bool read_value(const Codec& c, TextReader& r, void* dst);
+
+// One value read, kept on the reader's tape when it has one, with `tag`.
+inline bool read_text_value(const Codec& c, TextReader& r, void* dst, std::uint32_t tag = 0) {
+    if (!r.tape) [[likely]] return read_value(c, r, dst);
+    r.peek_ws();
+    const std::size_t e = r.tape->open(r.index());
+    if (!read_value(c, r, dst)) return false;
+    r.tape->close(e, r.index(), tag);
+    return true;
+}
+
+// A text_if_string member's value, kept on the tape as read_text_value keeps a value.
+bool read_text_if_string(const Member& m, TextReader& r, void* record);
+inline bool read_taped_if_string(const Member& m, TextReader& r, void* record, std::uint32_t tag) {
+    if (!r.tape) [[likely]] return read_text_if_string(m, r, record);
+    r.peek_ws();
+    const std::size_t e = r.tape->open(r.index());
+    if (!read_text_if_string(m, r, record)) return false;
+    r.tape->close(e, r.index(), tag);
+    return true;
+}
 
 // Which members of a record were set; on the stack for records of up to 256 members.
 class MemberSet {
@@ -946,17 +1243,20 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
         bool first = true, has = false;
         std::string_view key;
         bool ok = true;
+        std::size_t hint = 0;
         for (;;) {
             if (!r.map_next_key(first, has, key)) return false;
             if (!has) break;
-            const int idx = rec.find(key);
+            const int idx = rec.find(key, hint);
+            if (idx >= 0) hint = static_cast<std::size_t>(idx) + 1;
             if (idx < 0) {
                 if (!r.map_colon() || !r.ignore()) return false;
                 continue;
             }
             const Member& m = rec.members[static_cast<std::size_t>(idx)];
+            const auto tag = static_cast<std::uint32_t>(idx);
             if (m.text_if_string) {
-                if (!r.map_colon() || !read_text_if_string(m, r, dst)) return false;
+                if (!r.map_colon() || !read_taped_if_string(m, r, dst, tag)) return false;
                 continue;
             }
             if (set[static_cast<std::size_t>(idx)]) {
@@ -977,7 +1277,7 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
                 if (!r.ident("ull")) return false;
                 continue;
             }
-            if (!read_text_value(*m.codec, r, m.get(dst))) return false;
+            if (!read_text_value(*m.codec, r, m.get(dst), tag)) return false;
         }
         r.leave();
         if (ok) {
@@ -1013,8 +1313,9 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
                 break;
             }
             const Member& m = rec.members[i];
+            const auto tag = static_cast<std::uint32_t>(i);
             if (m.text_if_string) {
-                if (!read_text_if_string(m, r, dst)) return false;
+                if (!read_taped_if_string(m, r, dst, tag)) return false;
                 continue;
             }
             if (m.null_is_absent && r.peek_ws() == 'n') {
@@ -1022,7 +1323,7 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
                 if (!r.ident("ull")) return false;
                 continue;
             }
-            if (!read_text_value(*m.codec, r, m.get(dst))) return false;
+            if (!read_text_value(*m.codec, r, m.get(dst), tag)) return false;
         }
         r.leave();
         if (!ok) {
@@ -1035,7 +1336,7 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
     return r.invalid_type_here(rec.expected);
 }
 
-bool read_text_value(const Codec& c, TextReader& r, void* dst) {
+bool read_value(const Codec& c, TextReader& r, void* dst) {
     switch (c.kind) {
         case Kind::String: {
             if (r.peek_ws() != '"') return r.invalid_type_here("a string");
@@ -1070,6 +1371,7 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
                 if (ch == -1) return r.fail_peek("EOF while parsing a value");
                 return r.invalid_type_here(expected_of(c));
             }
+            if (r.plain_integer(c.kind, dst)) return true;
             Number n;
             if (!r.parse_number(n)) return false;
             std::string msg;
@@ -1088,7 +1390,7 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
                 ops.reset(dst);
                 return true;
             }
-            return read_text_value(*ops.inner, r, ops.emplace(dst));
+            return read_value(*ops.inner, r, ops.emplace(dst));
         }
         case Kind::Seq: {
             const auto& ops = *static_cast<const SeqOps*>(c.ops);
@@ -1129,11 +1431,12 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
                 if (has)
                     if (std::string e = map_key_error(ops.key_kind, key); !e.empty()) return r.fail(std::move(e));
                 if (!has) break;
+                const std::uint32_t key_at = r.key_at();
                 const std::string k(key);
                 if (!r.hold(ops.entry_size + TextReader::heap_text(k.size())) || !r.map_colon()) return false;
                 // a removed null member of a map is left to the document road
                 if (r.nulls_absent && r.peek_ws() == 'n') return r.fail("null map member");
-                if (!read_text_value(*ops.elem, r, ops.slot(dst, k))) return false;
+                if (!read_text_value(*ops.elem, r, ops.slot(dst, k), key_at)) return false;
                 if (r.discard) ops.clear(dst);
             }
             r.leave();
@@ -1931,7 +2234,8 @@ void reset_value(const Codec& c, void* dst) {
 // road's rules over the text (`doc_road` is then set). With `discard` the text is only read, each list and map
 // element dropped once read.
 bool read_as_document(const Codec& c, std::string_view text, bool remove_nulls, bool discard, void* out, Error& err,
-                      bool& doc_road, std::size_t memory_limit = static_cast<std::size_t>(-1)) {
+                      bool& doc_road, std::size_t memory_limit = static_cast<std::size_t>(-1),
+                      Tape* tape = nullptr) {
     // Fast road: read straight from the text; any other failure than the memory limit (also a repeated key, whose
     // later value the document road would keep) falls back to the document road, which then gives the result.
     bool over_limit = false;
@@ -1941,6 +2245,7 @@ bool read_as_document(const Codec& c, std::string_view text, bool remove_nulls, 
         r.nulls_absent = remove_nulls;
         r.discard = discard;
         r.hold_limit = memory_limit;
+        r.tape = tape;
         if (read_text_value(c, r, out) && r.end()) return true;
         reset_value(c, out);
         over_limit = r.over_limit;
@@ -2227,9 +2532,244 @@ private:
     std::size_t depth_ = 0;
 };
 
+// Where the tape writer puts its text: the text itself, or only its size.
+struct TextOut {
+    std::string& s;
+    std::size_t size() const { return s.size(); }
+    void append(std::string_view v) { s.append(v); }
+    void push(char c) { s.push_back(c); }
+    void escaped(std::string_view v) { append_escaped(s, v); }
+};
+struct SizeOut {
+    std::size_t n = 0;
+    std::size_t size() const { return n; }
+    void append(std::string_view v) { n += v.size(); }
+    void push(char) { ++n; }
+    void escaped(std::string_view v) { n += 2 + escaped_content_size(v); }
+};
+
+// Writes what CompactRewriter writes on the text road (a read straight from the text), from the tape of that read:
+// each record's members in declaration order at the last entry of each (absent ones as the record's initializers),
+// each map in its key order with the last of each key, lists in order; the kept values from their places in the
+// text, as they stand where the writer would write the same bytes (texts without escapes, integers, booleans,
+// null), else read again and written. The maps' entries are counted as the rewriter counts them: where they would
+// pass the memory limit, or the text written passes `limit`, value() is false and the rewriter is left to give the
+// result.
+template <class Out>
+class TapeWriter {
+public:
+    TapeWriter(std::string_view text, const Tape& tape, bool remove_nulls, std::size_t limit,
+               std::size_t memory_limit, Out& out)
+        : text_(text), tape_(tape), remove_nulls_(remove_nulls), limit_(limit), memory_limit_(memory_limit),
+          out_(out) {}
+
+    bool value(const Codec& c, std::size_t e) {
+        const Tape::Entry& x = tape_[e];
+        const std::string_view v = text_.substr(x.start, x.end - x.start);
+        switch (c.kind) {
+            case Kind::String: string(v); return true;
+            case Kind::Bool: out_.append(v); return true;
+            case Kind::I8: case Kind::I16: case Kind::I32: case Kind::I64:
+            case Kind::U8: case Kind::U16: case Kind::U32: case Kind::U64:
+                // a read integer stands as the writer writes it, but for the zero written "-0"
+                if (v == "-0") out_.push('0');
+                else out_.append(v);
+                return true;
+            case Kind::Optional:
+                if (v[0] == 'n') {
+                    out_.append("null");
+                    return true;
+                }
+                return value(*static_cast<const OptOps*>(c.ops)->inner, e);
+            case Kind::Seq: {
+                const Codec& elem = *static_cast<const SeqOps*>(c.ops)->elem;
+                out_.push('[');
+                for (std::size_t i = e + 1; i < x.next; i = tape_[i].next) {
+                    if (i != e + 1) out_.push(',');
+                    if (!value(elem, i) || out_.size() > limit_) return false;
+                }
+                out_.push(']');
+                return true;
+            }
+            case Kind::Tuple: {
+                const auto& ops = *static_cast<const TupleOps*>(c.ops);
+                out_.push('[');
+                std::size_t n = 0;
+                for (std::size_t i = e + 1; i < x.next; i = tape_[i].next, ++n) {
+                    if (n) out_.push(',');
+                    if (!value(*ops.elems[n], i)) return false;
+                }
+                out_.push(']');
+                return true;
+            }
+            case Kind::Map: return map(*static_cast<const MapOps*>(c.ops), e);
+            case Kind::Record: return record(*static_cast<const Record*>(c.ops), e);
+            default: read_again(c, x.start); return true;
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+
+    // A text as it stands when it has no escapes, else decoded and escaped again.
+    void string(std::string_view v) {
+        if (v.find('\\') == std::string_view::npos) {
+            out_.append(v);
+            return;
+        }
+        Error ignored;
+        TextReader r(text_, ignored);
+        r.seek(static_cast<std::size_t>(v.data() - text_.data()) + 1);
+        std::string_view s;
+        r.string(s);
+        out_.escaped(s);
+    }
+
+    // Floats and documents: read again from the text and written.
+    void read_again(const Codec& c, std::size_t at) {
+        Error ignored;
+        TextReader r(text_, ignored);
+        r.nulls_absent = remove_nulls_;  // a document loses its null members as the document road's does
+        r.seek(at);
+        Writer w(Writer::Style::Compact);
+        if (c.kind == Kind::Document) {
+            Document d;
+            r.document(d);
+            w.document(d);
+        } else {
+            alignas(8) unsigned char v[8] = {};
+            read_value(c, r, v);
+            write_value(c, w, v);
+        }
+        out_.append(w.str());
+    }
+
+    bool record(const Record& rec, std::size_t e) {
+        const Tape::Entry& x = tape_[e];
+        if (levels_.size() <= depth_) levels_.emplace_back();
+        std::vector<std::uint32_t>& last = levels_[depth_];
+        last.assign(rec.members.size(), kNone);
+        for (std::size_t i = e + 1; i < x.next; i = tape_[i].next) last[tape_[i].tag] = static_cast<std::uint32_t>(i);
+        ++depth_;
+        out_.push('{');
+        for (std::size_t i = 0; i < rec.members.size(); ++i) {
+            if (i) out_.push(',');
+            out_.append(rec.written_key(i));
+            const std::uint32_t at = levels_[depth_ - 1][i];
+            if (at == kNone) {
+                out_.append(rec.absent_text(i));
+                continue;
+            }
+            const Member& m = rec.members[i];
+            const char first = text_[tape_[at].start];
+            if (m.text_if_string && first != '"') {
+                out_.append("null");
+                continue;
+            }
+            if ((m.null_is_absent || remove_nulls_) && first == 'n') {
+                out_.append(rec.absent_text(i));
+                continue;
+            }
+            if (!value(*m.codec, at)) return false;
+        }
+        out_.push('}');
+        --depth_;
+        return out_.size() <= limit_;
+    }
+
+    // The key whose first byte (after the quote) is at `at`, decoded into `pool` when it has escapes.
+    std::string_view key(std::uint32_t at, std::deque<std::string>& pool, bool& raw) const {
+        const char* p = text_.data() + at;
+        const char* q = plain_end(p, text_.data() + text_.size());
+        raw = true;
+        if (*q == '"') return std::string_view(p, static_cast<std::size_t>(q - p));
+        Error ignored;
+        TextReader r(text_, ignored);
+        r.seek(at);
+        std::string_view k;
+        r.string(k);
+        raw = k.data() >= text_.data() && k.data() < text_.data() + text_.size();
+        if (raw) return k;
+        pool.emplace_back(k);
+        return pool.back();
+    }
+
+    bool map(const MapOps& ops, std::size_t e) {
+        const Tape::Entry& x = tape_[e];
+        const bool numbers = ops.key_kind == KeyKind::I64;
+        struct Item {
+            std::string_view key;
+            std::int64_t number;
+            std::uint32_t at;
+        };
+        std::vector<Item> items;
+        std::deque<std::string> pool;
+        // what the rewriter's table of this map holds: 16 bytes a key, and the keys with escapes
+        std::size_t bytes = 0, pooled = 0;
+        for (std::size_t i = e + 1; i < x.next; i = tape_[i].next) {
+            bool raw = true;
+            const std::string_view k = key(tape_[i].tag, pool, raw);
+            bytes += 16;
+            if (!numbers) {
+                if (k.size() > (std::size_t{1} << 30) - 1) return false;
+                if (!raw) {
+                    if (pooled + k.size() > 0xffffffffu) return false;
+                    pooled += k.size();
+                    bytes += k.size();
+                }
+            }
+            held_ += 16 + (numbers || raw ? 0 : k.size());
+            if (held_ > memory_limit_) return false;
+            bool ok = false;
+            items.push_back({k, numbers ? detail::parse_i64_key(k, ok) : 0, static_cast<std::uint32_t>(i)});
+        }
+        // the later of equal keys stays after the earlier; the last of each is kept
+        std::sort(items.begin(), items.end(), [numbers](const Item& a, const Item& b) {
+            if (numbers) return a.number < b.number || (a.number == b.number && a.at < b.at);
+            const int c = a.key.compare(b.key);
+            return c < 0 || (c == 0 && a.at < b.at);
+        });
+        out_.push('{');
+        bool first = true;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const bool same = i + 1 < items.size() && (numbers ? items[i].number == items[i + 1].number
+                                                               : items[i].key == items[i + 1].key);
+            if (same) continue;
+            if (!first) out_.push(',');
+            first = false;
+            if (numbers) out_.escaped(std::to_string(items[i].number));
+            else out_.escaped(items[i].key);
+            out_.push(':');
+            if (!value(*ops.elem, items[i].at)) return false;
+        }
+        out_.push('}');
+        held_ -= bytes;
+        return true;
+    }
+
+    std::string_view text_;
+    const Tape& tape_;
+    bool remove_nulls_;
+    std::size_t limit_;
+    std::size_t memory_limit_;
+    Out& out_;
+    std::size_t held_ = 0;
+    std::deque<std::vector<std::uint32_t>> levels_;
+    std::size_t depth_ = 0;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- entry points
+
+void Record::write_absent() {
+    absent_texts_.clear();
+    for (const Member& m : members) {
+        Writer w(Writer::Style::Compact);
+        write_value(*m.codec, w, m.cget(defaults));
+        absent_texts_.push_back(w.take());
+    }
+}
 
 Result<Document, Error> parse(std::string_view text, std::size_t memory_limit) {
     Error err;
@@ -2363,6 +2903,32 @@ void remove_null_members(Document& doc) {
     }
 }
 
+namespace {
+
+// The entries a tape may hold for a text of n bytes: 16 bytes each, at most half the text's size and 64 KiB.
+std::size_t tape_budget(std::size_t n) { return (n / 2 + (std::size_t{64} << 10)) / sizeof(Tape::Entry); }
+
+// The compact text from the tape of a read straight from the text; false where the rewriter is to give the result
+// (a text longer than the limit, maps' entries past the memory limit). A large text is measured first, so that its
+// buffer is made once at its size.
+bool write_from_tape(const Codec& c, std::string_view text, const Tape& tape, bool remove_nulls, std::size_t limit,
+                     std::size_t memory_limit, std::string& out) {
+    std::string written;
+    if (text.size() >= (std::size_t{1} << 20)) {
+        SizeOut size;
+        if (!TapeWriter<SizeOut>(text, tape, remove_nulls, limit, memory_limit, size).value(c, 0) || size.n > limit)
+            return false;
+        written.reserve(size.n);
+    }
+    TextOut to{written};
+    if (!TapeWriter<TextOut>(text, tape, remove_nulls, limit, memory_limit, to).value(c, 0) || written.size() > limit)
+        return false;
+    out = std::move(written);
+    return true;
+}
+
+}  // namespace
+
 namespace detail {
 
 bool read_text(const Codec& c, std::string_view text, void* out, Error& err, std::size_t memory_limit) {
@@ -2392,13 +2958,18 @@ bool read_text_as_document(const Codec& c, std::string_view text, bool remove_nu
 
 bool compact_text(const Codec& c, std::string_view text, bool as_document, bool remove_nulls, std::size_t limit,
                   std::size_t memory_limit, void* scratch, std::string& out, Error& err) {
-    // First the reading rules, one element at a time; then the writing.
+    // First the reading rules, one element at a time, each value kept on a tape (within its budget); then the
+    // writing, from the tape where it holds the read.
     bool doc_road = false;
+    std::optional<Tape> tape;
+    if (text.size() < 0xffffffffu) tape.emplace(tape_budget(text.size()));
+    Tape* const kept = tape ? &*tape : nullptr;
     if (as_document) {
-        if (!read_as_document(c, text, remove_nulls, true, scratch, err, doc_road, memory_limit)) return false;
+        if (!read_as_document(c, text, remove_nulls, true, scratch, err, doc_road, memory_limit, kept)) return false;
     } else {
         TextReader r(text, err);
         r.discard = true;
+        r.tape = kept;
         if (!read_text_value(c, r, scratch)) {
             r.fix_pending();
             return false;
@@ -2406,6 +2977,9 @@ bool compact_text(const Codec& c, std::string_view text, bool as_document, bool 
         if (!r.end()) return false;
     }
     reset_value(c, scratch);
+    if (tape && !doc_road && !tape->full() && write_from_tape(c, text, *tape, remove_nulls, limit, memory_limit, out))
+        return true;
+    tape.reset();
     const auto refused = [&](const CompactRewriter& rewriter) {
         if (!rewriter.over_memory()) {
             err = Error{"written record larger than " + std::to_string(limit) + " bytes", 0, 0};

@@ -119,9 +119,29 @@ struct Record {
 
     // Index of the member with this key, or -1.
     int find(std::string_view key) const;
+    // The same, trying member `hint` first (the one after the member read last, where keys come in declaration
+    // order).
+    int find(std::string_view key, std::size_t hint) const {
+        if (hint < members.size() && members[hint].key.size() == key.size() && same_bytes(members[hint].key, key))
+            return static_cast<int>(hint);
+        return find(key);
+    }
+
+    // Equal texts of one size.
+    static bool same_bytes(std::string_view a, std::string_view b);
+
+    // Member i's key as the compact writer writes it ("\"key\":"), and its absent value written compact (once
+    // `defaults` is set, by write_absent()).
+    const std::string& written_key(std::size_t i) const { return written_keys_[i]; }
+    const std::string& absent_text(std::size_t i) const { return absent_texts_[i]; }
+    void write_absent();
 
 private:
-    std::vector<std::uint16_t> by_key_;  // member indices sorted by key bytes
+    std::vector<std::string> written_keys_, absent_texts_;
+    static std::size_t hash(std::string_view key);
+    // Open addressing over the members' keys: each slot a member index + 1, 0 when empty.
+    std::vector<std::uint16_t> slots_;
+    std::size_t mask_ = 0;
 };
 
 template <class T, class = void>
@@ -342,6 +362,7 @@ Record make_record(std::string_view name, std::vector<Member> members) {
     });
     static const R defaults{};
     r.defaults = &defaults;
+    r.write_absent();
     return r;
 }
 
