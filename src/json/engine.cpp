@@ -39,6 +39,9 @@ Record::Record(std::string_view n, std::vector<Member> m, void (*r)(void*))
     while (size < 4 * members.size()) size *= 2;
     slots_.assign(size, 0);
     mask_ = size - 1;
+    required_words_.assign((members.size() + 63) / 64, 0);
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (members[i].required) required_words_[i / 64] |= std::uint64_t{1} << (i % 64);
     for (const Member& m : members) {
         written_keys_.emplace_back();
         append_escaped(written_keys_.back(), m.key);
@@ -51,26 +54,6 @@ Record::Record(std::string_view n, std::vector<Member> m, void (*r)(void*))
         slots_[at] = static_cast<std::uint16_t>(i + 1);
     }
 }
-
-namespace {
-std::uint64_t load8(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-// The n < 8 bytes at p in one word (overlapping reads: for one n, equal words are equal bytes).
-std::uint64_t load_short(const char* p, std::size_t n) {
-    if (n >= 4) {
-        std::uint32_t lo, hi;
-        std::memcpy(&lo, p, 4);
-        std::memcpy(&hi, p + n - 4, 4);
-        return lo | std::uint64_t{hi} << 32;
-    }
-    if (n == 0) return 0;
-    const auto b = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
-    return b(0) | b(n / 2) << 8 | b(n - 1) << 16;
-}
-}  // namespace
 
 std::size_t Record::hash(std::string_view key) {
     const std::size_t n = key.size();
@@ -85,14 +68,6 @@ std::size_t Record::hash(std::string_view key) {
     }
     const std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ (n * 0x165667B19E3779F9ull);
     return static_cast<std::size_t>(h >> 40);
-}
-
-bool Record::same_bytes(std::string_view a, std::string_view b) {
-    const std::size_t n = a.size();
-    if (n >= 8 && n <= 16)
-        return load8(a.data()) == load8(b.data()) && load8(a.data() + n - 8) == load8(b.data() + n - 8);
-    if (n < 8) return load_short(a.data(), n) == load_short(b.data(), n);
-    return std::memcmp(a.data(), b.data(), n) == 0;
 }
 
 int Record::find(std::string_view key) const {
@@ -333,6 +308,33 @@ inline const char* plain_end(const char* p, const char* end) {
 inline bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The digits from p on (none past end): how many, eight at a time while eight remain.
+inline const char* digits_end(const char* p, const char* end) {
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        // a byte is a digit when it is at least '0' and adding 0x46 does not carry it to 0x80
+        const std::uint64_t other =
+            ((w - 0x3030303030303030ull) | (w + 0x4646464646464646ull)) & 0x8080808080808080ull;
+        if (other) return p + __builtin_ctzll(other) / 8;
+        p += 8;
+    }
+    while (p < end && is_digit(*p)) ++p;
+    return p;
+}
+
+// The value of the n (1 to 8) digits at p, with 8 bytes to read at p: eight at once, the bytes after the digits
+// shifted out.
+inline std::uint64_t digit_value(const char* p, std::size_t n) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    w = (w - 0x3030303030303030ull) << (8 * (8 - n));
+    w = w * 10 + (w >> 8);
+    return (((w & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+            (((w >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
+}
+
+
 // What a read of text kept of each value it read, for writing them again: one entry per value in the order read
 // (a container before what it holds), with its place in the text, the entry after what it holds, and its tag (in
 // a record the member's index, in a map the place of its key's first byte). At most `budget` entries: past it the
@@ -477,13 +479,25 @@ public:
 
     // After the opening quote: reads a string; the view points into the input or into scratch.
     bool string(std::string_view& out) {
-        const char* q = plain_end(p_, end_);
-        if (q < end_ && *q == '"') [[likely]] {
-            out = std::string_view(p_, static_cast<std::size_t>(q - p_));
-            p_ = q + 1;
-            return true;
+#if defined(__SSE2__)
+        // most strings end within 16 bytes without an escape
+        if (end_ - p_ >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                                                 _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+            const auto m = static_cast<unsigned>(_mm_movemask_epi8(special));
+            if (m != 0) {
+                const auto n = static_cast<std::size_t>(__builtin_ctz(m));
+                if (p_[n] == '"') [[likely]] {
+                    out = std::string_view(p_, n);
+                    p_ += n + 1;
+                    return true;
+                }
+            }
         }
-        return string_rest(out, q);
+#endif
+        return string_long(out);
     }
     bool number(Number& out, bool& ok_number);
     bool parse_number(Number& out);
@@ -515,13 +529,56 @@ public:
     bool map_next_key(bool& first, bool& has, std::string_view& key);
     bool map_colon();
     bool end_map();
+    // map_next_key and map_colon with their common cases inline.
+    bool next_key(bool& first, bool& has, std::string_view& key) {
+        const char* const at = p_;
+        int c = peek_ws();
+        if (c == '}') {
+            has = false;
+            return true;
+        }
+        if (c == ',' && !first) {
+            ++p_;
+            c = peek_ws();
+        } else if (!first) {
+            c = -1;  // anything else is the full reader's
+        }
+        if (c != '"') {
+            p_ = at;
+            return map_next_key(first, has, key);
+        }
+        ++p_;
+        first = false;
+        key_at_ = static_cast<std::uint32_t>(index());
+        has = true;
+        return string(key);
+    }
+    bool colon() {
+        if (peek_ws() == ':') [[likely]] {
+            ++p_;
+            return true;
+        }
+        return map_colon();
+    }
 
 private:
     int peek_ws_run();
+    [[gnu::noinline]] bool string_long(std::string_view& out) {
+        const char* q = plain_end(p_, end_);
+        if (q < end_ && *q == '"') {
+            out = std::string_view(p_, static_cast<std::size_t>(q - p_));
+            p_ = q + 1;
+            return true;
+        }
+        return string_rest(out, q);
+    }
     bool string_rest(std::string_view& out, const char* special);
     // The skip of a valid value, without messages: false at anything ignore_checked refuses, and at values nested
     // past the depth left (read again by ignore_checked, which gives the failure).
     bool skip_valid();
+    bool skip_value_at(int c, int room);
+    bool skip_object(int room);
+    bool skip_array(int room);
     bool ignore_checked();
     std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
     void set_position(std::size_t idx) {
@@ -823,15 +880,20 @@ bool TextReader::skip_number() {
 
 bool TextReader::plain_integer(Kind kind, void* dst) {
     if (kind == Kind::F32 || kind == Kind::F64) return false;
-    const char* p = p_;
-    const bool neg = p < end_ && *p == '-';
-    if (neg) ++p;
-    const char* digits = p;
-    std::uint64_t v = 0;
-    while (p < end_ && is_digit(*p) && p - digits < 19) v = v * 10 + static_cast<std::uint64_t>(*p++ - '0');
-    const auto n = p - digits;
+    const bool neg = p_ < end_ && *p_ == '-';
+    const char* digits = p_ + neg;
+    const char* p = digits_end(digits, end_);
+    const auto n = static_cast<std::size_t>(p - digits);
     if (n == 0 || n > 18 || (digits[0] == '0' && n > 1)) return false;
-    if (p < end_ && (*p == '.' || *p == 'e' || *p == 'E' || is_digit(*p))) return false;
+    if (p < end_ && (*p == '.' || *p == 'e' || *p == 'E')) return false;
+    std::uint64_t v = 0;
+    if (n > 16)
+        v = (digit_value(digits, n - 16) * 100000000u + digit_value(digits + n - 16, 8)) * 100000000u +
+            digit_value(digits + n - 8, 8);
+    else if (n > 8) v = digit_value(digits, n - 8) * 100000000u + digit_value(digits + n - 8, 8);
+    else if (end_ - digits >= 8) v = digit_value(digits, n);
+    else
+        for (const char* d = digits; d < p; ++d) v = v * 10 + static_cast<std::uint64_t>(*d - '0');
     const std::int64_t sv = neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
     const auto in = [sv](std::int64_t lo, std::int64_t hi) { return sv >= lo && sv <= hi; };
     const bool negative = neg && v != 0;
@@ -975,81 +1037,88 @@ bool TextReader::end_map() {
     return fail_peek("trailing characters");
 }
 
-bool TextReader::skip_valid() {
-    // one bit per open level: 1 an object, 0 an array
-    std::uint64_t objects[2] = {0, 0};
-    int depth = 0;
-    const int room = depth_ - 1;  // the levels enter() still lets open
-    int c = peek_ws();
+bool TextReader::skip_valid() { return skip_value_at(peek_ws(), depth_ - 1); }
+
+bool TextReader::skip_value_at(int c, int room) {
     std::string_view s;
-    for (;;) {
-        // a value starts at c
-        switch (c) {
-            case '{':
-                if (depth >= room) return false;
-                objects[depth / 64] |= std::uint64_t{1} << (depth % 64);
-                ++depth;
-                ++p_;
-                c = peek_ws();
-                if (c == '}') {
-                    ++p_;
-                    --depth;
-                    break;
-                }
-                goto key;
-            case '[':
-                if (depth >= room) return false;
-                objects[depth / 64] &= ~(std::uint64_t{1} << (depth % 64));
-                ++depth;
-                ++p_;
-                c = peek_ws();
-                if (c == ']') {
-                    ++p_;
-                    --depth;
-                    break;
-                }
-                continue;
-            case '"':
-                ++p_;
-                if (!string(s)) return false;
-                break;
-            case 't':
-                if (end_ - p_ < 4 || std::memcmp(p_, "true", 4) != 0) return false;
-                p_ += 4;
-                break;
-            case 'f':
-                if (end_ - p_ < 5 || std::memcmp(p_, "false", 5) != 0) return false;
-                p_ += 5;
-                break;
-            case 'n':
-                if (end_ - p_ < 4 || std::memcmp(p_, "null", 4) != 0) return false;
-                p_ += 4;
-                break;
-            default:
-                if ((c != '-' && (c < '0' || c > '9')) || !skip_number()) return false;
-        }
-        // after a value: the next member or element, or the ends of levels
-        for (;;) {
-            if (depth == 0) return true;
-            c = peek_ws();
-            const bool object = (objects[(depth - 1) / 64] >> ((depth - 1) % 64)) & 1;
-            if (c == ',') {
-                ++p_;
-                c = peek_ws();
-                if (object) goto key;
-                break;
+    switch (c) {
+        case '"': ++p_; return string(s);
+        case '{': return room > 0 && skip_object(room - 1);
+        case '[': return room > 0 && skip_array(room - 1);
+        case 't':
+            if (end_ - p_ < 4 || std::memcmp(p_, "true", 4) != 0) return false;
+            p_ += 4;
+            return true;
+        case 'f':
+            if (end_ - p_ < 5 || std::memcmp(p_, "false", 5) != 0) return false;
+            p_ += 5;
+            return true;
+        case 'n':
+            if (end_ - p_ < 4 || std::memcmp(p_, "null", 4) != 0) return false;
+            p_ += 4;
+            return true;
+        default: {
+            if (c != '-' && (c < '0' || c > '9')) return false;
+            // an integer of up to 19 digits, not led by a zero, is all a plain number needs
+            const char* digits = p_ + (c == '-');
+            const char* q = digits_end(digits, end_);
+            const auto n = q - digits;
+            if (n > 0 && n < 20 && (*digits != '0' || n == 1) && (q >= end_ || (*q != '.' && *q != 'e' && *q != 'E'))) {
+                p_ = q;
+                return true;
             }
-            if (c != (object ? '}' : ']')) return false;
-            ++p_;
-            --depth;
+            return skip_number();
         }
-        continue;
-    key:
+    }
+}
+
+// After '{': the members and the closing brace.
+bool TextReader::skip_object(int room) {
+    ++p_;
+    int c = peek_ws();
+    if (c == '}') {
+        ++p_;
+        return true;
+    }
+    std::string_view key;
+    for (;;) {
         if (c != '"') return false;
         ++p_;
-        if (!string(s) || peek_ws() != ':') return false;
+        if (!string(key)) return false;
+        if (peek_ws() != ':') return false;
         ++p_;
+        if (!skip_value_at(peek_ws(), room)) return false;
         c = peek_ws();
+        if (c == ',') {
+            ++p_;
+            c = peek_ws();
+            continue;
+        }
+        if (c != '}') return false;
+        ++p_;
+        return true;
+    }
+}
+
+// After '[': the elements and the closing bracket.
+bool TextReader::skip_array(int room) {
+    ++p_;
+    int c = peek_ws();
+    if (c == ']') {
+        ++p_;
+        return true;
+    }
+    for (;;) {
+        if (!skip_value_at(c, room)) return false;
+        c = peek_ws();
+        if (c == ',') {
+            ++p_;
+            c = peek_ws();
+            continue;
+        }
+        if (c != ']') return false;
+        ++p_;
+        return true;
     }
 }
 
@@ -1135,12 +1204,12 @@ bool TextReader::document(Document& out) {
             bool first = true, has = false;
             std::string_view key;
             for (;;) {
-                if (!map_next_key(first, has, key)) return false;
+                if (!next_key(first, has, key)) return false;
                 if (!has) break;
                 if (!hold(member_bytes(key.size()))) return false;
                 auto& slot = obj[std::string(key)];
                 slot = nullptr;
-                if (!map_colon() || !document(slot)) return false;
+                if (!colon() || !document(slot)) return false;
                 if (nulls_absent && slot.is_null()) obj.erase(std::string(key));
             }
             leave();
@@ -1196,19 +1265,21 @@ inline bool read_taped_if_string(const Member& m, TextReader& r, void* record, s
 class MemberSet {
 public:
     explicit MemberSet(std::size_t n) {
-        if (n > 256) big_.resize(n);
+        if (n > 256) {
+            big_.resize((n + 63) / 64);
+            words_ = big_.data();
+        }
     }
-    bool operator[](std::size_t i) const {
-        return big_.empty() ? (small_[i / 64] >> (i % 64)) & 1u : static_cast<bool>(big_[i]);
-    }
-    void set(std::size_t i) {
-        if (big_.empty()) small_[i / 64] |= std::uint64_t{1} << (i % 64);
-        else big_[i] = true;
-    }
+    MemberSet(const MemberSet&) = delete;
+    MemberSet& operator=(const MemberSet&) = delete;
+    bool operator[](std::size_t i) const { return (words_[i / 64] >> (i % 64)) & 1u; }
+    void set(std::size_t i) { words_[i / 64] |= std::uint64_t{1} << (i % 64); }
+    std::uint64_t word(std::size_t w) const { return words_[w]; }
 
 private:
     std::uint64_t small_[4] = {};
-    std::vector<bool> big_;
+    std::vector<std::uint64_t> big_;
+    std::uint64_t* words_ = small_;
 };
 
 // A text_if_string member: a string is stored, any other value is passed over and leaves the member absent.
@@ -1245,25 +1316,25 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
         bool ok = true;
         std::size_t hint = 0;
         for (;;) {
-            if (!r.map_next_key(first, has, key)) return false;
+            if (!r.next_key(first, has, key)) return false;
             if (!has) break;
             const int idx = rec.find(key, hint);
             if (idx >= 0) hint = static_cast<std::size_t>(idx) + 1;
             if (idx < 0) {
-                if (!r.map_colon() || !r.ignore()) return false;
+                if (!r.colon() || !r.ignore()) return false;
                 continue;
             }
             const Member& m = rec.members[static_cast<std::size_t>(idx)];
             const auto tag = static_cast<std::uint32_t>(idx);
             if (m.text_if_string) {
-                if (!r.map_colon() || !read_taped_if_string(m, r, dst, tag)) return false;
+                if (!r.colon() || !read_taped_if_string(m, r, dst, tag)) return false;
                 continue;
             }
             if (set[static_cast<std::size_t>(idx)]) {
                 ok = r.fail_pending("duplicate field `" + std::string(m.key) + "`");
                 break;
             }
-            if (!r.map_colon()) return false;
+            if (!r.colon()) return false;
             if (r.nulls_absent && r.peek_ws() == 'n') {
                 // a null member is absent, unless it replaces an earlier value (left to the document road)
                 if (set[static_cast<std::size_t>(idx)]) return r.fail("null replaces a value");
@@ -1281,8 +1352,10 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
         }
         r.leave();
         if (ok) {
-            for (std::size_t i = 0; i < rec.members.size(); ++i) {
-                if (!set[i] && rec.members[i].required) {
+            const std::vector<std::uint64_t>& required = rec.required_words();
+            for (std::size_t w = 0; w < required.size(); ++w) {
+                if (const std::uint64_t missing = required[w] & ~set.word(w)) {
+                    const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(missing));
                     ok = r.fail_pending("missing field `" + std::string(rec.members[i].key) + "`");
                     break;
                 }
@@ -1427,13 +1500,13 @@ bool read_value(const Codec& c, TextReader& r, void* dst) {
             bool first = true, has = false;
             std::string_view key;
             for (;;) {
-                if (!r.map_next_key(first, has, key)) return false;
+                if (!r.next_key(first, has, key)) return false;
                 if (has)
                     if (std::string e = map_key_error(ops.key_kind, key); !e.empty()) return r.fail(std::move(e));
                 if (!has) break;
                 const std::uint32_t key_at = r.key_at();
                 const std::string k(key);
-                if (!r.hold(ops.entry_size + TextReader::heap_text(k.size())) || !r.map_colon()) return false;
+                if (!r.hold(ops.entry_size + TextReader::heap_text(k.size())) || !r.colon()) return false;
                 // a removed null member of a map is left to the document road
                 if (r.nulls_absent && r.peek_ws() == 'n') return r.fail("null map member");
                 if (!read_text_value(*ops.elem, r, ops.slot(dst, k), key_at)) return false;

@@ -27,6 +27,7 @@
 // messages); from_document reads a parsed document (later duplicate wins, keys visited in byte order, no
 // positions); from_text_as_document gives the document road's results from text.
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -128,16 +129,41 @@ struct Record {
     }
 
     // Equal texts of one size.
-    static bool same_bytes(std::string_view a, std::string_view b);
+    static bool same_bytes(std::string_view a, std::string_view b) {
+        const std::size_t n = a.size();
+        if (n >= 8 && n <= 16) return load8(a.data()) == load8(b.data()) && load8(a.data() + n - 8) == load8(b.data() + n - 8);
+        if (n < 8) return load_short(a.data(), n) == load_short(b.data(), n);
+        return std::memcmp(a.data(), b.data(), n) == 0;
+    }
+    static std::uint64_t load8(const char* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    // The n < 8 bytes at p in one word (overlapping reads: for one n, equal words are equal bytes).
+    static std::uint64_t load_short(const char* p, std::size_t n) {
+        if (n >= 4) {
+            std::uint32_t lo, hi;
+            std::memcpy(&lo, p, 4);
+            std::memcpy(&hi, p + n - 4, 4);
+            return lo | std::uint64_t{hi} << 32;
+        }
+        if (n == 0) return 0;
+        const auto b = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+        return b(0) | b(n / 2) << 8 | b(n - 1) << 16;
+    }
 
     // Member i's key as the compact writer writes it ("\"key\":"), and its absent value written compact (once
     // `defaults` is set, by write_absent()).
     const std::string& written_key(std::size_t i) const { return written_keys_[i]; }
+    // The required members, one bit each (member i: bit i % 64 of word i / 64).
+    const std::vector<std::uint64_t>& required_words() const { return required_words_; }
     const std::string& absent_text(std::size_t i) const { return absent_texts_[i]; }
     void write_absent();
 
 private:
     std::vector<std::string> written_keys_, absent_texts_;
+    std::vector<std::uint64_t> required_words_;
     static std::size_t hash(std::string_view key);
     // Open addressing over the members' keys: each slot a member index + 1, 0 when empty.
     std::vector<std::uint16_t> slots_;
