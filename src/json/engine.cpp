@@ -43,7 +43,7 @@ Record::Record(std::string_view n, std::vector<Member> m, void (*r)(void*))
     for (std::size_t i = 0; i < members.size(); ++i)
         if (members[i].required) required_words_[i / 64] |= std::uint64_t{1} << (i % 64);
     for (const Member& m : members) {
-        written_keys_.emplace_back();
+        written_keys_.emplace_back(",");
         append_escaped(written_keys_.back(), m.key);
         written_keys_.back().push_back(':');
     }
@@ -52,30 +52,6 @@ Record::Record(std::string_view n, std::vector<Member> m, void (*r)(void*))
         std::size_t at = hash(members[i].key) & mask_;
         while (slots_[at] != 0) at = (at + 1) & mask_;
         slots_[at] = static_cast<std::uint16_t>(i + 1);
-    }
-}
-
-std::size_t Record::hash(std::string_view key) {
-    const std::size_t n = key.size();
-    const char* p = key.data();
-    std::uint64_t a, b;
-    if (n >= 8) {
-        a = load8(p);
-        b = load8(p + n - 8);
-    } else {
-        a = load_short(p, n);
-        b = 0;
-    }
-    const std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ (n * 0x165667B19E3779F9ull);
-    return static_cast<std::size_t>(h >> 40);
-}
-
-int Record::find(std::string_view key) const {
-    for (std::size_t at = hash(key) & mask_;; at = (at + 1) & mask_) {
-        const std::uint16_t slot = slots_[at];
-        if (slot == 0) return -1;
-        const std::string_view k = members[slot - 1].key;
-        if (k.size() == key.size() && same_bytes(k, key)) return slot - 1;
     }
 }
 
@@ -306,6 +282,36 @@ inline const char* plain_end(const char* p, const char* end) {
 }
 
 inline bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// The first byte from p on that is not white space, or end; runs of it 16 at a time.
+[[gnu::noinline]] inline const char* ws_run_end(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'),
+                  cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i ws = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, lf)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr)));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xFFFFu;
+        if (other != 0) return p + __builtin_ctz(other);
+        p += 16;
+    }
+#endif
+    while (p < end && is_ws(*p)) ++p;
+    return p;
+}
+inline const char* ws_from(const char* p, const char* end) {
+    // every white space byte is at most ' '
+    if (p < end && static_cast<unsigned char>(*p) > ' ') [[likely]] return p;
+    return ws_run_end(p, end);
+}
+
+// After a string's opening quote at p - 1: the place after its closing quote when every byte before it is plain
+// (no escape, control byte or byte of 0x80 and above), else null.
+inline const char* plain_string_end(const char* p, const char* end) {
+    const char* q = plain_end(p, end);
+    return q < end && *q == '"' ? q + 1 : nullptr;
+}
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The digits from p on (none past end): how many, eight at a time while eight remain.
@@ -469,6 +475,12 @@ public:
     }
     void leave() { ++depth_; }
 
+    // The literal `w` at the reader, consumed; false, with nothing consumed, for anything else.
+    bool word(std::string_view w) {
+        if (static_cast<std::size_t>(end_ - p_) < w.size() || std::memcmp(p_, w.data(), w.size()) != 0) return false;
+        p_ += w.size();
+        return true;
+    }
     bool ident(const char* rest) {
         for (; *rest; ++rest) {
             if (p_ >= end_) return fail("EOF while parsing a value");
@@ -478,26 +490,32 @@ public:
     }
 
     // After the opening quote: reads a string; the view points into the input or into scratch.
-    bool string(std::string_view& out) {
+    [[gnu::always_inline]] bool string(std::string_view& out) {
 #if defined(__SSE2__)
-        // most strings end within 16 bytes without an escape
-        if (end_ - p_ >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-            const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                                                 _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
-            const auto m = static_cast<unsigned>(_mm_movemask_epi8(special));
-            if (m != 0) {
-                const auto n = static_cast<std::size_t>(__builtin_ctz(m));
-                if (p_[n] == '"') [[likely]] {
-                    out = std::string_view(p_, n);
-                    p_ += n + 1;
-                    return true;
-                }
+        // most strings end within 32 bytes without an escape
+        if (end_ - p_ >= 32) {
+            const auto special = [](const char* at) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                return static_cast<unsigned>(_mm_movemask_epi8(
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                                 _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)))));
+            };
+            unsigned m = special(p_);
+            std::size_t n = 0;
+            if (m == 0) {
+                m = special(p_ + 16);
+                n = 16;
             }
+            if (m == 0) return string_rest(out, plain_end(p_ + 32, end_));
+            n += static_cast<std::size_t>(__builtin_ctz(m));
+            if (p_[n] != '"') [[unlikely]] return string_rest(out, p_ + n);
+            out = std::string_view(p_, n);
+            p_ += n + 1;
+            return true;
         }
 #endif
-        return string_long(out);
+        return string_rest(out, plain_end(p_, end_));
     }
     bool number(Number& out, bool& ok_number);
     bool parse_number(Number& out);
@@ -508,7 +526,22 @@ public:
     // Skips one value, checking its syntax.
     bool ignore() {
         const char* start = p_;
-        if (skip_valid()) [[likely]] return true;
+        const int c = peek_ws();
+        // the common scalars at once: a string without escapes, an integer of a few digits
+        if (c == '"') {
+            ++p_;
+            std::string_view s;
+            if (string(s)) [[likely]] return true;
+        } else if (c >= '0' && c <= '9' && end_ - p_ >= 8) {
+            const char* q = digits_end(p_, end_);
+            const auto n = q - p_;
+            if (n < 8 && (*p_ != '0' || n == 1) && *q != '.' && *q != 'e' && *q != 'E') {
+                p_ = q;
+                return true;
+            }
+        }
+        p_ = start;
+        if (skip_value_at(peek_ws(), depth_ - 1)) [[likely]] return true;
         p_ = start;
         return ignore_checked();
     }
@@ -530,7 +563,7 @@ public:
     bool map_colon();
     bool end_map();
     // map_next_key and map_colon with their common cases inline.
-    bool next_key(bool& first, bool& has, std::string_view& key) {
+    [[gnu::always_inline]] bool next_key(bool& first, bool& has, std::string_view& key) {
         const char* const at = p_;
         int c = peek_ws();
         if (c == '}') {
@@ -563,20 +596,20 @@ public:
 
 private:
     int peek_ws_run();
-    [[gnu::noinline]] bool string_long(std::string_view& out) {
-        const char* q = plain_end(p_, end_);
-        if (q < end_ && *q == '"') {
-            out = std::string_view(p_, static_cast<std::size_t>(q - p_));
-            p_ = q + 1;
+    // From the first byte of the string that is not plain (`special`, where the plain scan stopped).
+    bool string_rest(std::string_view& out, const char* special) {
+        if (special < end_ && *special == '"') {
+            out = std::string_view(p_, static_cast<std::size_t>(special - p_));
+            p_ = special + 1;
             return true;
         }
-        return string_rest(out, q);
+        return string_escaped(out, special);
     }
-    bool string_rest(std::string_view& out, const char* special);
-    // The skip of a valid value, without messages: false at anything ignore_checked refuses, and at values nested
-    // past the depth left (read again by ignore_checked, which gives the failure).
-    bool skip_valid();
+    bool string_escaped(std::string_view& out, const char* special);
+    // The skip of a valid value that starts with c, without messages: false at anything ignore_checked refuses,
+    // and at values nested past `room` more levels (read again by ignore_checked, which gives the failure).
     bool skip_value_at(int c, int room);
+    bool skip_at(const char*& p, int room);
     bool skip_object(int room);
     bool skip_array(int room);
     bool ignore_checked();
@@ -646,31 +679,12 @@ void append_utf8(std::string& s, std::uint32_t cp) {
 
 
 int TextReader::peek_ws_run() {
-#if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'),
-                  cr = _mm_set1_epi8('\r');
-    while (end_ - p_ >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-        const __m128i ws = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, lf)),
-                                        _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr)));
-        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xFFFFu;
-        if (other != 0) {
-            p_ += __builtin_ctz(other);
-            return static_cast<unsigned char>(*p_);
-        }
-        p_ += 16;
-    }
-#endif
-    while (p_ < end_) {
-        const char c = *p_;
-        if (is_ws(c)) ++p_;
-        else return static_cast<unsigned char>(c);
-    }
-    return -1;
+    p_ = ws_run_end(p_, end_);
+    return p_ < end_ ? static_cast<unsigned char>(*p_) : -1;
 }
 
-// From the first byte of the string that is not plain (`special`, where the plain scan stopped).
-bool TextReader::string_rest(std::string_view& out, const char* special) {
+// The rest of a string from the first byte that is not plain, not its closing quote (`special`).
+bool TextReader::string_escaped(std::string_view& out, const char* special) {
     const char* start = p_;
     p_ = special;
     bool escaped = false;
@@ -1037,87 +1051,122 @@ bool TextReader::end_map() {
     return fail_peek("trailing characters");
 }
 
-bool TextReader::skip_valid() { return skip_value_at(peek_ws(), depth_ - 1); }
-
 bool TextReader::skip_value_at(int c, int room) {
-    std::string_view s;
+    if (c == '{') return room > 0 && skip_object(room - 1);
+    if (c == '[') return room > 0 && skip_array(room - 1);
+    const char* p = p_;
+    if (!skip_at(p, room)) return false;
+    p_ = p;
+    return true;
+}
+
+// The skip of one value at p (its first byte, not white space), moving p past it; the reader's own place is
+// moved only around what it reads itself.
+inline bool TextReader::skip_at(const char*& p, int room) {
+    const char* const end = end_;
+    if (p >= end) return false;
+    const char c = *p;
     switch (c) {
-        case '"': ++p_; return string(s);
-        case '{': return room > 0 && skip_object(room - 1);
-        case '[': return room > 0 && skip_array(room - 1);
-        case 't':
-            if (end_ - p_ < 4 || std::memcmp(p_, "true", 4) != 0) return false;
-            p_ += 4;
-            return true;
-        case 'f':
-            if (end_ - p_ < 5 || std::memcmp(p_, "false", 5) != 0) return false;
-            p_ += 5;
-            return true;
-        case 'n':
-            if (end_ - p_ < 4 || std::memcmp(p_, "null", 4) != 0) return false;
-            p_ += 4;
-            return true;
-        default: {
-            if (c != '-' && (c < '0' || c > '9')) return false;
-            // an integer of up to 19 digits, not led by a zero, is all a plain number needs
-            const char* digits = p_ + (c == '-');
-            const char* q = digits_end(digits, end_);
-            const auto n = q - digits;
-            if (n > 0 && n < 20 && (*digits != '0' || n == 1) && (q >= end_ || (*q != '.' && *q != 'e' && *q != 'E'))) {
-                p_ = q;
+        case '"': {
+            if (const char* q = plain_string_end(p + 1, end)) {
+                p = q;
                 return true;
             }
-            return skip_number();
+            p_ = p + 1;
+            std::string_view s;
+            if (!string_rest(s, plain_end(p_, end))) return false;
+            p = p_;
+            return true;
+        }
+        case '{':
+        case '[':
+            p_ = p;
+            if (!skip_value_at(c, room)) return false;
+            p = p_;
+            return true;
+        case 't':
+        case 'f':
+        case 'n': {
+            const std::string_view w = c == 't' ? "true" : c == 'f' ? "false" : "null";
+            if (static_cast<std::size_t>(end - p) < w.size() || std::memcmp(p, w.data(), w.size()) != 0) return false;
+            p += w.size();
+            return true;
+        }
+        default: {
+            if (c != '-' && (c < '0' || c > '9')) return false;
+            // an integer of up to 19 digits not led by a zero, with a fraction of a few digits or none: in range
+            const char* digits = p + (c == '-');
+            const char* q = digits_end(digits, end);
+            const auto n = q - digits;
+            if (n > 0 && n < 20 && (*digits != '0' || n == 1)) {
+                if (q < end && *q == '.') {
+                    const char* fraction = q + 1;
+                    q = digits_end(fraction, end);
+                    if (q == fraction || q - p >= 200) q = nullptr;
+                }
+                if (q && (q >= end || (*q != 'e' && *q != 'E'))) {
+                    p = q;
+                    return true;
+                }
+            }
+            p_ = p;
+            if (!skip_number()) return false;
+            p = p_;
+            return true;
         }
     }
 }
 
 // After '{': the members and the closing brace.
 bool TextReader::skip_object(int room) {
-    ++p_;
-    int c = peek_ws();
-    if (c == '}') {
-        ++p_;
+    const char* const end = end_;
+    const char* p = ws_from(p_ + 1, end);
+    if (p < end && *p == '}') {
+        p_ = p + 1;
         return true;
     }
-    std::string_view key;
     for (;;) {
-        if (c != '"') return false;
-        ++p_;
-        if (!string(key)) return false;
-        if (peek_ws() != ':') return false;
-        ++p_;
-        if (!skip_value_at(peek_ws(), room)) return false;
-        c = peek_ws();
-        if (c == ',') {
-            ++p_;
-            c = peek_ws();
+        if (p >= end || *p != '"') return false;
+        if (const char* q = plain_string_end(p + 1, end)) {
+            p = q;
+        } else {
+            p_ = p + 1;
+            std::string_view key;
+            if (!string_rest(key, plain_end(p_, end))) return false;
+            p = p_;
+        }
+        p = ws_from(p, end);
+        if (p >= end || *p != ':') return false;
+        p = ws_from(p + 1, end);
+        if (!skip_at(p, room)) return false;
+        p = ws_from(p, end);
+        if (p < end && *p == ',') {
+            p = ws_from(p + 1, end);
             continue;
         }
-        if (c != '}') return false;
-        ++p_;
+        if (p >= end || *p != '}') return false;
+        p_ = p + 1;
         return true;
     }
 }
 
 // After '[': the elements and the closing bracket.
 bool TextReader::skip_array(int room) {
-    ++p_;
-    int c = peek_ws();
-    if (c == ']') {
-        ++p_;
+    const char* const end = end_;
+    const char* p = ws_from(p_ + 1, end);
+    if (p < end && *p == ']') {
+        p_ = p + 1;
         return true;
     }
     for (;;) {
-        if (!skip_value_at(c, room)) return false;
-        c = peek_ws();
-        if (c == ',') {
-            ++p_;
-            c = peek_ws();
+        if (!skip_at(p, room)) return false;
+        p = ws_from(p, end);
+        if (p < end && *p == ',') {
+            p = ws_from(p + 1, end);
             continue;
         }
-        if (c != ']') return false;
-        ++p_;
+        if (p >= end || *p != ']') return false;
+        p_ = p + 1;
         return true;
     }
 }
@@ -1250,6 +1299,53 @@ inline bool read_text_value(const Codec& c, TextReader& r, void* dst, std::uint3
     return true;
 }
 
+// The common scalars as read_value reads them, at once: a string without escapes, a plain integer, a boolean, and
+// these as optionals; `done` false for anything else, which read_value is left to read.
+[[gnu::always_inline]] inline bool read_scalar(const Codec& c, TextReader& r, void* dst, bool& done) {
+    const Codec* codec = &c;
+    const int ch = r.peek_ws();
+    if (codec->kind == Kind::Optional) {
+        const auto& ops = *static_cast<const OptOps*>(codec->ops);
+        codec = ops.inner;
+        if (ch == 'n' || codec->kind > Kind::U64) return true;
+        dst = ops.emplace(dst);
+    } else if (codec->kind > Kind::U64) {
+        return true;  // floats and containers
+    }
+    switch (codec->kind) {
+        case Kind::String: {
+            if (ch != '"') return true;
+            r.eat();
+            std::string_view s;
+            if (!r.string(s) || !r.hold(TextReader::heap_text(s.size()))) return false;
+            if (!r.discard) static_cast<std::string*>(dst)->assign(s);
+            done = true;
+            return true;
+        }
+        case Kind::Bool:
+            if (ch == 't' && r.word("true")) *static_cast<bool*>(dst) = done = true;
+            else if (ch == 'f' && r.word("false")) *static_cast<bool*>(dst) = false, done = true;
+            return true;
+        default:
+            if ((ch == '-' || (ch >= '0' && ch <= '9')) && r.plain_integer(codec->kind, dst)) done = true;
+            return true;
+    }
+}
+
+// A record member's value: read_text_value with the common scalars read at once.
+inline bool read_member_value(const Codec& c, TextReader& r, void* dst, std::uint32_t tag) {
+    std::size_t e = 0;
+    if (r.tape) [[unlikely]] {
+        r.peek_ws();
+        e = r.tape->open(r.index());
+    }
+    bool done = false;
+    if (!read_scalar(c, r, dst, done)) return false;
+    if (!done && !read_value(c, r, dst)) return false;
+    if (r.tape) [[unlikely]] r.tape->close(e, r.index(), tag);
+    return true;
+}
+
 // A text_if_string member's value, kept on the tape as read_text_value keeps a value.
 bool read_text_if_string(const Member& m, TextReader& r, void* record);
 inline bool read_taped_if_string(const Member& m, TextReader& r, void* record, std::uint32_t tag) {
@@ -1348,7 +1444,7 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
                 if (!r.ident("ull")) return false;
                 continue;
             }
-            if (!read_text_value(*m.codec, r, m.get(dst), tag)) return false;
+            if (!read_member_value(*m.codec, r, m.get(dst), tag)) return false;
         }
         r.leave();
         if (ok) {
@@ -2606,12 +2702,55 @@ private:
 };
 
 // Where the tape writer puts its text: the text itself, or only its size.
-struct TextOut {
-    std::string& s;
-    std::size_t size() const { return s.size(); }
-    void append(std::string_view v) { s.append(v); }
-    void push(char c) { s.push_back(c); }
-    void escaped(std::string_view v) { append_escaped(s, v); }
+// The text being written: a string held at its full size and written through a pointer; finish() cuts it to what
+// was written.
+class TextOut {
+public:
+    TextOut(std::string& s, std::size_t room) : s_(s) {
+        s_.resize(std::max<std::size_t>(room, 64));
+        p_ = s_.data();
+        end_ = p_ + s_.size();
+    }
+    std::size_t size() const { return static_cast<std::size_t>(p_ - s_.data()); }
+    void append(std::string_view v) {
+        const std::size_t n = v.size();
+        if (static_cast<std::size_t>(end_ - p_) < n) [[unlikely]] grow(n);
+        // short pieces in two overlapping moves
+        if (n >= 8 && n <= 16) {
+            std::memcpy(p_, v.data(), 8);
+            std::memcpy(p_ + n - 8, v.data() + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(p_, v.data(), 4);
+            std::memcpy(p_ + n - 4, v.data() + n - 4, 4);
+        } else {
+            std::memcpy(p_, v.data(), n);
+        }
+        p_ += n;
+    }
+    void push(char c) {
+        if (p_ == end_) [[unlikely]] grow(1);
+        *p_++ = c;
+    }
+    void escaped(std::string_view v) {
+        std::string t;
+        append_escaped(t, v);
+        append(t);
+    }
+    void finish() {
+        s_.resize(size());
+        if (s_.capacity() > 2 * s_.size()) s_.shrink_to_fit();
+    }
+
+private:
+    void grow(std::size_t n) {
+        const std::size_t used = size();
+        s_.resize(std::max(used + n, 2 * s_.size()));
+        p_ = s_.data() + used;
+        end_ = s_.data() + s_.size();
+    }
+    std::string& s_;
+    char* p_;
+    char* end_;
 };
 struct SizeOut {
     std::size_t n = 0;
@@ -2638,7 +2777,7 @@ public:
 
     bool value(const Codec& c, std::size_t e) {
         const Tape::Entry& x = tape_[e];
-        const std::string_view v = text_.substr(x.start, x.end - x.start);
+        const std::string_view v(text_.data() + x.start, x.end - x.start);
         switch (c.kind) {
             case Kind::String: string(v); return true;
             case Kind::Bool: out_.append(v); return true;
@@ -2684,6 +2823,26 @@ public:
 private:
     static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
 
+    // Writes a value that stands in the text as the writer writes it (a text without escapes, an integer but -0, a
+    // boolean, null for an optional); false, having written nothing, for any other.
+    bool verbatim(const Codec& c, std::size_t e) {
+        const Tape::Entry& x = tape_[e];
+        const std::string_view v(text_.data() + x.start, x.end - x.start);
+        Kind kind = c.kind;
+        if (kind == Kind::Optional) {
+            if (v[0] == 'n') {
+                out_.append("null");
+                return true;
+            }
+            kind = static_cast<const OptOps*>(c.ops)->inner->kind;
+        }
+        if (kind == Kind::String ? v.find('\\') != std::string_view::npos
+                                 : kind > Kind::U64 || (v.size() == 2 && v[0] == '-' && v[1] == '0'))
+            return false;
+        out_.append(v);
+        return true;
+    }
+
     // A text as it stands when it has no escapes, else decoded and escaped again.
     void string(std::string_view v) {
         if (v.find('\\') == std::string_view::npos) {
@@ -2719,16 +2878,22 @@ private:
 
     bool record(const Record& rec, std::size_t e) {
         const Tape::Entry& x = tape_[e];
-        if (levels_.size() <= depth_) levels_.emplace_back();
-        std::vector<std::uint32_t>& last = levels_[depth_];
-        last.assign(rec.members.size(), kNone);
+        const std::size_t n = rec.members.size();
+        // the last entry of each member
+        std::uint32_t on_stack[64];
+        std::vector<std::uint32_t> on_heap;
+        std::uint32_t* last = on_stack;
+        if (n > 64) {
+            on_heap.resize(n);
+            last = on_heap.data();
+        }
+        std::fill_n(last, n, kNone);
         for (std::size_t i = e + 1; i < x.next; i = tape_[i].next) last[tape_[i].tag] = static_cast<std::uint32_t>(i);
-        ++depth_;
         out_.push('{');
-        for (std::size_t i = 0; i < rec.members.size(); ++i) {
-            if (i) out_.push(',');
-            out_.append(rec.written_key(i));
-            const std::uint32_t at = levels_[depth_ - 1][i];
+        for (std::size_t i = 0; i < n; ++i) {
+            // the comma before every key but the first
+            out_.append(std::string_view(rec.written_key(i)).substr(i == 0));
+            const std::uint32_t at = last[i];
             if (at == kNone) {
                 out_.append(rec.absent_text(i));
                 continue;
@@ -2743,10 +2908,9 @@ private:
                 out_.append(rec.absent_text(i));
                 continue;
             }
-            if (!value(*m.codec, at)) return false;
+            if (!verbatim(*m.codec, at) && !value(*m.codec, at)) return false;
         }
         out_.push('}');
-        --depth_;
         return out_.size() <= limit_;
     }
 
@@ -2827,8 +2991,6 @@ private:
     std::size_t memory_limit_;
     Out& out_;
     std::size_t held_ = 0;
-    std::deque<std::vector<std::uint32_t>> levels_;
-    std::size_t depth_ = 0;
 };
 
 }  // namespace
@@ -2987,15 +3149,17 @@ std::size_t tape_budget(std::size_t n) { return (n / 2 + (std::size_t{64} << 10)
 bool write_from_tape(const Codec& c, std::string_view text, const Tape& tape, bool remove_nulls, std::size_t limit,
                      std::size_t memory_limit, std::string& out) {
     std::string written;
+    std::size_t room = text.size() / 3 + 1024;
     if (text.size() >= (std::size_t{1} << 20)) {
         SizeOut size;
         if (!TapeWriter<SizeOut>(text, tape, remove_nulls, limit, memory_limit, size).value(c, 0) || size.n > limit)
             return false;
-        written.reserve(size.n);
+        room = size.n;
     }
-    TextOut to{written};
-    if (!TapeWriter<TextOut>(text, tape, remove_nulls, limit, memory_limit, to).value(c, 0) || written.size() > limit)
+    TextOut to(written, room);
+    if (!TapeWriter<TextOut>(text, tape, remove_nulls, limit, memory_limit, to).value(c, 0) || to.size() > limit)
         return false;
+    to.finish();
     out = std::move(written);
     return true;
 }

@@ -119,7 +119,14 @@ struct Record {
     bool objects_only = false;
 
     // Index of the member with this key, or -1.
-    int find(std::string_view key) const;
+    int find(std::string_view key) const {
+        for (std::size_t at = hash(key) & mask_;; at = (at + 1) & mask_) {
+            const std::uint16_t slot = slots_[at];
+            if (slot == 0) return -1;
+            const std::string_view k = members[slot - 1].key;
+            if (k.size() == key.size() && same_bytes(k, key)) return slot - 1;
+        }
+    }
     // The same, trying member `hint` first (the one after the member read last, where keys come in declaration
     // order).
     int find(std::string_view key, std::size_t hint) const {
@@ -153,8 +160,8 @@ struct Record {
         return b(0) | b(n / 2) << 8 | b(n - 1) << 16;
     }
 
-    // Member i's key as the compact writer writes it ("\"key\":"), and its absent value written compact (once
-    // `defaults` is set, by write_absent()).
+    // Member i's key as the compact writer writes it after a comma (",\"key\":"), and its absent value written
+    // compact (once `defaults` is set, by write_absent()).
     const std::string& written_key(std::size_t i) const { return written_keys_[i]; }
     // The required members, one bit each (member i: bit i % 64 of word i / 64).
     const std::vector<std::uint64_t>& required_words() const { return required_words_; }
@@ -164,7 +171,14 @@ struct Record {
 private:
     std::vector<std::string> written_keys_, absent_texts_;
     std::vector<std::uint64_t> required_words_;
-    static std::size_t hash(std::string_view key);
+    static std::size_t hash(std::string_view key) {
+        const std::size_t n = key.size();
+        const char* p = key.data();
+        const std::uint64_t a = n >= 8 ? load8(p) : load_short(p, n);
+        const std::uint64_t b = n >= 8 ? load8(p + n - 8) : 0;
+        const std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ (n * 0x165667B19E3779F9ull);
+        return static_cast<std::size_t>(h >> 40);
+    }
     // Open addressing over the members' keys: each slot a member index + 1, 0 when empty.
     std::vector<std::uint16_t> slots_;
     std::size_t mask_ = 0;
