@@ -367,6 +367,11 @@ public:
                        tag};
     }
     bool full() const { return full_; }
+    // Drops every entry, for a read started again.
+    void clear() {
+        entries_.clear();
+        full_ = false;
+    }
     const Entry& operator[](std::size_t i) const { return entries_[i]; }
     std::size_t size() const { return entries_.size(); }
 
@@ -377,6 +382,8 @@ private:
 };
 
 class TextReader {
+    friend class QuickReader;
+
 public:
     TextReader(std::string_view s, Error& err) : begin_(s.data()), p_(s.data()), end_(s.data() + s.size()), err_(err) {}
 
@@ -892,37 +899,45 @@ bool TextReader::skip_number() {
     return parse_number(num);
 }
 
-bool TextReader::plain_integer(Kind kind, void* dst) {
-    if (kind == Kind::F32 || kind == Kind::F64) return false;
-    const bool neg = p_ < end_ && *p_ == '-';
-    const char* digits = p_ + neg;
-    const char* p = digits_end(digits, end_);
-    const auto n = static_cast<std::size_t>(p - digits);
-    if (n == 0 || n > 18 || (digits[0] == '0' && n > 1)) return false;
-    if (p < end_ && (*p == '.' || *p == 'e' || *p == 'E')) return false;
+// An integer of an integer codec's kind written plainly (at most 18 digits) at p into dst: the place after it, or
+// null, with nothing stored, for any other text or a value out of the kind's range.
+inline const char* plain_integer_at(Kind kind, const char* p, const char* end, void* dst) {
+    if (kind == Kind::F32 || kind == Kind::F64) return nullptr;
+    const bool neg = p < end && *p == '-';
+    const char* digits = p + neg;
+    const char* q = digits_end(digits, end);
+    const auto n = static_cast<std::size_t>(q - digits);
+    if (n == 0 || n > 18 || (digits[0] == '0' && n > 1)) return nullptr;
+    if (q < end && (*q == '.' || *q == 'e' || *q == 'E')) return nullptr;
     std::uint64_t v = 0;
     if (n > 16)
         v = (digit_value(digits, n - 16) * 100000000u + digit_value(digits + n - 16, 8)) * 100000000u +
             digit_value(digits + n - 8, 8);
     else if (n > 8) v = digit_value(digits, n - 8) * 100000000u + digit_value(digits + n - 8, 8);
-    else if (end_ - digits >= 8) v = digit_value(digits, n);
+    else if (end - digits >= 8) v = digit_value(digits, n);
     else
-        for (const char* d = digits; d < p; ++d) v = v * 10 + static_cast<std::uint64_t>(*d - '0');
+        for (const char* d = digits; d < q; ++d) v = v * 10 + static_cast<std::uint64_t>(*d - '0');
     const std::int64_t sv = neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
     const auto in = [sv](std::int64_t lo, std::int64_t hi) { return sv >= lo && sv <= hi; };
     const bool negative = neg && v != 0;
     switch (kind) {
-        case Kind::I8: if (!in(INT8_MIN, INT8_MAX)) return false; store_int<std::int8_t>(dst, sv); break;
-        case Kind::I16: if (!in(INT16_MIN, INT16_MAX)) return false; store_int<std::int16_t>(dst, sv); break;
-        case Kind::I32: if (!in(INT32_MIN, INT32_MAX)) return false; store_int<std::int32_t>(dst, sv); break;
+        case Kind::I8: if (!in(INT8_MIN, INT8_MAX)) return nullptr; store_int<std::int8_t>(dst, sv); break;
+        case Kind::I16: if (!in(INT16_MIN, INT16_MAX)) return nullptr; store_int<std::int16_t>(dst, sv); break;
+        case Kind::I32: if (!in(INT32_MIN, INT32_MAX)) return nullptr; store_int<std::int32_t>(dst, sv); break;
         case Kind::I64: store_int<std::int64_t>(dst, sv); break;
-        case Kind::U8: if (negative || v > UINT8_MAX) return false; *static_cast<std::uint8_t*>(dst) = static_cast<std::uint8_t>(v); break;
-        case Kind::U16: if (negative || v > UINT16_MAX) return false; *static_cast<std::uint16_t*>(dst) = static_cast<std::uint16_t>(v); break;
-        case Kind::U32: if (negative || v > UINT32_MAX) return false; *static_cast<std::uint32_t*>(dst) = static_cast<std::uint32_t>(v); break;
-        case Kind::U64: if (negative) return false; *static_cast<std::uint64_t*>(dst) = v; break;
-        default: return false;
+        case Kind::U8: if (negative || v > UINT8_MAX) return nullptr; *static_cast<std::uint8_t*>(dst) = static_cast<std::uint8_t>(v); break;
+        case Kind::U16: if (negative || v > UINT16_MAX) return nullptr; *static_cast<std::uint16_t*>(dst) = static_cast<std::uint16_t>(v); break;
+        case Kind::U32: if (negative || v > UINT32_MAX) return nullptr; *static_cast<std::uint32_t*>(dst) = static_cast<std::uint32_t>(v); break;
+        case Kind::U64: if (negative) return nullptr; *static_cast<std::uint64_t*>(dst) = v; break;
+        default: return nullptr;
     }
-    p_ = p;
+    return q;
+}
+
+bool TextReader::plain_integer(Kind kind, void* dst) {
+    const char* q = plain_integer_at(kind, p_, end_, dst);
+    if (!q) return false;
+    p_ = q;
     return true;
 }
 
@@ -1649,6 +1664,403 @@ bool read_value(const Codec& c, TextReader& r, void* dst) {
     }
     return false;
 }
+
+// ---------------------------------------------------------------- text road: the reading of a text that succeeds
+
+// The text road's read where it succeeds, at a place held in a register: the same values, counts and tape entries
+// as read_text_value with the same options. At anything else, and at a repeated key, it stops (null) without a
+// message; the caller then starts again with read_text_value, which gives the failure or the document road.
+class QuickReader {
+public:
+    QuickReader(std::string_view text, bool nulls_absent, bool discard, std::size_t hold_limit, Tape* tape)
+        : r_(text, ignored_), begin_(text.data()), end_(text.data() + text.size()), tape_(tape) {
+        r_.nulls_absent = nulls_absent;
+        r_.discard = discard;
+        r_.hold_limit = hold_limit;
+    }
+    // The whole text as one value of c, white space around it.
+    bool read(const Codec& c, void* dst) {
+        const char* p = value(c, begin_, dst, kDepthLimit, 0);
+        return p && ws_from(p, end_) == end_;
+    }
+
+private:
+    // One value from p (white space first) with its tape entry.
+    const char* value(const Codec& c, const char* p, void* dst, int depth, std::uint32_t tag) {
+        p = ws_from(p, end_);
+        if (!tape_) [[likely]] return read_at(c, p, dst, depth);
+        const std::size_t e = tape_->open(static_cast<std::size_t>(p - begin_));
+        p = read_at(c, p, dst, depth);
+        if (p) tape_->close(e, static_cast<std::size_t>(p - begin_), tag);
+        return p;
+    }
+    // A record member's value at p (not white space), with its tape entry; the common scalars inline.
+    [[gnu::always_inline]] const char* member_value(const Codec& c, const char* p, void* dst, int depth,
+                                                    std::uint32_t tag) {
+        std::size_t e = 0;
+        if (tape_) [[unlikely]] e = tape_->open(static_cast<std::size_t>(p - begin_));
+        const char* q = scalar(c, p, dst);
+        if (q == p) q = read_at(c, p, dst, depth);
+        if (q && tape_) [[unlikely]] tape_->close(e, static_cast<std::size_t>(q - begin_), tag);
+        return q;
+    }
+    // A string, a plain integer or a boolean (or one of these as an optional) read at once: the place after it;
+    // p itself for anything else, left to read_at.
+    [[gnu::always_inline]] const char* scalar(const Codec& c, const char* p, void* dst) {
+        if (p >= end_) return p;
+        const Codec* codec = &c;
+        const char ch = *p;
+        if (codec->kind == Kind::Optional) {
+            const auto& ops = *static_cast<const OptOps*>(codec->ops);
+            codec = ops.inner;
+            if (ch == 'n' || codec->kind > Kind::U64) return p;
+            dst = ops.emplace(dst);
+        } else if (codec->kind > Kind::U64) {
+            return p;
+        }
+        switch (codec->kind) {
+            case Kind::String: {
+                if (ch != '"') return p;
+                return text(p, dst);
+            }
+            case Kind::Bool:
+                if (ch == 't' && word(p, "true")) {
+                    *static_cast<bool*>(dst) = true;
+                    return p + 4;
+                }
+                if (ch == 'f' && word(p, "false")) {
+                    *static_cast<bool*>(dst) = false;
+                    return p + 5;
+                }
+                return p;
+            default:
+                if (const char* q = plain_integer_at(codec->kind, p, end_, dst)) return q;
+                return p;
+        }
+    }
+    // A String codec's value at its opening quote p.
+    const char* text(const char* p, void* dst) {
+        std::string_view s;
+        p = string_at(p + 1, s);
+        if (!p || !r_.hold(TextReader::heap_text(s.size()))) return nullptr;
+        if (!r_.discard) static_cast<std::string*>(dst)->assign(s);
+        return p;
+    }
+    bool word(const char* p, std::string_view w) const {
+        return static_cast<std::size_t>(end_ - p) >= w.size() && std::memcmp(p, w.data(), w.size()) == 0;
+    }
+    const char* null_at(const char* p) const { return word(p, "null") ? p + 4 : nullptr; }
+
+    // After a string's opening quote: its text (into the input, or the reader's scratch with escapes) and the
+    // place after its closing quote.
+    [[gnu::always_inline]] const char* string_at(const char* p, std::string_view& out) {
+#if defined(__SSE2__)
+        if (end_ - p >= 32) {
+            const auto special = [](const char* at) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                return static_cast<unsigned>(_mm_movemask_epi8(
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                                 _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)))));
+            };
+            unsigned m = special(p);
+            std::size_t n = 0;
+            if (m == 0) {
+                m = special(p + 16);
+                n = 16;
+            }
+            if (m != 0) {
+                n += static_cast<std::size_t>(__builtin_ctz(m));
+                if (p[n] != '"') [[unlikely]] return string_rest(p, p + n, out);
+                out = std::string_view(p, n);
+                return p + n + 1;
+            }
+            return string_rest(p, plain_end(p + 32, end_), out);
+        }
+#endif
+        return string_rest(p, plain_end(p, end_), out);
+    }
+    const char* string_rest(const char* p, const char* special, std::string_view& out) {
+        if (special < end_ && *special == '"') {
+            out = std::string_view(p, static_cast<std::size_t>(special - p));
+            return special + 1;
+        }
+        return string_escaped(p, special, out);
+    }
+    [[gnu::noinline]] const char* string_escaped(const char* p, const char* special, std::string_view& out) {
+        r_.p_ = p;
+        if (!r_.string_escaped(out, special)) return nullptr;
+        return r_.p_;
+    }
+
+    // A valid value at p (not white space) passed over, `room` levels of containers left.
+    [[gnu::always_inline]] const char* skip(const char* p, int room) {
+        if (p < end_ && *p == '"') {
+            if (const char* q = plain_string_end(p + 1, end_)) return q;
+        }
+        if (!r_.skip_at(p, room)) return nullptr;
+        return p;
+    }
+
+    // A number that is not a plain integer, as read_value reads it.
+    [[gnu::noinline]] const char* number(const Codec& c, const char* p, void* dst) {
+        r_.p_ = p;
+        Number n;
+        if (!r_.parse_number(n)) return nullptr;
+        std::string msg;
+        if (!convert_number(c, n, dst, msg)) return nullptr;
+        return r_.p_;
+    }
+
+    // One value at p (not white space) without its tape entry; `depth` as the reader's depth before it.
+    const char* read_at(const Codec& c, const char* p, void* dst, int depth) {
+        if (p >= end_) return nullptr;
+        const char ch = *p;
+        switch (c.kind) {
+            case Kind::String:
+                if (ch != '"') return nullptr;
+                return text(p, dst);
+            case Kind::Bool:
+                if (ch == 't' && word(p, "true")) {
+                    *static_cast<bool*>(dst) = true;
+                    return p + 4;
+                }
+                if (ch == 'f' && word(p, "false")) {
+                    *static_cast<bool*>(dst) = false;
+                    return p + 5;
+                }
+                return nullptr;
+            case Kind::I8: case Kind::I16: case Kind::I32: case Kind::I64:
+            case Kind::U8: case Kind::U16: case Kind::U32: case Kind::U64:
+            case Kind::F32: case Kind::F64:
+                if (ch != '-' && (ch < '0' || ch > '9')) return nullptr;
+                if (const char* q = plain_integer_at(c.kind, p, end_, dst)) return q;
+                return number(c, p, dst);
+            case Kind::Document:
+                r_.p_ = p;
+                r_.depth_ = depth;
+                if (!r_.document(*static_cast<Document*>(dst))) return nullptr;
+                return r_.p_;
+            case Kind::Optional: {
+                const auto& ops = *static_cast<const OptOps*>(c.ops);
+                if (ch == 'n') {
+                    if (!word(p, "null")) return nullptr;
+                    ops.reset(dst);
+                    return p + 4;
+                }
+                return read_at(*ops.inner, p, ops.emplace(dst), depth);
+            }
+            case Kind::Seq: return seq(*static_cast<const SeqOps*>(c.ops), p, dst, depth);
+            case Kind::Map: return map(*static_cast<const MapOps*>(c.ops), p, dst, depth);
+            case Kind::Record: {
+                const auto& rec = *static_cast<const Record*>(c.ops);
+                if (depth <= 1) return nullptr;
+                if (ch == '{') return record_object(rec, p + 1, dst, depth - 1);
+                if (ch == '[' && !rec.objects_only) return record_array(rec, p + 1, dst, depth - 1);
+                return nullptr;
+            }
+            case Kind::Tuple: return tuple(*static_cast<const TupleOps*>(c.ops), p, dst, depth);
+        }
+        return nullptr;
+    }
+
+    // After an element at p of a list: the next element's place, or the place after the list's `close`
+    // (`done` then set).
+    const char* next_element(const char* p, char close, bool& done) const {
+        p = ws_from(p, end_);
+        if (p < end_ && *p == ',') {
+            p = ws_from(p + 1, end_);
+            if (p >= end_ || *p == close) return nullptr;  // a trailing comma
+            return p;
+        }
+        if (p < end_ && *p == close) {
+            done = true;
+            return p + 1;
+        }
+        return nullptr;
+    }
+
+    const char* seq(const SeqOps& ops, const char* p, void* dst, int depth) {
+        if (*p != '[' || depth <= 1) return nullptr;
+        --depth;
+        ops.clear(dst);
+        p = ws_from(p + 1, end_);
+        if (p < end_ && *p == ']') return p + 1;
+        if (p >= end_) return nullptr;
+        for (;;) {
+            // a vector's block is up to twice its elements
+            if (!r_.hold(2 * ops.elem_size)) return nullptr;
+            p = value(*ops.elem, p, ops.push(dst), depth, 0);
+            if (!p) return nullptr;
+            if (r_.discard) ops.clear(dst);
+            bool done = false;
+            p = next_element(p, ']', done);
+            if (!p || done) return p;
+        }
+    }
+
+    const char* map(const MapOps& ops, const char* p, void* dst, int depth) {
+        if (*p != '{' || depth <= 1) return nullptr;
+        --depth;
+        ops.clear(dst);
+        p = ws_from(p + 1, end_);
+        if (p < end_ && *p == '}') return p + 1;
+        for (;;) {
+            if (p >= end_ || *p != '"') return nullptr;
+            const auto key_at = static_cast<std::uint32_t>(p + 1 - begin_);
+            std::string_view key;
+            p = string_at(p + 1, key);
+            if (!p) return nullptr;
+            if (ops.key_kind == KeyKind::I64) {
+                bool ok = false;
+                detail::parse_i64_key(key, ok);
+                if (!ok) return nullptr;
+            }
+            const std::string k(key);
+            if (!r_.hold(ops.entry_size + TextReader::heap_text(k.size()))) return nullptr;
+            p = ws_from(p, end_);
+            if (p >= end_ || *p != ':') return nullptr;
+            p = ws_from(p + 1, end_);
+            if (r_.nulls_absent && p < end_ && *p == 'n') return nullptr;
+            p = value(*ops.elem, p, ops.slot(dst, k), depth, key_at);
+            if (!p) return nullptr;
+            if (r_.discard) ops.clear(dst);
+            p = ws_from(p, end_);
+            if (p < end_ && *p == ',') {
+                p = ws_from(p + 1, end_);
+                continue;
+            }
+            if (p < end_ && *p == '}') return p + 1;
+            return nullptr;
+        }
+    }
+
+    const char* tuple(const TupleOps& ops, const char* p, void* dst, int depth) {
+        if (*p != '[' || depth <= 1) return nullptr;
+        --depth;
+        p = ws_from(p + 1, end_);
+        for (std::size_t i = 0; i < ops.size; ++i) {
+            if (i > 0) {
+                if (p >= end_ || *p != ',') return nullptr;
+                p = ws_from(p + 1, end_);
+            }
+            if (p >= end_ || *p == ']') return nullptr;
+            p = value(*ops.elems[i], p, ops.at(dst, i), depth, 0);
+            if (!p) return nullptr;
+            p = ws_from(p, end_);
+        }
+        if (p < end_ && *p == ']') return p + 1;
+        return nullptr;
+    }
+
+    // A text_if_string member's value at p (not white space), with its tape entry.
+    const char* if_string(const Member& m, const char* p, void* record, int depth, std::uint32_t tag) {
+        const auto& ops = *static_cast<const OptOps*>(m.codec->ops);
+        void* slot = m.get(record);
+        std::size_t e = 0;
+        if (tape_) e = tape_->open(static_cast<std::size_t>(p - begin_));
+        if (p < end_ && *p == '"') {
+            std::string_view s;
+            p = string_at(p + 1, s);
+            if (!p) return nullptr;
+            static_cast<std::string*>(ops.emplace(slot))->assign(s);
+        } else {
+            ops.reset(slot);
+            p = skip(p, depth - 1);
+            if (!p) return nullptr;
+        }
+        if (tape_) tape_->close(e, static_cast<std::size_t>(p - begin_), tag);
+        return p;
+    }
+
+    // After a record's '{'; `depth` as the reader's inside it.
+    const char* record_object(const Record& rec, const char* p, void* dst, int depth) {
+        MemberSet set(rec.members.size());
+        std::size_t hint = 0;
+        p = ws_from(p, end_);
+        if (p < end_ && *p == '}') {
+            ++p;
+        } else {
+            for (;;) {
+                if (p >= end_ || *p != '"') return nullptr;
+                std::string_view key;
+                p = string_at(p + 1, key);
+                if (!p) return nullptr;
+                p = ws_from(p, end_);
+                if (p >= end_ || *p != ':') return nullptr;
+                p = ws_from(p + 1, end_);
+                const int idx = rec.find(key, hint);
+                if (idx < 0) {
+                    p = skip(p, depth - 1);
+                } else {
+                    hint = static_cast<std::size_t>(idx) + 1;
+                    const auto i = static_cast<std::size_t>(idx);
+                    const Member& m = rec.members[i];
+                    const auto tag = static_cast<std::uint32_t>(idx);
+                    if (m.text_if_string) {
+                        p = if_string(m, p, dst, depth, tag);
+                    } else if (set[i]) {
+                        return nullptr;  // a repeated key: the full reader's
+                    } else if (r_.nulls_absent && p < end_ && *p == 'n') {
+                        p = null_at(p);
+                    } else {
+                        set.set(i);
+                        if (m.null_is_absent && p < end_ && *p == 'n') p = null_at(p);
+                        else p = member_value(*m.codec, p, m.get(dst), depth, tag);
+                    }
+                }
+                if (!p) return nullptr;
+                p = ws_from(p, end_);
+                if (p < end_ && *p == ',') {
+                    p = ws_from(p + 1, end_);
+                    continue;
+                }
+                if (p < end_ && *p == '}') {
+                    ++p;
+                    break;
+                }
+                return nullptr;
+            }
+        }
+        const std::vector<std::uint64_t>& required = rec.required_words();
+        for (std::size_t w = 0; w < required.size(); ++w)
+            if (required[w] & ~set.word(w)) return nullptr;
+        return p;
+    }
+
+    // After a record's '[' (its members in declaration order); `depth` as the reader's inside it.
+    const char* record_array(const Record& rec, const char* p, void* dst, int depth) {
+        p = ws_from(p, end_);
+        for (std::size_t i = 0; i < rec.members.size(); ++i) {
+            if (p < end_ && *p == ']') {
+                for (std::size_t j = i; j < rec.members.size(); ++j)
+                    if (rec.members[j].required) return nullptr;
+                return p + 1;
+            }
+            if (i > 0) {
+                if (p >= end_ || *p != ',') return nullptr;
+                p = ws_from(p + 1, end_);
+                if (p < end_ && *p == ']') return nullptr;  // a trailing comma
+            }
+            if (p >= end_) return nullptr;
+            const Member& m = rec.members[i];
+            const auto tag = static_cast<std::uint32_t>(i);
+            if (m.text_if_string) p = if_string(m, p, dst, depth, tag);
+            else if (m.null_is_absent && *p == 'n') p = null_at(p);
+            else p = value(*m.codec, p, m.get(dst), depth, tag);
+            if (!p) return nullptr;
+            p = ws_from(p, end_);
+        }
+        if (p < end_ && *p == ']') return p + 1;
+        return nullptr;
+    }
+
+    Error ignored_;
+    TextReader r_;
+    const char* begin_;
+    const char* end_;
+    Tape* tape_;
+};
 
 // ---------------------------------------------------------------- document road
 
@@ -2408,6 +2820,12 @@ bool read_as_document(const Codec& c, std::string_view text, bool remove_nulls, 
     // Fast road: read straight from the text; any other failure than the memory limit (also a repeated key, whose
     // later value the document road would keep) falls back to the document road, which then gives the result.
     bool over_limit = false;
+    {
+        QuickReader q(text, remove_nulls, discard, memory_limit, tape);
+        if (q.read(c, out)) return true;
+    }
+    reset_value(c, out);
+    if (tape) tape->clear();
     {
         Error ignored;
         TextReader r(text, ignored);
@@ -3169,6 +3587,8 @@ bool write_from_tape(const Codec& c, std::string_view text, const Tape& tape, bo
 namespace detail {
 
 bool read_text(const Codec& c, std::string_view text, void* out, Error& err, std::size_t memory_limit) {
+    if (QuickReader(text, false, false, memory_limit, nullptr).read(c, out)) return true;
+    reset_value(c, out);
     TextReader r(text, err);
     r.hold_limit = memory_limit;
     if (!read_text_value(c, r, out)) {
@@ -3203,7 +3623,9 @@ bool compact_text(const Codec& c, std::string_view text, bool as_document, bool 
     Tape* const kept = tape ? &*tape : nullptr;
     if (as_document) {
         if (!read_as_document(c, text, remove_nulls, true, scratch, err, doc_road, memory_limit, kept)) return false;
-    } else {
+    } else if (!QuickReader(text, false, true, static_cast<std::size_t>(-1), kept).read(c, scratch)) {
+        reset_value(c, scratch);
+        if (kept) kept->clear();
         TextReader r(text, err);
         r.discard = true;
         r.tape = kept;
