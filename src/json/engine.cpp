@@ -616,9 +616,12 @@ private:
     // The skip of a valid value that starts with c, without messages: false at anything ignore_checked refuses,
     // and at values nested past `room` more levels (read again by ignore_checked, which gives the failure).
     bool skip_value_at(int c, int room);
-    bool skip_at(const char*& p, int room);
-    bool skip_object(int room);
-    bool skip_array(int room);
+    // As skip_value_at from p (not white space): the place after the value, or null.
+    const char* skip_from(const char* p, int room);
+    const char* skip_slow(const char* p);
+    // After '{' or '[': the place after the container's end, or null.
+    const char* skip_object_from(const char* p, int room);
+    const char* skip_array_from(const char* p, int room);
     bool ignore_checked();
     std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
     void set_position(std::size_t idx) {
@@ -1066,123 +1069,111 @@ bool TextReader::end_map() {
     return fail_peek("trailing characters");
 }
 
+// The common scalars passed over at once: a string without escapes, a number with few digits and no exponent, a
+// literal; the place after the value at p (not white space, before end), or null for anything else (valid or
+// not).
+[[gnu::always_inline]] inline const char* skip_plain_scalar(const char* p, const char* end) {
+    const char c = *p;
+    if (c == '"') return plain_string_end(p + 1, end);
+    if (c == '-' || (c >= '0' && c <= '9')) {
+        // an integer of up to 19 digits not led by a zero, with a fraction of a few digits or none: in range
+        const char* digits = p + (c == '-');
+        const char* q = digits_end(digits, end);
+        const auto n = q - digits;
+        if (n == 0 || n >= 20 || (*digits == '0' && n != 1)) return nullptr;
+        if (q < end && *q == '.') {
+            const char* fraction = q + 1;
+            q = digits_end(fraction, end);
+            if (q == fraction || q - p >= 200) return nullptr;
+        }
+        if (q < end && (*q == 'e' || *q == 'E')) return nullptr;
+        return q;
+    }
+    if (c == 't') return end - p >= 4 && std::memcmp(p, "true", 4) == 0 ? p + 4 : nullptr;
+    if (c == 'f') return end - p >= 5 && std::memcmp(p, "false", 5) == 0 ? p + 5 : nullptr;
+    if (c == 'n') return end - p >= 4 && std::memcmp(p, "null", 4) == 0 ? p + 4 : nullptr;
+    return nullptr;
+}
+
 bool TextReader::skip_value_at(int c, int room) {
-    if (c == '{') return room > 0 && skip_object(room - 1);
-    if (c == '[') return room > 0 && skip_array(room - 1);
-    const char* p = p_;
-    if (!skip_at(p, room)) return false;
-    p_ = p;
+    if (c == -1) return false;
+    const char* q = skip_from(p_, room);
+    if (!q) return false;
+    p_ = q;
     return true;
 }
 
-// The skip of one value at p (its first byte, not white space), moving p past it; the reader's own place is
-// moved only around what it reads itself.
-inline bool TextReader::skip_at(const char*& p, int room) {
-    const char* const end = end_;
-    if (p >= end) return false;
+const char* TextReader::skip_from(const char* p, int room) {
+    if (p >= end_) return nullptr;
     const char c = *p;
-    switch (c) {
-        case '"': {
-            if (const char* q = plain_string_end(p + 1, end)) {
-                p = q;
-                return true;
-            }
-            p_ = p + 1;
-            std::string_view s;
-            if (!string_rest(s, plain_end(p_, end))) return false;
-            p = p_;
-            return true;
-        }
-        case '{':
-        case '[':
-            p_ = p;
-            if (!skip_value_at(c, room)) return false;
-            p = p_;
-            return true;
-        case 't':
-        case 'f':
-        case 'n': {
-            const std::string_view w = c == 't' ? "true" : c == 'f' ? "false" : "null";
-            if (static_cast<std::size_t>(end - p) < w.size() || std::memcmp(p, w.data(), w.size()) != 0) return false;
-            p += w.size();
-            return true;
-        }
-        default: {
-            if (c != '-' && (c < '0' || c > '9')) return false;
-            // an integer of up to 19 digits not led by a zero, with a fraction of a few digits or none: in range
-            const char* digits = p + (c == '-');
-            const char* q = digits_end(digits, end);
-            const auto n = q - digits;
-            if (n > 0 && n < 20 && (*digits != '0' || n == 1)) {
-                if (q < end && *q == '.') {
-                    const char* fraction = q + 1;
-                    q = digits_end(fraction, end);
-                    if (q == fraction || q - p >= 200) q = nullptr;
-                }
-                if (q && (q >= end || (*q != 'e' && *q != 'E'))) {
-                    p = q;
-                    return true;
-                }
-            }
-            p_ = p;
-            if (!skip_number()) return false;
-            p = p_;
-            return true;
-        }
-    }
+    if (c == '{') return room > 0 ? skip_object_from(p + 1, room - 1) : nullptr;
+    if (c == '[') return room > 0 ? skip_array_from(p + 1, room - 1) : nullptr;
+    if (const char* q = skip_plain_scalar(p, end_)) return q;
+    return skip_slow(p);
 }
 
-// After '{': the members and the closing brace.
-bool TextReader::skip_object(int room) {
-    const char* const end = end_;
-    const char* p = ws_from(p_ + 1, end);
-    if (p < end && *p == '}') {
+// A string with escapes or a number the plain skip does not take, read by the reader's own place.
+const char* TextReader::skip_slow(const char* p) {
+    const char c = *p;
+    if (c == '"') {
         p_ = p + 1;
-        return true;
+        std::string_view s;
+        if (!string_rest(s, plain_end(p_, end_))) return nullptr;
+        return p_;
     }
+    if (c != '-' && (c < '0' || c > '9')) return nullptr;
+    p_ = p;
+    if (!skip_number()) return nullptr;
+    return p_;
+}
+
+const char* TextReader::skip_object_from(const char* p, int room) {
+    const char* const end = end_;
+    p = ws_from(p, end);
+    if (p < end && *p == '}') return p + 1;
     for (;;) {
-        if (p >= end || *p != '"') return false;
+        if (p >= end || *p != '"') return nullptr;
         if (const char* q = plain_string_end(p + 1, end)) {
             p = q;
         } else {
             p_ = p + 1;
             std::string_view key;
-            if (!string_rest(key, plain_end(p_, end))) return false;
+            if (!string_rest(key, plain_end(p_, end))) return nullptr;
             p = p_;
         }
         p = ws_from(p, end);
-        if (p >= end || *p != ':') return false;
+        if (p >= end || *p != ':') return nullptr;
         p = ws_from(p + 1, end);
-        if (!skip_at(p, room)) return false;
-        p = ws_from(p, end);
+        if (p >= end) return nullptr;
+        const char* q = skip_plain_scalar(p, end);
+        if (!q) q = skip_from(p, room);
+        if (!q) return nullptr;
+        p = ws_from(q, end);
         if (p < end && *p == ',') {
             p = ws_from(p + 1, end);
             continue;
         }
-        if (p >= end || *p != '}') return false;
-        p_ = p + 1;
-        return true;
+        if (p >= end || *p != '}') return nullptr;
+        return p + 1;
     }
 }
 
-// After '[': the elements and the closing bracket.
-bool TextReader::skip_array(int room) {
+const char* TextReader::skip_array_from(const char* p, int room) {
     const char* const end = end_;
-    const char* p = ws_from(p_ + 1, end);
-    if (p < end && *p == ']') {
-        p_ = p + 1;
-        return true;
-    }
+    p = ws_from(p, end);
+    if (p < end && *p == ']') return p + 1;
     for (;;) {
-        if (!skip_at(p, room)) return false;
-        p = ws_from(p, end);
+        if (p >= end) return nullptr;
+        const char* q = skip_plain_scalar(p, end);
+        if (!q) q = skip_from(p, room);
+        if (!q) return nullptr;
+        p = ws_from(q, end);
         if (p < end && *p == ',') {
             p = ws_from(p + 1, end);
             continue;
         }
-        if (p >= end || *p != ']') return false;
-        p_ = p + 1;
-        return true;
+        if (p >= end || *p != ']') return nullptr;
+        return p + 1;
     }
 }
 
@@ -1798,8 +1789,7 @@ private:
         if (p < end_ && *p == '"') {
             if (const char* q = plain_string_end(p + 1, end_)) return q;
         }
-        if (!r_.skip_at(p, room)) return nullptr;
-        return p;
+        return r_.skip_from(p, room);
     }
 
     // A number that is not a plain integer, as read_value reads it.
