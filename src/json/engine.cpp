@@ -329,15 +329,23 @@ inline const char* digits_end(const char* p, const char* end) {
     return p;
 }
 
-// The value of the n (1 to 8) digits at p, with 8 bytes to read at p: eight at once, the bytes after the digits
-// shifted out.
-inline std::uint64_t digit_value(const char* p, std::size_t n) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
+// The value of the n (1 to 8) digits that start the 8 bytes w (or the 8 bytes at p): eight at once, the bytes
+// after the digits shifted out.
+inline std::uint64_t digit_word_value(std::uint64_t w, std::size_t n) {
     w = (w - 0x3030303030303030ull) << (8 * (8 - n));
     w = w * 10 + (w >> 8);
     return (((w & 0x000000FF000000FFull) * 0x000F424000000064ull) +
             (((w >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
+}
+inline std::uint64_t digit_value(const char* p, std::size_t n) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return digit_word_value(w, n);
+}
+// The bytes of w that are not digits, as their high bits (a byte is a digit when it is at least '0' and adding
+// 0x46 does not carry it to 0x80).
+inline std::uint64_t non_digits(std::uint64_t w) {
+    return ((w - 0x3030303030303030ull) | (w + 0x4646464646464646ull)) & 0x8080808080808080ull;
 }
 
 
@@ -908,18 +916,32 @@ inline const char* plain_integer_at(Kind kind, const char* p, const char* end, v
     if (kind == Kind::F32 || kind == Kind::F64) return nullptr;
     const bool neg = p < end && *p == '-';
     const char* digits = p + neg;
-    const char* q = digits_end(digits, end);
-    const auto n = static_cast<std::size_t>(q - digits);
-    if (n == 0 || n > 18 || (digits[0] == '0' && n > 1)) return nullptr;
-    if (q < end && (*q == '.' || *q == 'e' || *q == 'E')) return nullptr;
+    const char* q;
     std::uint64_t v = 0;
-    if (n > 16)
-        v = (digit_value(digits, n - 16) * 100000000u + digit_value(digits + n - 16, 8)) * 100000000u +
-            digit_value(digits + n - 8, 8);
-    else if (n > 8) v = digit_value(digits, n - 8) * 100000000u + digit_value(digits + n - 8, 8);
-    else if (end - digits >= 8) v = digit_value(digits, n);
-    else
-        for (const char* d = digits; d < q; ++d) v = v * 10 + static_cast<std::uint64_t>(*d - '0');
+    std::uint64_t w = 0, other = 0;
+    if (end - digits >= 8) {
+        std::memcpy(&w, digits, 8);
+        other = non_digits(w);
+    }
+    if (other != 0) {
+        // fewer than eight digits, the byte after them among the eight
+        const auto n = static_cast<std::size_t>(__builtin_ctzll(other)) / 8;
+        q = digits + n;
+        if (n == 0 || (n > 1 && *digits == '0') || *q == '.' || (*q | 0x20) == 'e') return nullptr;
+        v = digit_word_value(w, n);
+    } else {
+        q = digits_end(digits, end);
+        const auto n = static_cast<std::size_t>(q - digits);
+        if (n == 0 || n > 18 || (digits[0] == '0' && n > 1)) return nullptr;
+        if (q < end && (*q == '.' || *q == 'e' || *q == 'E')) return nullptr;
+        if (n > 16)
+            v = (digit_value(digits, n - 16) * 100000000u + digit_value(digits + n - 16, 8)) * 100000000u +
+                digit_value(digits + n - 8, 8);
+        else if (n > 8) v = digit_value(digits, n - 8) * 100000000u + digit_value(digits + n - 8, 8);
+        else if (end - digits >= 8) v = digit_value(digits, n);
+        else
+            for (const char* d = digits; d < q; ++d) v = v * 10 + static_cast<std::uint64_t>(*d - '0');
+    }
     const std::int64_t sv = neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
     const auto in = [sv](std::int64_t lo, std::int64_t hi) { return sv >= lo && sv <= hi; };
     const bool negative = neg && v != 0;
@@ -1387,7 +1409,7 @@ private:
 // A text_if_string member: a string is stored, any other value is passed over and leaves the member absent.
 bool read_text_if_string(const Member& m, TextReader& r, void* record) {
     const auto& ops = *static_cast<const OptOps*>(m.codec->ops);
-    void* slot = m.get(record);
+    void* slot = m.at(record);
     if (r.peek_ws() != '"') {
         ops.reset(slot);
         return r.ignore();
@@ -1401,7 +1423,7 @@ bool read_text_if_string(const Member& m, TextReader& r, void* record) {
 
 void read_doc_if_string(const Member& m, const Document& d, void* record) {
     const auto& ops = *static_cast<const OptOps*>(m.codec->ops);
-    void* slot = m.get(record);
+    void* slot = m.at(record);
     if (d.is_string()) *static_cast<std::string*>(ops.emplace(slot)) = d.get_ref<const std::string&>();
     else ops.reset(slot);
 }
@@ -1450,7 +1472,7 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
                 if (!r.ident("ull")) return false;
                 continue;
             }
-            if (!read_member_value(*m.codec, r, m.get(dst), tag)) return false;
+            if (!read_member_value(*m.codec, r, m.at(dst), tag)) return false;
         }
         r.leave();
         if (ok) {
@@ -1498,7 +1520,7 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
                 if (!r.ident("ull")) return false;
                 continue;
             }
-            if (!read_text_value(*m.codec, r, m.get(dst), tag)) return false;
+            if (!read_text_value(*m.codec, r, m.at(dst), tag)) return false;
         }
         r.leave();
         if (!ok) {
@@ -1946,7 +1968,7 @@ private:
     // A text_if_string member's value at p (not white space), with its tape entry.
     const char* if_string(const Member& m, const char* p, void* record, int depth, std::uint32_t tag) {
         const auto& ops = *static_cast<const OptOps*>(m.codec->ops);
-        void* slot = m.get(record);
+        void* slot = m.at(record);
         std::size_t e = 0;
         if (tape_) e = tape_->open(static_cast<std::size_t>(p - begin_));
         if (p < end_ && *p == '"') {
@@ -1965,51 +1987,57 @@ private:
 
     // After a record's '{'; `depth` as the reader's inside it.
     const char* record_object(const Record& rec, const char* p, void* dst, int depth) {
+        const Member* const members = rec.members.data();
         MemberSet set(rec.members.size());
         std::size_t hint = 0;
         p = ws_from(p, end_);
-        if (p < end_ && *p == '}') {
+        if (p >= end_) return nullptr;
+        if (*p == '}') {
             ++p;
         } else {
+            if (*p != '"') return nullptr;
             for (;;) {
-                if (p >= end_ || *p != '"') return nullptr;
+                // at a key's opening quote
                 std::string_view key;
                 p = string_at(p + 1, key);
-                if (!p) return nullptr;
-                p = ws_from(p, end_);
-                if (p >= end_ || *p != ':') return nullptr;
+                if (!p || p >= end_) return nullptr;
+                if (*p != ':') {
+                    p = ws_from(p, end_);
+                    if (p >= end_ || *p != ':') return nullptr;
+                }
                 p = ws_from(p + 1, end_);
+                if (p >= end_) return nullptr;
                 const int idx = rec.find(key, hint);
                 if (idx < 0) {
                     p = skip(p, depth - 1);
                 } else {
                     hint = static_cast<std::size_t>(idx) + 1;
                     const auto i = static_cast<std::size_t>(idx);
-                    const Member& m = rec.members[i];
+                    const Member& m = members[i];
                     const auto tag = static_cast<std::uint32_t>(idx);
-                    if (m.text_if_string) {
+                    if (m.text_if_string) [[unlikely]] {
                         p = if_string(m, p, dst, depth, tag);
-                    } else if (set[i]) {
+                    } else if (set[i]) [[unlikely]] {
                         return nullptr;  // a repeated key: the full reader's
-                    } else if (r_.nulls_absent && p < end_ && *p == 'n') {
+                    } else if (*p == 'n' && r_.nulls_absent) {
                         p = null_at(p);
                     } else {
                         set.set(i);
-                        if (m.null_is_absent && p < end_ && *p == 'n') p = null_at(p);
-                        else p = member_value(*m.codec, p, m.get(dst), depth, tag);
+                        if (*p == 'n' && m.null_is_absent) p = null_at(p);
+                        else p = member_value(*m.codec, p, m.at(dst), depth, tag);
                     }
                 }
                 if (!p) return nullptr;
                 p = ws_from(p, end_);
-                if (p < end_ && *p == ',') {
+                if (p >= end_) return nullptr;
+                if (*p == ',') {
                     p = ws_from(p + 1, end_);
+                    if (p >= end_ || *p != '"') return nullptr;
                     continue;
                 }
-                if (p < end_ && *p == '}') {
-                    ++p;
-                    break;
-                }
-                return nullptr;
+                if (*p != '}') return nullptr;
+                ++p;
+                break;
             }
         }
         const std::vector<std::uint64_t>& required = rec.required_words();
@@ -2037,7 +2065,7 @@ private:
             const auto tag = static_cast<std::uint32_t>(i);
             if (m.text_if_string) p = if_string(m, p, dst, depth, tag);
             else if (m.null_is_absent && *p == 'n') p = null_at(p);
-            else p = value(*m.codec, p, m.get(dst), depth, tag);
+            else p = value(*m.codec, p, m.at(dst), depth, tag);
             if (!p) return nullptr;
             p = ws_from(p, end_);
         }
@@ -2095,7 +2123,7 @@ bool read_doc_record(const Record& rec, const Document& d, void* dst, std::strin
                 continue;
             }
             if (m.null_is_absent && v.is_null()) continue;
-            if (!read_doc_value(*m.codec, v, m.get(dst), msg)) return false;
+            if (!read_doc_value(*m.codec, v, m.at(dst), msg)) return false;
         }
         for (std::size_t i = 0; i < rec.members.size(); ++i) {
             if (!set[i] && rec.members[i].required) {
@@ -2123,7 +2151,7 @@ bool read_doc_record(const Record& rec, const Document& d, void* dst, std::strin
                 continue;
             }
             if (m.null_is_absent && arr[i].is_null()) continue;
-            if (!read_doc_value(*m.codec, arr[i], m.get(dst), msg)) return false;
+            if (!read_doc_value(*m.codec, arr[i], m.at(dst), msg)) return false;
         }
         if (arr.size() > rec.members.size()) {
             msg = invalid_length(arr.size(), "fewer elements in array");
@@ -2572,7 +2600,7 @@ private:
 
     void if_string(const Member& m, void* record) {
         const auto& ops = *static_cast<const OptOps*>(m.codec->ops);
-        void* slot = m.get(record);
+        void* slot = m.at(record);
         if (r_.peek_ws() != '"') {
             ops.reset(slot);
             return;
@@ -2597,7 +2625,7 @@ private:
                 continue;
             }
             if (m.null_is_absent && is_null_at(at)) continue;
-            if (!value(*m.codec, m.get(dst), msg)) return false;
+            if (!value(*m.codec, m.at(dst), msg)) return false;
         }
         for (std::size_t i = 0; i < rec.members.size(); ++i) {
             if (!set[i] && rec.members[i].required) {
@@ -2633,7 +2661,7 @@ private:
                 skip();
                 continue;
             }
-            if (!value(*m.codec, m.get(dst), msg)) return false;
+            if (!value(*m.codec, m.at(dst), msg)) return false;
         }
         if (const std::size_t n = rec.members.size() + count_rest(first); n > rec.members.size()) {
             msg = invalid_length(n, "fewer elements in array");
@@ -3407,10 +3435,12 @@ private:
 
 void Record::write_absent() {
     absent_texts_.clear();
-    for (const Member& m : members) {
+    for (Member& m : members) {
         Writer w(Writer::Style::Compact);
-        write_value(*m.codec, w, m.cget(defaults));
+        const void* value = m.cget(defaults);
+        write_value(*m.codec, w, value);
         absent_texts_.push_back(w.take());
+        m.offset = static_cast<const char*>(value) - static_cast<const char*>(defaults);
     }
 }
 

@@ -104,6 +104,9 @@ struct Member {
     // An optional text read only when the value is a JSON string: any other value leaves it absent and a
     // repeated key is no error (the last occurrence decides).
     bool text_if_string = false;
+    // The member's place from the start of its record, once known (Record::write_absent); else -1 and get().
+    std::ptrdiff_t offset = -1;
+    void* at(void* record) const { return offset >= 0 ? static_cast<char*>(record) + offset : get(record); }
 };
 
 struct Record {
@@ -161,7 +164,7 @@ struct Record {
     }
 
     // Member i's key as the compact writer writes it after a comma (",\"key\":"), and its absent value written
-    // compact (once `defaults` is set, by write_absent()).
+    // compact (once `defaults` is set, by write_absent(), which also sets each member's offset).
     const std::string& written_key(std::size_t i) const { return written_keys_[i]; }
     // The required members, one bit each (member i: bit i % 64 of word i / 64).
     const std::vector<std::uint64_t>& required_words() const { return required_words_; }
