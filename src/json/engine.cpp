@@ -308,14 +308,31 @@ inline const char* ws_from(const char* p, const char* end) {
 
 // After a string's opening quote at p - 1: the place after its closing quote when every byte before it is plain
 // (no escape, control byte or byte of 0x80 and above), else null.
-inline const char* plain_string_end(const char* p, const char* end) {
-    const char* q = plain_end(p, end);
+[[gnu::always_inline]] inline const char* plain_string_end(const char* p, const char* end) {
+    const char* q;
+#if defined(__SSE2__)
+    // most strings end within 32 bytes
+    if (end - p >= 32) {
+        const auto special = [](const char* at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            return static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                             _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)))));
+        };
+        const unsigned m = special(p) | special(p + 16) << 16;
+        q = m != 0 ? p + __builtin_ctz(m) : plain_end(p + 32, end);
+    } else {
+        q = plain_end(p, end);
+    }
+#else
+    q = plain_end(p, end);
+#endif
     return q < end && *q == '"' ? q + 1 : nullptr;
 }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The digits from p on (none past end): how many, eight at a time while eight remain.
-inline const char* digits_end(const char* p, const char* end) {
+inline const char* digits_end_run(const char* p, const char* end) {
     while (end - p >= 8) {
         std::uint64_t w;
         std::memcpy(&w, p, 8);
@@ -327,6 +344,18 @@ inline const char* digits_end(const char* p, const char* end) {
     }
     while (p < end && is_digit(*p)) ++p;
     return p;
+}
+// The same, the first eight at once.
+[[gnu::always_inline]] inline const char* digits_end(const char* p, const char* end) {
+    if (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        const std::uint64_t other =
+            ((w - 0x3030303030303030ull) | (w + 0x4646464646464646ull)) & 0x8080808080808080ull;
+        if (other) return p + __builtin_ctzll(other) / 8;
+        p += 8;
+    }
+    return digits_end_run(p, end);
 }
 
 // The value of the n (1 to 8) digits that start the 8 bytes w (or the 8 bytes at p): eight at once, the bytes
