@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <optional>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -39,6 +41,7 @@ Record::Record(std::string_view n, std::vector<Member> m, void (*r)(void*))
     while (size < 4 * members.size()) size *= 2;
     slots_.assign(size, 0);
     mask_ = size - 1;
+    count_ = members.size();
     required_words_.assign((members.size() + 63) / 64, 0);
     for (std::size_t i = 0; i < members.size(); ++i)
         if (members[i].required) required_words_[i / 64] |= std::uint64_t{1} << (i % 64);
@@ -939,14 +942,32 @@ bool TextReader::skip_number() {
     return parse_number(num);
 }
 
-// An integer of an integer codec's kind written plainly (at most 18 digits) at p into dst: the place after it, or
-// null, with nothing stored, for any other text or a value out of the kind's range.
-inline const char* plain_integer_at(Kind kind, const char* p, const char* end, void* dst) {
-    if (kind == Kind::F32 || kind == Kind::F64) return nullptr;
+// The magnitude of a plain integer of eight digits or more at `digits` (after its sign), and its end; false for
+// more than 18 digits, a leading zero, a fraction or an exponent.
+[[gnu::noinline]] inline bool long_magnitude(const char* digits, const char* end, std::uint64_t& v, const char*& q) {
+    q = digits_end(digits, end);
+    const auto n = static_cast<std::size_t>(q - digits);
+    if (n == 0 || n > 18 || (digits[0] == '0' && n > 1)) return false;
+    if (q < end && (*q == '.' || *q == 'e' || *q == 'E')) return false;
+    v = 0;
+    if (n > 16)
+        v = (digit_value(digits, n - 16) * 100000000u + digit_value(digits + n - 16, 8)) * 100000000u +
+            digit_value(digits + n - 8, 8);
+    else if (n > 8) v = digit_value(digits, n - 8) * 100000000u + digit_value(digits + n - 8, 8);
+    else if (end - digits >= 8) v = digit_value(digits, n);
+    else
+        for (const char* d = digits; d < q; ++d) v = v * 10 + static_cast<std::uint64_t>(*d - '0');
+    return true;
+}
+
+// An integer of kind K written plainly (at most 18 digits) at p into dst: the place after it, or null, with
+// nothing stored, for any other text or a value out of the kind's range.
+template <Kind K>
+[[gnu::always_inline]] inline const char* plain_integer_as(const char* p, const char* end, void* dst) {
     const bool neg = p < end && *p == '-';
     const char* digits = p + neg;
     const char* q;
-    std::uint64_t v = 0;
+    std::uint64_t v;
     std::uint64_t w = 0, other = 0;
     if (end - digits >= 8) {
         std::memcpy(&w, digits, 8);
@@ -958,34 +979,43 @@ inline const char* plain_integer_at(Kind kind, const char* p, const char* end, v
         q = digits + n;
         if (n == 0 || (n > 1 && *digits == '0') || *q == '.' || (*q | 0x20) == 'e') return nullptr;
         v = digit_word_value(w, n);
-    } else {
-        q = digits_end(digits, end);
-        const auto n = static_cast<std::size_t>(q - digits);
-        if (n == 0 || n > 18 || (digits[0] == '0' && n > 1)) return nullptr;
-        if (q < end && (*q == '.' || *q == 'e' || *q == 'E')) return nullptr;
-        if (n > 16)
-            v = (digit_value(digits, n - 16) * 100000000u + digit_value(digits + n - 16, 8)) * 100000000u +
-                digit_value(digits + n - 8, 8);
-        else if (n > 8) v = digit_value(digits, n - 8) * 100000000u + digit_value(digits + n - 8, 8);
-        else if (end - digits >= 8) v = digit_value(digits, n);
-        else
-            for (const char* d = digits; d < q; ++d) v = v * 10 + static_cast<std::uint64_t>(*d - '0');
+    } else if (!long_magnitude(digits, end, v, q)) {
+        return nullptr;
     }
     const std::int64_t sv = neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
-    const auto in = [sv](std::int64_t lo, std::int64_t hi) { return sv >= lo && sv <= hi; };
     const bool negative = neg && v != 0;
-    switch (kind) {
-        case Kind::I8: if (!in(INT8_MIN, INT8_MAX)) return nullptr; store_int<std::int8_t>(dst, sv); break;
-        case Kind::I16: if (!in(INT16_MIN, INT16_MAX)) return nullptr; store_int<std::int16_t>(dst, sv); break;
-        case Kind::I32: if (!in(INT32_MIN, INT32_MAX)) return nullptr; store_int<std::int32_t>(dst, sv); break;
-        case Kind::I64: store_int<std::int64_t>(dst, sv); break;
-        case Kind::U8: if (negative || v > UINT8_MAX) return nullptr; *static_cast<std::uint8_t*>(dst) = static_cast<std::uint8_t>(v); break;
-        case Kind::U16: if (negative || v > UINT16_MAX) return nullptr; *static_cast<std::uint16_t*>(dst) = static_cast<std::uint16_t>(v); break;
-        case Kind::U32: if (negative || v > UINT32_MAX) return nullptr; *static_cast<std::uint32_t*>(dst) = static_cast<std::uint32_t>(v); break;
-        case Kind::U64: if (negative) return nullptr; *static_cast<std::uint64_t*>(dst) = v; break;
-        default: return nullptr;
+    if constexpr (K == Kind::I8 || K == Kind::I16 || K == Kind::I32 || K == Kind::I64) {
+        using T = std::conditional_t<K == Kind::I8, std::int8_t,
+                  std::conditional_t<K == Kind::I16, std::int16_t,
+                  std::conditional_t<K == Kind::I32, std::int32_t, std::int64_t>>>;
+        if constexpr (!std::is_same_v<T, std::int64_t>)
+            if (sv < std::numeric_limits<T>::min() || sv > std::numeric_limits<T>::max()) return nullptr;
+        store_int<T>(dst, sv);
+    } else {
+        using T = std::conditional_t<K == Kind::U8, std::uint8_t,
+                  std::conditional_t<K == Kind::U16, std::uint16_t,
+                  std::conditional_t<K == Kind::U32, std::uint32_t, std::uint64_t>>>;
+        if (negative) return nullptr;
+        if constexpr (!std::is_same_v<T, std::uint64_t>)
+            if (v > std::numeric_limits<T>::max()) return nullptr;
+        *static_cast<T*>(dst) = static_cast<T>(v);
     }
     return q;
+}
+
+// The same for the kind given (null for a float's).
+inline const char* plain_integer_at(Kind kind, const char* p, const char* end, void* dst) {
+    switch (kind) {
+        case Kind::I8: return plain_integer_as<Kind::I8>(p, end, dst);
+        case Kind::I16: return plain_integer_as<Kind::I16>(p, end, dst);
+        case Kind::I32: return plain_integer_as<Kind::I32>(p, end, dst);
+        case Kind::I64: return plain_integer_as<Kind::I64>(p, end, dst);
+        case Kind::U8: return plain_integer_as<Kind::U8>(p, end, dst);
+        case Kind::U16: return plain_integer_as<Kind::U16>(p, end, dst);
+        case Kind::U32: return plain_integer_as<Kind::U32>(p, end, dst);
+        case Kind::U64: return plain_integer_as<Kind::U64>(p, end, dst);
+        default: return nullptr;
+    }
 }
 
 bool TextReader::plain_integer(Kind kind, void* dst) {
@@ -1774,6 +1804,12 @@ private:
                     *static_cast<bool*>(dst) = false;
                     return p + 5;
                 }
+                return p;
+            case Kind::I32:
+                if (const char* q = plain_integer_as<Kind::I32>(p, end_, dst)) return q;
+                return p;
+            case Kind::I64:
+                if (const char* q = plain_integer_as<Kind::I64>(p, end_, dst)) return q;
                 return p;
             default:
                 if (const char* q = plain_integer_at(codec->kind, p, end_, dst)) return q;
@@ -3184,6 +3220,9 @@ public:
         if (n >= 8 && n <= 16) {
             std::memcpy(p_, v.data(), 8);
             std::memcpy(p_ + n - 8, v.data() + n - 8, 8);
+        } else if (n > 16 && n <= 32) {
+            std::memcpy(p_, v.data(), 16);
+            std::memcpy(p_ + n - 16, v.data() + n - 16, 16);
         } else if (n >= 4 && n < 8) {
             std::memcpy(p_, v.data(), 4);
             std::memcpy(p_ + n - 4, v.data() + n - 4, 4);
@@ -3301,16 +3340,31 @@ private:
             }
             kind = static_cast<const OptOps*>(c.ops)->inner->kind;
         }
-        if (kind == Kind::String ? v.find('\\') != std::string_view::npos
+        if (kind == Kind::String ? has_backslash(v)
                                  : kind > Kind::U64 || (v.size() == 2 && v[0] == '-' && v[1] == '0'))
             return false;
         out_.append(v);
         return true;
     }
 
+    // Whether a text read has an escape.
+    static bool has_backslash(std::string_view v) {
+        const char* p = v.data();
+        const char* const end = p + v.size();
+#if defined(__SSE2__)
+        for (; end - p >= 16; p += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('\\'))) != 0) return true;
+        }
+#endif
+        for (; p < end; ++p)
+            if (*p == '\\') return true;
+        return false;
+    }
+
     // A text as it stands when it has no escapes, else decoded and escaped again.
     void string(std::string_view v) {
-        if (v.find('\\') == std::string_view::npos) {
+        if (!has_backslash(v)) {
             out_.append(v);
             return;
         }

@@ -133,7 +133,7 @@ struct Record {
     // The same, trying member `hint` first (the one after the member read last, where keys come in declaration
     // order).
     int find(std::string_view key, std::size_t hint) const {
-        if (hint < members.size() && members[hint].key.size() == key.size() && same_bytes(members[hint].key, key))
+        if (hint < count_ && members[hint].key.size() == key.size() && same_bytes(members[hint].key, key))
             return static_cast<int>(hint);
         return find(key);
     }
@@ -185,6 +185,7 @@ private:
     // Open addressing over the members' keys: each slot a member index + 1, 0 when empty.
     std::vector<std::uint16_t> slots_;
     std::size_t mask_ = 0;
+    std::size_t count_ = 0;  // members.size()
 };
 
 template <class T, class = void>
