@@ -8,7 +8,14 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
+#include <optional>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/utf8.hpp"
 #include "json/document.hpp"
@@ -29,22 +36,26 @@ Record::Record(std::string_view n, std::vector<Member> m, void (*r)(void*))
     : name(n), expected("struct " + std::string(n)), members(std::move(m)), reset(r) {
     expected_len = expected + " with " + std::to_string(members.size()) +
                    (members.size() == 1 ? " element" : " elements");
-    by_key_.resize(members.size());
-    for (std::size_t i = 0; i < members.size(); ++i) by_key_[i] = static_cast<std::uint16_t>(i);
-    std::sort(by_key_.begin(), by_key_.end(),
-              [&](std::uint16_t a, std::uint16_t b) { return members[a].key < members[b].key; });
-}
-
-int Record::find(std::string_view key) const {
-    std::size_t lo = 0, hi = by_key_.size();
-    while (lo < hi) {
-        const std::size_t mid = (lo + hi) / 2;
-        const int c = members[by_key_[mid]].key.compare(key);
-        if (c == 0) return by_key_[mid];
-        if (c < 0) lo = mid + 1;
-        else hi = mid;
+    // at most a quarter full, so that a key no member has mostly meets an empty slot at once
+    std::size_t size = 8;
+    while (size < 4 * members.size()) size *= 2;
+    slots_.assign(size, 0);
+    mask_ = size - 1;
+    count_ = members.size();
+    required_words_.assign((members.size() + 63) / 64, 0);
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (members[i].required) required_words_[i / 64] |= std::uint64_t{1} << (i % 64);
+    for (const Member& m : members) {
+        written_keys_.emplace_back(",");
+        append_escaped(written_keys_.back(), m.key);
+        written_keys_.back().push_back(':');
     }
-    return -1;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (find(members[i].key) >= 0) continue;  // a key given twice: the first member has it
+        std::size_t at = hash(members[i].key) & mask_;
+        while (slots_[at] != 0) at = (at + 1) & mask_;
+        slots_[at] = static_cast<std::uint16_t>(i + 1);
+    }
 }
 
 namespace detail {
@@ -242,7 +253,177 @@ bool convert_number(const Codec& c, const Number& n, void* dst, std::string& msg
 
 // ---------------------------------------------------------------- the text scanner
 
+// The first byte from p on that a string does not hold as it stands ('"', '\\', a control byte or one of 0x80 and
+// above), or end.
+inline const char* plain_end(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), slash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // a signed compare: the bytes of 0x80 and above are below 0x20 too
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)), _mm_cmplt_epi8(v, space));
+        if (const int m = _mm_movemask_epi8(special)) return p + __builtin_ctz(static_cast<unsigned>(m));
+        p += 16;
+    }
+#endif
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        const std::uint64_t quote = w ^ (ones * '"'), slash = w ^ (ones * '\\');
+        const std::uint64_t special = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | (w - ones * 0x20) | w;
+        if (special & highs) break;
+        p += 8;
+    }
+    while (p < end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++p;
+    }
+    return p;
+}
+
+inline bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// The first byte from p on that is not white space, or end; runs of it 16 at a time.
+[[gnu::noinline]] inline const char* ws_run_end(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'),
+                  cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i ws = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, lf)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr)));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xFFFFu;
+        if (other != 0) return p + __builtin_ctz(other);
+        p += 16;
+    }
+#endif
+    while (p < end && is_ws(*p)) ++p;
+    return p;
+}
+inline const char* ws_from(const char* p, const char* end) {
+    // every white space byte is at most ' '
+    if (p < end && static_cast<unsigned char>(*p) > ' ') [[likely]] return p;
+    return ws_run_end(p, end);
+}
+
+// After a string's opening quote at p - 1: the place after its closing quote when every byte before it is plain
+// (no escape, control byte or byte of 0x80 and above), else null.
+[[gnu::always_inline]] inline const char* plain_string_end(const char* p, const char* end) {
+    const char* q;
+#if defined(__SSE2__)
+    // most strings end within 32 bytes
+    if (end - p >= 32) {
+        const auto special = [](const char* at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            return static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                             _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)))));
+        };
+        const unsigned m = special(p) | special(p + 16) << 16;
+        q = m != 0 ? p + __builtin_ctz(m) : plain_end(p + 32, end);
+    } else {
+        q = plain_end(p, end);
+    }
+#else
+    q = plain_end(p, end);
+#endif
+    return q < end && *q == '"' ? q + 1 : nullptr;
+}
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The digits from p on (none past end): how many, eight at a time while eight remain.
+inline const char* digits_end_run(const char* p, const char* end) {
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        // a byte is a digit when it is at least '0' and adding 0x46 does not carry it to 0x80
+        const std::uint64_t other =
+            ((w - 0x3030303030303030ull) | (w + 0x4646464646464646ull)) & 0x8080808080808080ull;
+        if (other) return p + __builtin_ctzll(other) / 8;
+        p += 8;
+    }
+    while (p < end && is_digit(*p)) ++p;
+    return p;
+}
+// The same, the first eight at once.
+[[gnu::always_inline]] inline const char* digits_end(const char* p, const char* end) {
+    if (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        const std::uint64_t other =
+            ((w - 0x3030303030303030ull) | (w + 0x4646464646464646ull)) & 0x8080808080808080ull;
+        if (other) return p + __builtin_ctzll(other) / 8;
+        p += 8;
+    }
+    return digits_end_run(p, end);
+}
+
+// The value of the n (1 to 8) digits that start the 8 bytes w (or the 8 bytes at p): eight at once, the bytes
+// after the digits shifted out.
+inline std::uint64_t digit_word_value(std::uint64_t w, std::size_t n) {
+    w = (w - 0x3030303030303030ull) << (8 * (8 - n));
+    w = w * 10 + (w >> 8);
+    return (((w & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+            (((w >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
+}
+inline std::uint64_t digit_value(const char* p, std::size_t n) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return digit_word_value(w, n);
+}
+// The bytes of w that are not digits, as their high bits (a byte is a digit when it is at least '0' and adding
+// 0x46 does not carry it to 0x80).
+inline std::uint64_t non_digits(std::uint64_t w) {
+    return ((w - 0x3030303030303030ull) | (w + 0x4646464646464646ull)) & 0x8080808080808080ull;
+}
+
+
+// What a read of text kept of each value it read, for writing them again: one entry per value in the order read
+// (a container before what it holds), with its place in the text, the entry after what it holds, and its tag (in
+// a record the member's index, in a map the place of its key's first byte). At most `budget` entries: past it the
+// tape is given up (full) and holds none.
+class Tape {
+public:
+    struct Entry {
+        std::uint32_t start, end, next, tag;
+    };
+    explicit Tape(std::size_t budget) : budget_(budget) {}
+
+    std::size_t open(std::size_t start) {
+        if (entries_.size() >= budget_) [[unlikely]] {
+            if (!full_) std::vector<Entry>().swap(entries_);
+            full_ = true;
+            return 0;
+        }
+        entries_.push_back({static_cast<std::uint32_t>(start), 0, 0, 0});
+        return entries_.size() - 1;
+    }
+    void close(std::size_t e, std::size_t end, std::uint32_t tag) {
+        if (full_) [[unlikely]] return;
+        entries_[e] = {entries_[e].start, static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(entries_.size()),
+                       tag};
+    }
+    bool full() const { return full_; }
+    // Drops every entry, for a read started again.
+    void clear() {
+        entries_.clear();
+        full_ = false;
+    }
+    const Entry& operator[](std::size_t i) const { return entries_[i]; }
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    std::size_t budget_;
+    bool full_ = false;
+    std::vector<Entry> entries_;
+};
+
 class TextReader {
+    friend class QuickReader;
+
 public:
     TextReader(std::string_view s, Error& err) : begin_(s.data()), p_(s.data()), end_(s.data() + s.size()), err_(err) {}
 
@@ -252,6 +433,10 @@ public:
     bool discard = false;         // list and map elements are dropped once read (the text is only checked)
     std::size_t hold_limit = static_cast<std::size_t>(-1);  // see kMaxRecordBytes; not counted with discard
     bool over_limit = false;
+    // Where the values read are kept for writing them again (none: not kept).
+    Tape* tape = nullptr;
+    // The place of the last key map_next_key read: its first byte, after the quote.
+    std::uint32_t key_at() const { return key_at_; }
     // A whole document is being built: each text, object, array and wide integer also counts its own block.
     void count_blocks() {
         string_block_ = kStringBlock;
@@ -324,12 +509,9 @@ public:
 
     // Skips whitespace; returns the next byte or -1 at the end.
     int peek_ws() {
-        while (p_ < end_) {
-            const char c = *p_;
-            if (c == ' ' || c == '\n' || c == '\t' || c == '\r') ++p_;
-            else return static_cast<unsigned char>(c);
-        }
-        return -1;
+        // every white space byte is at most ' '
+        if (p_ < end_ && static_cast<unsigned char>(*p_) > ' ') [[likely]] return static_cast<unsigned char>(*p_);
+        return peek_ws_run();
     }
     int peek() const { return p_ < end_ ? static_cast<unsigned char>(*p_) : -1; }
     void eat() { ++p_; }
@@ -340,6 +522,12 @@ public:
     }
     void leave() { ++depth_; }
 
+    // The literal `w` at the reader, consumed; false, with nothing consumed, for anything else.
+    bool word(std::string_view w) {
+        if (static_cast<std::size_t>(end_ - p_) < w.size() || std::memcmp(p_, w.data(), w.size()) != 0) return false;
+        p_ += w.size();
+        return true;
+    }
     bool ident(const char* rest) {
         for (; *rest; ++rest) {
             if (p_ >= end_) return fail("EOF while parsing a value");
@@ -349,7 +537,33 @@ public:
     }
 
     // After the opening quote: reads a string; the view points into the input or into scratch.
-    bool string(std::string_view& out);
+    [[gnu::always_inline]] bool string(std::string_view& out) {
+#if defined(__SSE2__)
+        // most strings end within 32 bytes without an escape
+        if (end_ - p_ >= 32) {
+            const auto special = [](const char* at) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                return static_cast<unsigned>(_mm_movemask_epi8(
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                                 _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)))));
+            };
+            unsigned m = special(p_);
+            std::size_t n = 0;
+            if (m == 0) {
+                m = special(p_ + 16);
+                n = 16;
+            }
+            if (m == 0) return string_rest(out, plain_end(p_ + 32, end_));
+            n += static_cast<std::size_t>(__builtin_ctz(m));
+            if (p_[n] != '"') [[unlikely]] return string_rest(out, p_ + n);
+            out = std::string_view(p_, n);
+            p_ += n + 1;
+            return true;
+        }
+#endif
+        return string_rest(out, plain_end(p_, end_));
+    }
     bool number(Number& out, bool& ok_number);
     bool parse_number(Number& out);
     bool skip_number();
@@ -357,7 +571,30 @@ public:
     // Reads a value of any kind into a document.
     bool document(Document& out);
     // Skips one value, checking its syntax.
-    bool ignore();
+    bool ignore() {
+        const char* start = p_;
+        const int c = peek_ws();
+        // the common scalars at once: a string without escapes, an integer of a few digits
+        if (c == '"') {
+            ++p_;
+            std::string_view s;
+            if (string(s)) [[likely]] return true;
+        } else if (c >= '0' && c <= '9' && end_ - p_ >= 8) {
+            const char* q = digits_end(p_, end_);
+            const auto n = q - p_;
+            if (n < 8 && (*p_ != '0' || n == 1) && *q != '.' && *q != 'e' && *q != 'E') {
+                p_ = q;
+                return true;
+            }
+        }
+        p_ = start;
+        if (skip_value_at(peek_ws(), depth_ - 1)) [[likely]] return true;
+        p_ = start;
+        return ignore_checked();
+    }
+    // Reads an integer of an integer codec's kind written plainly (at most 18 digits) into dst; false, having
+    // consumed nothing, for any other text or a value out of the kind's range.
+    bool plain_integer(Kind kind, void* dst);
 
     // For messages about an unexpected value: consumes scalars to describe them.
     bool invalid_type_here(std::string_view expected);
@@ -372,8 +609,60 @@ public:
     bool map_next_key(bool& first, bool& has, std::string_view& key);
     bool map_colon();
     bool end_map();
+    // map_next_key and map_colon with their common cases inline.
+    [[gnu::always_inline]] bool next_key(bool& first, bool& has, std::string_view& key) {
+        const char* const at = p_;
+        int c = peek_ws();
+        if (c == '}') {
+            has = false;
+            return true;
+        }
+        if (c == ',' && !first) {
+            ++p_;
+            c = peek_ws();
+        } else if (!first) {
+            c = -1;  // anything else is the full reader's
+        }
+        if (c != '"') {
+            p_ = at;
+            return map_next_key(first, has, key);
+        }
+        ++p_;
+        first = false;
+        key_at_ = static_cast<std::uint32_t>(index());
+        has = true;
+        return string(key);
+    }
+    bool colon() {
+        if (peek_ws() == ':') [[likely]] {
+            ++p_;
+            return true;
+        }
+        return map_colon();
+    }
 
 private:
+    int peek_ws_run();
+    // From the first byte of the string that is not plain (`special`, where the plain scan stopped).
+    bool string_rest(std::string_view& out, const char* special) {
+        if (special < end_ && *special == '"') {
+            out = std::string_view(p_, static_cast<std::size_t>(special - p_));
+            p_ = special + 1;
+            return true;
+        }
+        return string_escaped(out, special);
+    }
+    bool string_escaped(std::string_view& out, const char* special);
+    // The skip of a valid value that starts with c, without messages: false at anything ignore_checked refuses,
+    // and at values nested past `room` more levels (read again by ignore_checked, which gives the failure).
+    bool skip_value_at(int c, int room);
+    // As skip_value_at from p (not white space): the place after the value, or null.
+    const char* skip_from(const char* p, int room);
+    const char* skip_slow(const char* p);
+    // After '{' or '[': the place after the container's end, or null.
+    const char* skip_object_from(const char* p, int room);
+    const char* skip_array_from(const char* p, int room);
+    bool ignore_checked();
     std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
     void set_position(std::size_t idx) {
         std::size_t line = 1;
@@ -398,6 +687,7 @@ private:
     int depth_ = kDepthLimit;
     std::size_t held_ = 0;
     std::size_t string_block_ = 0, object_block_ = 0, array_block_ = 0, binary_block_ = 0;
+    std::uint32_t key_at_ = 0;
     std::string scratch_;
 };
 
@@ -438,25 +728,18 @@ void append_utf8(std::string& s, std::uint32_t cp) {
 }
 
 
-bool TextReader::string(std::string_view& out) {
+int TextReader::peek_ws_run() {
+    p_ = ws_run_end(p_, end_);
+    return p_ < end_ ? static_cast<unsigned char>(*p_) : -1;
+}
+
+// The rest of a string from the first byte that is not plain, not its closing quote (`special`).
+bool TextReader::string_escaped(std::string_view& out, const char* special) {
     const char* start = p_;
+    p_ = special;
     bool escaped = false;
     for (;;) {
-        // fast scan of plain bytes, eight at a time
-        while (end_ - p_ >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p_, 8);
-            constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-            const std::uint64_t quote = w ^ (ones * '"'), slash = w ^ (ones * '\\');
-            const std::uint64_t special = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | (w - ones * 0x20) | w;
-            if (special & highs) break;
-            p_ += 8;
-        }
-        while (p_ < end_) {
-            const auto c = static_cast<unsigned char>(*p_);
-            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-            ++p_;
-        }
+        p_ = plain_end(p_, end_);
         if (p_ >= end_) return fail("EOF while parsing a string");
         const auto c = static_cast<unsigned char>(*p_);
         if (c == '"') {
@@ -643,14 +926,103 @@ bool TextReader::skip_number() {
     const char* start = p_;
     if (*p_ == '-') ++p_;
     const char* digits = p_;
-    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    while (p_ < end_ && is_digit(*p_)) ++p_;
     const std::size_t n = static_cast<std::size_t>(p_ - digits);
-    const bool plain = n > 0 && n < 20 && (digits[0] != '0' || n == 1) &&
-                       (p_ >= end_ || (*p_ != '.' && *p_ != 'e' && *p_ != 'E'));
-    if (plain) return true;
+    if (n > 0 && n < 20 && (digits[0] != '0' || n == 1)) {
+        if (p_ >= end_ || (*p_ != '.' && *p_ != 'e' && *p_ != 'E')) return true;
+        if (*p_ == '.') {
+            // a fraction without an exponent and of few digits: finite, and zero or far above the smallest double
+            const char* fraction = ++p_;
+            while (p_ < end_ && is_digit(*p_)) ++p_;
+            if (p_ > fraction && p_ - start < 200 && (p_ >= end_ || (*p_ != 'e' && *p_ != 'E'))) return true;
+        }
+    }
     p_ = start;
     Number num;
     return parse_number(num);
+}
+
+// The magnitude of a plain integer of eight digits or more at `digits` (after its sign), and its end; false for
+// more than 18 digits, a leading zero, a fraction or an exponent.
+[[gnu::noinline]] inline bool long_magnitude(const char* digits, const char* end, std::uint64_t& v, const char*& q) {
+    q = digits_end(digits, end);
+    const auto n = static_cast<std::size_t>(q - digits);
+    if (n == 0 || n > 18 || (digits[0] == '0' && n > 1)) return false;
+    if (q < end && (*q == '.' || *q == 'e' || *q == 'E')) return false;
+    v = 0;
+    if (n > 16)
+        v = (digit_value(digits, n - 16) * 100000000u + digit_value(digits + n - 16, 8)) * 100000000u +
+            digit_value(digits + n - 8, 8);
+    else if (n > 8) v = digit_value(digits, n - 8) * 100000000u + digit_value(digits + n - 8, 8);
+    else if (end - digits >= 8) v = digit_value(digits, n);
+    else
+        for (const char* d = digits; d < q; ++d) v = v * 10 + static_cast<std::uint64_t>(*d - '0');
+    return true;
+}
+
+// An integer of kind K written plainly (at most 18 digits) at p into dst: the place after it, or null, with
+// nothing stored, for any other text or a value out of the kind's range.
+template <Kind K>
+[[gnu::always_inline]] inline const char* plain_integer_as(const char* p, const char* end, void* dst) {
+    const bool neg = p < end && *p == '-';
+    const char* digits = p + neg;
+    const char* q;
+    std::uint64_t v;
+    std::uint64_t w = 0, other = 0;
+    if (end - digits >= 8) {
+        std::memcpy(&w, digits, 8);
+        other = non_digits(w);
+    }
+    if (other != 0) {
+        // fewer than eight digits, the byte after them among the eight
+        const auto n = static_cast<std::size_t>(__builtin_ctzll(other)) / 8;
+        q = digits + n;
+        if (n == 0 || (n > 1 && *digits == '0') || *q == '.' || (*q | 0x20) == 'e') return nullptr;
+        v = digit_word_value(w, n);
+    } else if (!long_magnitude(digits, end, v, q)) {
+        return nullptr;
+    }
+    const std::int64_t sv = neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+    const bool negative = neg && v != 0;
+    if constexpr (K == Kind::I8 || K == Kind::I16 || K == Kind::I32 || K == Kind::I64) {
+        using T = std::conditional_t<K == Kind::I8, std::int8_t,
+                  std::conditional_t<K == Kind::I16, std::int16_t,
+                  std::conditional_t<K == Kind::I32, std::int32_t, std::int64_t>>>;
+        if constexpr (!std::is_same_v<T, std::int64_t>)
+            if (sv < std::numeric_limits<T>::min() || sv > std::numeric_limits<T>::max()) return nullptr;
+        store_int<T>(dst, sv);
+    } else {
+        using T = std::conditional_t<K == Kind::U8, std::uint8_t,
+                  std::conditional_t<K == Kind::U16, std::uint16_t,
+                  std::conditional_t<K == Kind::U32, std::uint32_t, std::uint64_t>>>;
+        if (negative) return nullptr;
+        if constexpr (!std::is_same_v<T, std::uint64_t>)
+            if (v > std::numeric_limits<T>::max()) return nullptr;
+        *static_cast<T*>(dst) = static_cast<T>(v);
+    }
+    return q;
+}
+
+// The same for the kind given (null for a float's).
+inline const char* plain_integer_at(Kind kind, const char* p, const char* end, void* dst) {
+    switch (kind) {
+        case Kind::I8: return plain_integer_as<Kind::I8>(p, end, dst);
+        case Kind::I16: return plain_integer_as<Kind::I16>(p, end, dst);
+        case Kind::I32: return plain_integer_as<Kind::I32>(p, end, dst);
+        case Kind::I64: return plain_integer_as<Kind::I64>(p, end, dst);
+        case Kind::U8: return plain_integer_as<Kind::U8>(p, end, dst);
+        case Kind::U16: return plain_integer_as<Kind::U16>(p, end, dst);
+        case Kind::U32: return plain_integer_as<Kind::U32>(p, end, dst);
+        case Kind::U64: return plain_integer_as<Kind::U64>(p, end, dst);
+        default: return nullptr;
+    }
+}
+
+bool TextReader::plain_integer(Kind kind, void* dst) {
+    const char* q = plain_integer_at(kind, p_, end_, dst);
+    if (!q) return false;
+    p_ = q;
+    return true;
 }
 
 bool TextReader::invalid_type_here(std::string_view expected) {
@@ -747,6 +1119,7 @@ bool TextReader::map_next_key(bool& first, bool& has, std::string_view& key) {
     }
     if (c == '"') {
         eat();
+        key_at_ = static_cast<std::uint32_t>(index());
         if (!string(key)) return false;
         has = true;
         return true;
@@ -777,7 +1150,115 @@ bool TextReader::end_map() {
     return fail_peek("trailing characters");
 }
 
-bool TextReader::ignore() {
+// The common scalars passed over at once: a string without escapes, a number with few digits and no exponent, a
+// literal; the place after the value at p (not white space, before end), or null for anything else (valid or
+// not).
+[[gnu::always_inline]] inline const char* skip_plain_scalar(const char* p, const char* end) {
+    const char c = *p;
+    if (c == '"') return plain_string_end(p + 1, end);
+    if (c == '-' || (c >= '0' && c <= '9')) {
+        // an integer of up to 19 digits not led by a zero, with a fraction of a few digits or none: in range
+        const char* digits = p + (c == '-');
+        const char* q = digits_end(digits, end);
+        const auto n = q - digits;
+        if (n == 0 || n >= 20 || (*digits == '0' && n != 1)) return nullptr;
+        if (q < end && *q == '.') {
+            const char* fraction = q + 1;
+            q = digits_end(fraction, end);
+            if (q == fraction || q - p >= 200) return nullptr;
+        }
+        if (q < end && (*q == 'e' || *q == 'E')) return nullptr;
+        return q;
+    }
+    if (c == 't') return end - p >= 4 && std::memcmp(p, "true", 4) == 0 ? p + 4 : nullptr;
+    if (c == 'f') return end - p >= 5 && std::memcmp(p, "false", 5) == 0 ? p + 5 : nullptr;
+    if (c == 'n') return end - p >= 4 && std::memcmp(p, "null", 4) == 0 ? p + 4 : nullptr;
+    return nullptr;
+}
+
+bool TextReader::skip_value_at(int c, int room) {
+    if (c == -1) return false;
+    const char* q = skip_from(p_, room);
+    if (!q) return false;
+    p_ = q;
+    return true;
+}
+
+const char* TextReader::skip_from(const char* p, int room) {
+    if (p >= end_) return nullptr;
+    const char c = *p;
+    if (c == '{') return room > 0 ? skip_object_from(p + 1, room - 1) : nullptr;
+    if (c == '[') return room > 0 ? skip_array_from(p + 1, room - 1) : nullptr;
+    if (const char* q = skip_plain_scalar(p, end_)) return q;
+    return skip_slow(p);
+}
+
+// A string with escapes or a number the plain skip does not take, read by the reader's own place.
+const char* TextReader::skip_slow(const char* p) {
+    const char c = *p;
+    if (c == '"') {
+        p_ = p + 1;
+        std::string_view s;
+        if (!string_rest(s, plain_end(p_, end_))) return nullptr;
+        return p_;
+    }
+    if (c != '-' && (c < '0' || c > '9')) return nullptr;
+    p_ = p;
+    if (!skip_number()) return nullptr;
+    return p_;
+}
+
+const char* TextReader::skip_object_from(const char* p, int room) {
+    const char* const end = end_;
+    p = ws_from(p, end);
+    if (p < end && *p == '}') return p + 1;
+    for (;;) {
+        if (p >= end || *p != '"') return nullptr;
+        if (const char* q = plain_string_end(p + 1, end)) {
+            p = q;
+        } else {
+            p_ = p + 1;
+            std::string_view key;
+            if (!string_rest(key, plain_end(p_, end))) return nullptr;
+            p = p_;
+        }
+        p = ws_from(p, end);
+        if (p >= end || *p != ':') return nullptr;
+        p = ws_from(p + 1, end);
+        if (p >= end) return nullptr;
+        const char* q = skip_plain_scalar(p, end);
+        if (!q) q = skip_from(p, room);
+        if (!q) return nullptr;
+        p = ws_from(q, end);
+        if (p < end && *p == ',') {
+            p = ws_from(p + 1, end);
+            continue;
+        }
+        if (p >= end || *p != '}') return nullptr;
+        return p + 1;
+    }
+}
+
+const char* TextReader::skip_array_from(const char* p, int room) {
+    const char* const end = end_;
+    p = ws_from(p, end);
+    if (p < end && *p == ']') return p + 1;
+    for (;;) {
+        if (p >= end) return nullptr;
+        const char* q = skip_plain_scalar(p, end);
+        if (!q) q = skip_from(p, room);
+        if (!q) return nullptr;
+        p = ws_from(q, end);
+        if (p < end && *p == ',') {
+            p = ws_from(p + 1, end);
+            continue;
+        }
+        if (p >= end || *p != ']') return nullptr;
+        return p + 1;
+    }
+}
+
+bool TextReader::ignore_checked() {
     const int c = peek_ws();
     switch (c) {
         case 'n': eat(); return ident("ull");
@@ -795,7 +1276,7 @@ bool TextReader::ignore() {
             for (;;) {
                 if (!seq_next(first, has)) return false;
                 if (!has) break;
-                if (!ignore()) return false;
+                if (!ignore_checked()) return false;
             }
             leave();
             return end_seq();
@@ -808,7 +1289,7 @@ bool TextReader::ignore() {
             for (;;) {
                 if (!map_next_key(first, has, key)) return false;
                 if (!has) break;
-                if (!map_colon() || !ignore()) return false;
+                if (!map_colon() || !ignore_checked()) return false;
             }
             leave();
             return end_map();
@@ -859,12 +1340,12 @@ bool TextReader::document(Document& out) {
             bool first = true, has = false;
             std::string_view key;
             for (;;) {
-                if (!map_next_key(first, has, key)) return false;
+                if (!next_key(first, has, key)) return false;
                 if (!has) break;
                 if (!hold(member_bytes(key.size()))) return false;
                 auto& slot = obj[std::string(key)];
                 slot = nullptr;
-                if (!map_colon() || !document(slot)) return false;
+                if (!colon() || !document(slot)) return false;
                 if (nulls_absent && slot.is_null()) obj.erase(std::string(key));
             }
             leave();
@@ -893,31 +1374,101 @@ bool TextReader::document(Document& out) {
 
 // ---------------------------------------------------------------- text road: values of a codec
 
-bool read_text_value(const Codec& c, TextReader& r, void* dst);
+bool read_value(const Codec& c, TextReader& r, void* dst);
+
+// One value read, kept on the reader's tape when it has one, with `tag`.
+inline bool read_text_value(const Codec& c, TextReader& r, void* dst, std::uint32_t tag = 0) {
+    if (!r.tape) [[likely]] return read_value(c, r, dst);
+    r.peek_ws();
+    const std::size_t e = r.tape->open(r.index());
+    if (!read_value(c, r, dst)) return false;
+    r.tape->close(e, r.index(), tag);
+    return true;
+}
+
+// The common scalars as read_value reads them, at once: a string without escapes, a plain integer, a boolean, and
+// these as optionals; `done` false for anything else, which read_value is left to read.
+[[gnu::always_inline]] inline bool read_scalar(const Codec& c, TextReader& r, void* dst, bool& done) {
+    const Codec* codec = &c;
+    const int ch = r.peek_ws();
+    if (codec->kind == Kind::Optional) {
+        const auto& ops = *static_cast<const OptOps*>(codec->ops);
+        codec = ops.inner;
+        if (ch == 'n' || codec->kind > Kind::U64) return true;
+        dst = ops.emplace(dst);
+    } else if (codec->kind > Kind::U64) {
+        return true;  // floats and containers
+    }
+    switch (codec->kind) {
+        case Kind::String: {
+            if (ch != '"') return true;
+            r.eat();
+            std::string_view s;
+            if (!r.string(s) || !r.hold(TextReader::heap_text(s.size()))) return false;
+            if (!r.discard) static_cast<std::string*>(dst)->assign(s);
+            done = true;
+            return true;
+        }
+        case Kind::Bool:
+            if (ch == 't' && r.word("true")) *static_cast<bool*>(dst) = done = true;
+            else if (ch == 'f' && r.word("false")) *static_cast<bool*>(dst) = false, done = true;
+            return true;
+        default:
+            if ((ch == '-' || (ch >= '0' && ch <= '9')) && r.plain_integer(codec->kind, dst)) done = true;
+            return true;
+    }
+}
+
+// A record member's value: read_text_value with the common scalars read at once.
+inline bool read_member_value(const Codec& c, TextReader& r, void* dst, std::uint32_t tag) {
+    std::size_t e = 0;
+    if (r.tape) [[unlikely]] {
+        r.peek_ws();
+        e = r.tape->open(r.index());
+    }
+    bool done = false;
+    if (!read_scalar(c, r, dst, done)) return false;
+    if (!done && !read_value(c, r, dst)) return false;
+    if (r.tape) [[unlikely]] r.tape->close(e, r.index(), tag);
+    return true;
+}
+
+// A text_if_string member's value, kept on the tape as read_text_value keeps a value.
+bool read_text_if_string(const Member& m, TextReader& r, void* record);
+inline bool read_taped_if_string(const Member& m, TextReader& r, void* record, std::uint32_t tag) {
+    if (!r.tape) [[likely]] return read_text_if_string(m, r, record);
+    r.peek_ws();
+    const std::size_t e = r.tape->open(r.index());
+    if (!read_text_if_string(m, r, record)) return false;
+    r.tape->close(e, r.index(), tag);
+    return true;
+}
 
 // Which members of a record were set; on the stack for records of up to 256 members.
 class MemberSet {
 public:
     explicit MemberSet(std::size_t n) {
-        if (n > 256) big_.resize(n);
+        if (n > 256) {
+            big_.resize((n + 63) / 64);
+            words_ = big_.data();
+        }
     }
-    bool operator[](std::size_t i) const {
-        return big_.empty() ? (small_[i / 64] >> (i % 64)) & 1u : static_cast<bool>(big_[i]);
-    }
-    void set(std::size_t i) {
-        if (big_.empty()) small_[i / 64] |= std::uint64_t{1} << (i % 64);
-        else big_[i] = true;
-    }
+    MemberSet(const MemberSet&) = delete;
+    MemberSet& operator=(const MemberSet&) = delete;
+    bool operator[](std::size_t i) const { return (words_[i / 64] >> (i % 64)) & 1u; }
+    void set(std::size_t i) { words_[i / 64] |= std::uint64_t{1} << (i % 64); }
+    std::uint64_t word(std::size_t w) const { return words_[w]; }
 
 private:
     std::uint64_t small_[4] = {};
-    std::vector<bool> big_;
+    std::vector<std::uint64_t> big_;
+    std::uint64_t* words_ = small_;
 };
 
 // A text_if_string member: a string is stored, any other value is passed over and leaves the member absent.
 bool read_text_if_string(const Member& m, TextReader& r, void* record) {
     const auto& ops = *static_cast<const OptOps*>(m.codec->ops);
-    void* slot = m.get(record);
+    void* slot = m.at(record);
     if (r.peek_ws() != '"') {
         ops.reset(slot);
         return r.ignore();
@@ -931,7 +1482,7 @@ bool read_text_if_string(const Member& m, TextReader& r, void* record) {
 
 void read_doc_if_string(const Member& m, const Document& d, void* record) {
     const auto& ops = *static_cast<const OptOps*>(m.codec->ops);
-    void* slot = m.get(record);
+    void* slot = m.at(record);
     if (d.is_string()) *static_cast<std::string*>(ops.emplace(slot)) = d.get_ref<const std::string&>();
     else ops.reset(slot);
 }
@@ -946,24 +1497,27 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
         bool first = true, has = false;
         std::string_view key;
         bool ok = true;
+        std::size_t hint = 0;
         for (;;) {
-            if (!r.map_next_key(first, has, key)) return false;
+            if (!r.next_key(first, has, key)) return false;
             if (!has) break;
-            const int idx = rec.find(key);
+            const int idx = rec.find(key, hint);
+            if (idx >= 0) hint = static_cast<std::size_t>(idx) + 1;
             if (idx < 0) {
-                if (!r.map_colon() || !r.ignore()) return false;
+                if (!r.colon() || !r.ignore()) return false;
                 continue;
             }
             const Member& m = rec.members[static_cast<std::size_t>(idx)];
+            const auto tag = static_cast<std::uint32_t>(idx);
             if (m.text_if_string) {
-                if (!r.map_colon() || !read_text_if_string(m, r, dst)) return false;
+                if (!r.colon() || !read_taped_if_string(m, r, dst, tag)) return false;
                 continue;
             }
             if (set[static_cast<std::size_t>(idx)]) {
                 ok = r.fail_pending("duplicate field `" + std::string(m.key) + "`");
                 break;
             }
-            if (!r.map_colon()) return false;
+            if (!r.colon()) return false;
             if (r.nulls_absent && r.peek_ws() == 'n') {
                 // a null member is absent, unless it replaces an earlier value (left to the document road)
                 if (set[static_cast<std::size_t>(idx)]) return r.fail("null replaces a value");
@@ -977,12 +1531,14 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
                 if (!r.ident("ull")) return false;
                 continue;
             }
-            if (!read_text_value(*m.codec, r, m.get(dst))) return false;
+            if (!read_member_value(*m.codec, r, m.at(dst), tag)) return false;
         }
         r.leave();
         if (ok) {
-            for (std::size_t i = 0; i < rec.members.size(); ++i) {
-                if (!set[i] && rec.members[i].required) {
+            const std::vector<std::uint64_t>& required = rec.required_words();
+            for (std::size_t w = 0; w < required.size(); ++w) {
+                if (const std::uint64_t missing = required[w] & ~set.word(w)) {
+                    const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(missing));
                     ok = r.fail_pending("missing field `" + std::string(rec.members[i].key) + "`");
                     break;
                 }
@@ -1013,8 +1569,9 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
                 break;
             }
             const Member& m = rec.members[i];
+            const auto tag = static_cast<std::uint32_t>(i);
             if (m.text_if_string) {
-                if (!read_text_if_string(m, r, dst)) return false;
+                if (!read_taped_if_string(m, r, dst, tag)) return false;
                 continue;
             }
             if (m.null_is_absent && r.peek_ws() == 'n') {
@@ -1022,7 +1579,7 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
                 if (!r.ident("ull")) return false;
                 continue;
             }
-            if (!read_text_value(*m.codec, r, m.get(dst))) return false;
+            if (!read_text_value(*m.codec, r, m.at(dst), tag)) return false;
         }
         r.leave();
         if (!ok) {
@@ -1035,7 +1592,7 @@ bool read_text_record(const Record& rec, TextReader& r, void* dst) {
     return r.invalid_type_here(rec.expected);
 }
 
-bool read_text_value(const Codec& c, TextReader& r, void* dst) {
+bool read_value(const Codec& c, TextReader& r, void* dst) {
     switch (c.kind) {
         case Kind::String: {
             if (r.peek_ws() != '"') return r.invalid_type_here("a string");
@@ -1070,6 +1627,7 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
                 if (ch == -1) return r.fail_peek("EOF while parsing a value");
                 return r.invalid_type_here(expected_of(c));
             }
+            if (r.plain_integer(c.kind, dst)) return true;
             Number n;
             if (!r.parse_number(n)) return false;
             std::string msg;
@@ -1088,7 +1646,7 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
                 ops.reset(dst);
                 return true;
             }
-            return read_text_value(*ops.inner, r, ops.emplace(dst));
+            return read_value(*ops.inner, r, ops.emplace(dst));
         }
         case Kind::Seq: {
             const auto& ops = *static_cast<const SeqOps*>(c.ops);
@@ -1125,15 +1683,16 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
             bool first = true, has = false;
             std::string_view key;
             for (;;) {
-                if (!r.map_next_key(first, has, key)) return false;
+                if (!r.next_key(first, has, key)) return false;
                 if (has)
                     if (std::string e = map_key_error(ops.key_kind, key); !e.empty()) return r.fail(std::move(e));
                 if (!has) break;
+                const std::uint32_t key_at = r.key_at();
                 const std::string k(key);
-                if (!r.hold(ops.entry_size + TextReader::heap_text(k.size())) || !r.map_colon()) return false;
+                if (!r.hold(ops.entry_size + TextReader::heap_text(k.size())) || !r.colon()) return false;
                 // a removed null member of a map is left to the document road
                 if (r.nulls_absent && r.peek_ws() == 'n') return r.fail("null map member");
-                if (!read_text_value(*ops.elem, r, ops.slot(dst, k))) return false;
+                if (!read_text_value(*ops.elem, r, ops.slot(dst, k), key_at)) return false;
                 if (r.discard) ops.clear(dst);
             }
             r.leave();
@@ -1178,6 +1737,414 @@ bool read_text_value(const Codec& c, TextReader& r, void* dst) {
     return false;
 }
 
+// ---------------------------------------------------------------- text road: the reading of a text that succeeds
+
+// The text road's read where it succeeds, at a place held in a register: the same values, counts and tape entries
+// as read_text_value with the same options. At anything else, and at a repeated key, it stops (null) without a
+// message; the caller then starts again with read_text_value, which gives the failure or the document road.
+class QuickReader {
+public:
+    QuickReader(std::string_view text, bool nulls_absent, bool discard, std::size_t hold_limit, Tape* tape)
+        : r_(text, ignored_), begin_(text.data()), end_(text.data() + text.size()), tape_(tape) {
+        r_.nulls_absent = nulls_absent;
+        r_.discard = discard;
+        r_.hold_limit = hold_limit;
+    }
+    // The whole text as one value of c, white space around it.
+    bool read(const Codec& c, void* dst) {
+        const char* p = value(c, begin_, dst, kDepthLimit, 0);
+        return p && ws_from(p, end_) == end_;
+    }
+
+private:
+    // One value from p (white space first) with its tape entry.
+    const char* value(const Codec& c, const char* p, void* dst, int depth, std::uint32_t tag) {
+        p = ws_from(p, end_);
+        if (!tape_) [[likely]] return read_at(c, p, dst, depth);
+        const std::size_t e = tape_->open(static_cast<std::size_t>(p - begin_));
+        p = read_at(c, p, dst, depth);
+        if (p) tape_->close(e, static_cast<std::size_t>(p - begin_), tag);
+        return p;
+    }
+    // A record member's value at p (not white space), with its tape entry; the common scalars inline.
+    [[gnu::always_inline]] const char* member_value(const Codec& c, const char* p, void* dst, int depth,
+                                                    std::uint32_t tag) {
+        std::size_t e = 0;
+        if (tape_) [[unlikely]] e = tape_->open(static_cast<std::size_t>(p - begin_));
+        const char* q = scalar(c, p, dst);
+        if (q == p) q = read_at(c, p, dst, depth);
+        if (q && tape_) [[unlikely]] tape_->close(e, static_cast<std::size_t>(q - begin_), tag);
+        return q;
+    }
+    // A string, a plain integer or a boolean (or one of these as an optional) read at once: the place after it;
+    // p itself for anything else, left to read_at.
+    [[gnu::always_inline]] const char* scalar(const Codec& c, const char* p, void* dst) {
+        if (p >= end_) return p;
+        const Codec* codec = &c;
+        const char ch = *p;
+        if (codec->kind == Kind::Optional) {
+            const auto& ops = *static_cast<const OptOps*>(codec->ops);
+            codec = ops.inner;
+            if (ch == 'n' || codec->kind > Kind::U64) return p;
+            dst = ops.emplace(dst);
+        } else if (codec->kind > Kind::U64) {
+            return p;
+        }
+        switch (codec->kind) {
+            case Kind::String: {
+                if (ch != '"') return p;
+                return text(p, dst);
+            }
+            case Kind::Bool:
+                if (ch == 't' && word(p, "true")) {
+                    *static_cast<bool*>(dst) = true;
+                    return p + 4;
+                }
+                if (ch == 'f' && word(p, "false")) {
+                    *static_cast<bool*>(dst) = false;
+                    return p + 5;
+                }
+                return p;
+            case Kind::I32:
+                if (const char* q = plain_integer_as<Kind::I32>(p, end_, dst)) return q;
+                return p;
+            case Kind::I64:
+                if (const char* q = plain_integer_as<Kind::I64>(p, end_, dst)) return q;
+                return p;
+            default:
+                if (const char* q = plain_integer_at(codec->kind, p, end_, dst)) return q;
+                return p;
+        }
+    }
+    // A String codec's value at its opening quote p.
+    const char* text(const char* p, void* dst) {
+        std::string_view s;
+        p = string_at(p + 1, s);
+        if (!p || !r_.hold(TextReader::heap_text(s.size()))) return nullptr;
+        if (!r_.discard) static_cast<std::string*>(dst)->assign(s);
+        return p;
+    }
+    bool word(const char* p, std::string_view w) const {
+        return static_cast<std::size_t>(end_ - p) >= w.size() && std::memcmp(p, w.data(), w.size()) == 0;
+    }
+    const char* null_at(const char* p) const { return word(p, "null") ? p + 4 : nullptr; }
+
+    // After a string's opening quote: its text (into the input, or the reader's scratch with escapes) and the
+    // place after its closing quote.
+    [[gnu::always_inline]] const char* string_at(const char* p, std::string_view& out) {
+#if defined(__SSE2__)
+        if (end_ - p >= 32) {
+            const auto special = [](const char* at) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                return static_cast<unsigned>(_mm_movemask_epi8(
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                                 _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)))));
+            };
+            unsigned m = special(p);
+            std::size_t n = 0;
+            if (m == 0) {
+                m = special(p + 16);
+                n = 16;
+            }
+            if (m != 0) {
+                n += static_cast<std::size_t>(__builtin_ctz(m));
+                if (p[n] != '"') [[unlikely]] return string_rest(p, p + n, out);
+                out = std::string_view(p, n);
+                return p + n + 1;
+            }
+            return string_rest(p, plain_end(p + 32, end_), out);
+        }
+#endif
+        return string_rest(p, plain_end(p, end_), out);
+    }
+    const char* string_rest(const char* p, const char* special, std::string_view& out) {
+        if (special < end_ && *special == '"') {
+            out = std::string_view(p, static_cast<std::size_t>(special - p));
+            return special + 1;
+        }
+        return string_escaped(p, special, out);
+    }
+    [[gnu::noinline]] const char* string_escaped(const char* p, const char* special, std::string_view& out) {
+        r_.p_ = p;
+        if (!r_.string_escaped(out, special)) return nullptr;
+        return r_.p_;
+    }
+
+    // A valid value at p (not white space) passed over, `room` levels of containers left.
+    [[gnu::always_inline]] const char* skip(const char* p, int room) {
+        if (p < end_ && *p == '"') {
+            if (const char* q = plain_string_end(p + 1, end_)) return q;
+        }
+        return r_.skip_from(p, room);
+    }
+
+    // A number that is not a plain integer, as read_value reads it.
+    [[gnu::noinline]] const char* number(const Codec& c, const char* p, void* dst) {
+        r_.p_ = p;
+        Number n;
+        if (!r_.parse_number(n)) return nullptr;
+        std::string msg;
+        if (!convert_number(c, n, dst, msg)) return nullptr;
+        return r_.p_;
+    }
+
+    // One value at p (not white space) without its tape entry; `depth` as the reader's depth before it.
+    const char* read_at(const Codec& c, const char* p, void* dst, int depth) {
+        if (p >= end_) return nullptr;
+        const char ch = *p;
+        switch (c.kind) {
+            case Kind::String:
+                if (ch != '"') return nullptr;
+                return text(p, dst);
+            case Kind::Bool:
+                if (ch == 't' && word(p, "true")) {
+                    *static_cast<bool*>(dst) = true;
+                    return p + 4;
+                }
+                if (ch == 'f' && word(p, "false")) {
+                    *static_cast<bool*>(dst) = false;
+                    return p + 5;
+                }
+                return nullptr;
+            case Kind::I8: case Kind::I16: case Kind::I32: case Kind::I64:
+            case Kind::U8: case Kind::U16: case Kind::U32: case Kind::U64:
+            case Kind::F32: case Kind::F64:
+                if (ch != '-' && (ch < '0' || ch > '9')) return nullptr;
+                if (const char* q = plain_integer_at(c.kind, p, end_, dst)) return q;
+                return number(c, p, dst);
+            case Kind::Document:
+                r_.p_ = p;
+                r_.depth_ = depth;
+                if (!r_.document(*static_cast<Document*>(dst))) return nullptr;
+                return r_.p_;
+            case Kind::Optional: {
+                const auto& ops = *static_cast<const OptOps*>(c.ops);
+                if (ch == 'n') {
+                    if (!word(p, "null")) return nullptr;
+                    ops.reset(dst);
+                    return p + 4;
+                }
+                return read_at(*ops.inner, p, ops.emplace(dst), depth);
+            }
+            case Kind::Seq: return seq(*static_cast<const SeqOps*>(c.ops), p, dst, depth);
+            case Kind::Map: return map(*static_cast<const MapOps*>(c.ops), p, dst, depth);
+            case Kind::Record: {
+                const auto& rec = *static_cast<const Record*>(c.ops);
+                if (depth <= 1) return nullptr;
+                if (ch == '{') return record_object(rec, p + 1, dst, depth - 1);
+                if (ch == '[' && !rec.objects_only) return record_array(rec, p + 1, dst, depth - 1);
+                return nullptr;
+            }
+            case Kind::Tuple: return tuple(*static_cast<const TupleOps*>(c.ops), p, dst, depth);
+        }
+        return nullptr;
+    }
+
+    // After an element at p of a list: the next element's place, or the place after the list's `close`
+    // (`done` then set).
+    const char* next_element(const char* p, char close, bool& done) const {
+        p = ws_from(p, end_);
+        if (p < end_ && *p == ',') {
+            p = ws_from(p + 1, end_);
+            if (p >= end_ || *p == close) return nullptr;  // a trailing comma
+            return p;
+        }
+        if (p < end_ && *p == close) {
+            done = true;
+            return p + 1;
+        }
+        return nullptr;
+    }
+
+    const char* seq(const SeqOps& ops, const char* p, void* dst, int depth) {
+        if (*p != '[' || depth <= 1) return nullptr;
+        --depth;
+        ops.clear(dst);
+        p = ws_from(p + 1, end_);
+        if (p < end_ && *p == ']') return p + 1;
+        if (p >= end_) return nullptr;
+        for (;;) {
+            // a vector's block is up to twice its elements
+            if (!r_.hold(2 * ops.elem_size)) return nullptr;
+            p = value(*ops.elem, p, ops.push(dst), depth, 0);
+            if (!p) return nullptr;
+            if (r_.discard) ops.clear(dst);
+            bool done = false;
+            p = next_element(p, ']', done);
+            if (!p || done) return p;
+        }
+    }
+
+    const char* map(const MapOps& ops, const char* p, void* dst, int depth) {
+        if (*p != '{' || depth <= 1) return nullptr;
+        --depth;
+        ops.clear(dst);
+        p = ws_from(p + 1, end_);
+        if (p < end_ && *p == '}') return p + 1;
+        for (;;) {
+            if (p >= end_ || *p != '"') return nullptr;
+            const auto key_at = static_cast<std::uint32_t>(p + 1 - begin_);
+            std::string_view key;
+            p = string_at(p + 1, key);
+            if (!p) return nullptr;
+            if (ops.key_kind == KeyKind::I64) {
+                bool ok = false;
+                detail::parse_i64_key(key, ok);
+                if (!ok) return nullptr;
+            }
+            const std::string k(key);
+            if (!r_.hold(ops.entry_size + TextReader::heap_text(k.size()))) return nullptr;
+            p = ws_from(p, end_);
+            if (p >= end_ || *p != ':') return nullptr;
+            p = ws_from(p + 1, end_);
+            if (r_.nulls_absent && p < end_ && *p == 'n') return nullptr;
+            p = value(*ops.elem, p, ops.slot(dst, k), depth, key_at);
+            if (!p) return nullptr;
+            if (r_.discard) ops.clear(dst);
+            p = ws_from(p, end_);
+            if (p < end_ && *p == ',') {
+                p = ws_from(p + 1, end_);
+                continue;
+            }
+            if (p < end_ && *p == '}') return p + 1;
+            return nullptr;
+        }
+    }
+
+    const char* tuple(const TupleOps& ops, const char* p, void* dst, int depth) {
+        if (*p != '[' || depth <= 1) return nullptr;
+        --depth;
+        p = ws_from(p + 1, end_);
+        for (std::size_t i = 0; i < ops.size; ++i) {
+            if (i > 0) {
+                if (p >= end_ || *p != ',') return nullptr;
+                p = ws_from(p + 1, end_);
+            }
+            if (p >= end_ || *p == ']') return nullptr;
+            p = value(*ops.elems[i], p, ops.at(dst, i), depth, 0);
+            if (!p) return nullptr;
+            p = ws_from(p, end_);
+        }
+        if (p < end_ && *p == ']') return p + 1;
+        return nullptr;
+    }
+
+    // A text_if_string member's value at p (not white space), with its tape entry.
+    const char* if_string(const Member& m, const char* p, void* record, int depth, std::uint32_t tag) {
+        const auto& ops = *static_cast<const OptOps*>(m.codec->ops);
+        void* slot = m.at(record);
+        std::size_t e = 0;
+        if (tape_) e = tape_->open(static_cast<std::size_t>(p - begin_));
+        if (p < end_ && *p == '"') {
+            std::string_view s;
+            p = string_at(p + 1, s);
+            if (!p) return nullptr;
+            static_cast<std::string*>(ops.emplace(slot))->assign(s);
+        } else {
+            ops.reset(slot);
+            p = skip(p, depth - 1);
+            if (!p) return nullptr;
+        }
+        if (tape_) tape_->close(e, static_cast<std::size_t>(p - begin_), tag);
+        return p;
+    }
+
+    // After a record's '{'; `depth` as the reader's inside it.
+    const char* record_object(const Record& rec, const char* p, void* dst, int depth) {
+        const Member* const members = rec.members.data();
+        MemberSet set(rec.members.size());
+        std::size_t hint = 0;
+        p = ws_from(p, end_);
+        if (p >= end_) return nullptr;
+        if (*p == '}') {
+            ++p;
+        } else {
+            if (*p != '"') return nullptr;
+            for (;;) {
+                // at a key's opening quote
+                std::string_view key;
+                p = string_at(p + 1, key);
+                if (!p || p >= end_) return nullptr;
+                if (*p != ':') {
+                    p = ws_from(p, end_);
+                    if (p >= end_ || *p != ':') return nullptr;
+                }
+                p = ws_from(p + 1, end_);
+                if (p >= end_) return nullptr;
+                const int idx = rec.find(key, hint);
+                if (idx < 0) {
+                    p = skip(p, depth - 1);
+                } else {
+                    hint = static_cast<std::size_t>(idx) + 1;
+                    const auto i = static_cast<std::size_t>(idx);
+                    const Member& m = members[i];
+                    const auto tag = static_cast<std::uint32_t>(idx);
+                    if (m.text_if_string) [[unlikely]] {
+                        p = if_string(m, p, dst, depth, tag);
+                    } else if (set[i]) [[unlikely]] {
+                        return nullptr;  // a repeated key: the full reader's
+                    } else if (*p == 'n' && r_.nulls_absent) {
+                        p = null_at(p);
+                    } else {
+                        set.set(i);
+                        if (*p == 'n' && m.null_is_absent) p = null_at(p);
+                        else p = member_value(*m.codec, p, m.at(dst), depth, tag);
+                    }
+                }
+                if (!p) return nullptr;
+                p = ws_from(p, end_);
+                if (p >= end_) return nullptr;
+                if (*p == ',') {
+                    p = ws_from(p + 1, end_);
+                    if (p >= end_ || *p != '"') return nullptr;
+                    continue;
+                }
+                if (*p != '}') return nullptr;
+                ++p;
+                break;
+            }
+        }
+        const std::vector<std::uint64_t>& required = rec.required_words();
+        for (std::size_t w = 0; w < required.size(); ++w)
+            if (required[w] & ~set.word(w)) return nullptr;
+        return p;
+    }
+
+    // After a record's '[' (its members in declaration order); `depth` as the reader's inside it.
+    const char* record_array(const Record& rec, const char* p, void* dst, int depth) {
+        p = ws_from(p, end_);
+        for (std::size_t i = 0; i < rec.members.size(); ++i) {
+            if (p < end_ && *p == ']') {
+                for (std::size_t j = i; j < rec.members.size(); ++j)
+                    if (rec.members[j].required) return nullptr;
+                return p + 1;
+            }
+            if (i > 0) {
+                if (p >= end_ || *p != ',') return nullptr;
+                p = ws_from(p + 1, end_);
+                if (p < end_ && *p == ']') return nullptr;  // a trailing comma
+            }
+            if (p >= end_) return nullptr;
+            const Member& m = rec.members[i];
+            const auto tag = static_cast<std::uint32_t>(i);
+            if (m.text_if_string) p = if_string(m, p, dst, depth, tag);
+            else if (m.null_is_absent && *p == 'n') p = null_at(p);
+            else p = value(*m.codec, p, m.at(dst), depth, tag);
+            if (!p) return nullptr;
+            p = ws_from(p, end_);
+        }
+        if (p < end_ && *p == ']') return p + 1;
+        return nullptr;
+    }
+
+    Error ignored_;
+    TextReader r_;
+    const char* begin_;
+    const char* end_;
+    Tape* tape_;
+};
+
 // ---------------------------------------------------------------- document road
 
 // A wide integer of a parsed document as the scanner gave it.
@@ -1221,7 +2188,7 @@ bool read_doc_record(const Record& rec, const Document& d, void* dst, std::strin
                 continue;
             }
             if (m.null_is_absent && v.is_null()) continue;
-            if (!read_doc_value(*m.codec, v, m.get(dst), msg)) return false;
+            if (!read_doc_value(*m.codec, v, m.at(dst), msg)) return false;
         }
         for (std::size_t i = 0; i < rec.members.size(); ++i) {
             if (!set[i] && rec.members[i].required) {
@@ -1249,7 +2216,7 @@ bool read_doc_record(const Record& rec, const Document& d, void* dst, std::strin
                 continue;
             }
             if (m.null_is_absent && arr[i].is_null()) continue;
-            if (!read_doc_value(*m.codec, arr[i], m.get(dst), msg)) return false;
+            if (!read_doc_value(*m.codec, arr[i], m.at(dst), msg)) return false;
         }
         if (arr.size() > rec.members.size()) {
             msg = invalid_length(arr.size(), "fewer elements in array");
@@ -1698,7 +2665,7 @@ private:
 
     void if_string(const Member& m, void* record) {
         const auto& ops = *static_cast<const OptOps*>(m.codec->ops);
-        void* slot = m.get(record);
+        void* slot = m.at(record);
         if (r_.peek_ws() != '"') {
             ops.reset(slot);
             return;
@@ -1723,7 +2690,7 @@ private:
                 continue;
             }
             if (m.null_is_absent && is_null_at(at)) continue;
-            if (!value(*m.codec, m.get(dst), msg)) return false;
+            if (!value(*m.codec, m.at(dst), msg)) return false;
         }
         for (std::size_t i = 0; i < rec.members.size(); ++i) {
             if (!set[i] && rec.members[i].required) {
@@ -1759,7 +2726,7 @@ private:
                 skip();
                 continue;
             }
-            if (!value(*m.codec, m.get(dst), msg)) return false;
+            if (!value(*m.codec, m.at(dst), msg)) return false;
         }
         if (const std::size_t n = rec.members.size() + count_rest(first); n > rec.members.size()) {
             msg = invalid_length(n, "fewer elements in array");
@@ -1931,16 +2898,24 @@ void reset_value(const Codec& c, void* dst) {
 // road's rules over the text (`doc_road` is then set). With `discard` the text is only read, each list and map
 // element dropped once read.
 bool read_as_document(const Codec& c, std::string_view text, bool remove_nulls, bool discard, void* out, Error& err,
-                      bool& doc_road, std::size_t memory_limit = static_cast<std::size_t>(-1)) {
+                      bool& doc_road, std::size_t memory_limit = static_cast<std::size_t>(-1),
+                      Tape* tape = nullptr) {
     // Fast road: read straight from the text; any other failure than the memory limit (also a repeated key, whose
     // later value the document road would keep) falls back to the document road, which then gives the result.
     bool over_limit = false;
+    {
+        QuickReader q(text, remove_nulls, discard, memory_limit, tape);
+        if (q.read(c, out)) return true;
+    }
+    reset_value(c, out);
+    if (tape) tape->clear();
     {
         Error ignored;
         TextReader r(text, ignored);
         r.nulls_absent = remove_nulls;
         r.discard = discard;
         r.hold_limit = memory_limit;
+        r.tape = tape;
         if (read_text_value(c, r, out) && r.end()) return true;
         reset_value(c, out);
         over_limit = r.over_limit;
@@ -2227,9 +3202,330 @@ private:
     std::size_t depth_ = 0;
 };
 
+// Where the tape writer puts its text: the text itself, or only its size.
+// The text being written: a string held at its full size and written through a pointer; finish() cuts it to what
+// was written.
+class TextOut {
+public:
+    TextOut(std::string& s, std::size_t room) : s_(s) {
+        s_.resize(std::max<std::size_t>(room, 64));
+        p_ = s_.data();
+        end_ = p_ + s_.size();
+    }
+    std::size_t size() const { return static_cast<std::size_t>(p_ - s_.data()); }
+    void append(std::string_view v) {
+        const std::size_t n = v.size();
+        if (static_cast<std::size_t>(end_ - p_) < n) [[unlikely]] grow(n);
+        // short pieces in two overlapping moves
+        if (n >= 8 && n <= 16) {
+            std::memcpy(p_, v.data(), 8);
+            std::memcpy(p_ + n - 8, v.data() + n - 8, 8);
+        } else if (n > 16 && n <= 32) {
+            std::memcpy(p_, v.data(), 16);
+            std::memcpy(p_ + n - 16, v.data() + n - 16, 16);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(p_, v.data(), 4);
+            std::memcpy(p_ + n - 4, v.data() + n - 4, 4);
+        } else {
+            std::memcpy(p_, v.data(), n);
+        }
+        p_ += n;
+    }
+    void push(char c) {
+        if (p_ == end_) [[unlikely]] grow(1);
+        *p_++ = c;
+    }
+    void escaped(std::string_view v) {
+        std::string t;
+        append_escaped(t, v);
+        append(t);
+    }
+    void finish() {
+        s_.resize(size());
+        if (s_.capacity() > 2 * s_.size()) s_.shrink_to_fit();
+    }
+
+private:
+    void grow(std::size_t n) {
+        const std::size_t used = size();
+        s_.resize(std::max(used + n, 2 * s_.size()));
+        p_ = s_.data() + used;
+        end_ = s_.data() + s_.size();
+    }
+    std::string& s_;
+    char* p_;
+    char* end_;
+};
+struct SizeOut {
+    std::size_t n = 0;
+    std::size_t size() const { return n; }
+    void append(std::string_view v) { n += v.size(); }
+    void push(char) { ++n; }
+    void escaped(std::string_view v) { n += 2 + escaped_content_size(v); }
+};
+
+// Writes what CompactRewriter writes on the text road (a read straight from the text), from the tape of that read:
+// each record's members in declaration order at the last entry of each (absent ones as the record's initializers),
+// each map in its key order with the last of each key, lists in order; the kept values from their places in the
+// text, as they stand where the writer would write the same bytes (texts without escapes, integers, booleans,
+// null), else read again and written. The maps' entries are counted as the rewriter counts them: where they would
+// pass the memory limit, or the text written passes `limit`, value() is false and the rewriter is left to give the
+// result.
+template <class Out>
+class TapeWriter {
+public:
+    TapeWriter(std::string_view text, const Tape& tape, bool remove_nulls, std::size_t limit,
+               std::size_t memory_limit, Out& out)
+        : text_(text), tape_(tape), remove_nulls_(remove_nulls), limit_(limit), memory_limit_(memory_limit),
+          out_(out) {}
+
+    bool value(const Codec& c, std::size_t e) {
+        const Tape::Entry& x = tape_[e];
+        const std::string_view v(text_.data() + x.start, x.end - x.start);
+        switch (c.kind) {
+            case Kind::String: string(v); return true;
+            case Kind::Bool: out_.append(v); return true;
+            case Kind::I8: case Kind::I16: case Kind::I32: case Kind::I64:
+            case Kind::U8: case Kind::U16: case Kind::U32: case Kind::U64:
+                // a read integer stands as the writer writes it, but for the zero written "-0"
+                if (v == "-0") out_.push('0');
+                else out_.append(v);
+                return true;
+            case Kind::Optional:
+                if (v[0] == 'n') {
+                    out_.append("null");
+                    return true;
+                }
+                return value(*static_cast<const OptOps*>(c.ops)->inner, e);
+            case Kind::Seq: {
+                const Codec& elem = *static_cast<const SeqOps*>(c.ops)->elem;
+                out_.push('[');
+                for (std::size_t i = e + 1; i < x.next; i = tape_[i].next) {
+                    if (i != e + 1) out_.push(',');
+                    if (!value(elem, i) || out_.size() > limit_) return false;
+                }
+                out_.push(']');
+                return true;
+            }
+            case Kind::Tuple: {
+                const auto& ops = *static_cast<const TupleOps*>(c.ops);
+                out_.push('[');
+                std::size_t n = 0;
+                for (std::size_t i = e + 1; i < x.next; i = tape_[i].next, ++n) {
+                    if (n) out_.push(',');
+                    if (!value(*ops.elems[n], i)) return false;
+                }
+                out_.push(']');
+                return true;
+            }
+            case Kind::Map: return map(*static_cast<const MapOps*>(c.ops), e);
+            case Kind::Record: return record(*static_cast<const Record*>(c.ops), e);
+            default: read_again(c, x.start); return true;
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+
+    // Writes a value that stands in the text as the writer writes it (a text without escapes, an integer but -0, a
+    // boolean, null for an optional); false, having written nothing, for any other.
+    bool verbatim(const Codec& c, std::size_t e) {
+        const Tape::Entry& x = tape_[e];
+        const std::string_view v(text_.data() + x.start, x.end - x.start);
+        Kind kind = c.kind;
+        if (kind == Kind::Optional) {
+            if (v[0] == 'n') {
+                out_.append("null");
+                return true;
+            }
+            kind = static_cast<const OptOps*>(c.ops)->inner->kind;
+        }
+        if (kind == Kind::String ? has_backslash(v)
+                                 : kind > Kind::U64 || (v.size() == 2 && v[0] == '-' && v[1] == '0'))
+            return false;
+        out_.append(v);
+        return true;
+    }
+
+    // Whether a text read has an escape.
+    static bool has_backslash(std::string_view v) {
+        const char* p = v.data();
+        const char* const end = p + v.size();
+#if defined(__SSE2__)
+        for (; end - p >= 16; p += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('\\'))) != 0) return true;
+        }
+#endif
+        for (; p < end; ++p)
+            if (*p == '\\') return true;
+        return false;
+    }
+
+    // A text as it stands when it has no escapes, else decoded and escaped again.
+    void string(std::string_view v) {
+        if (!has_backslash(v)) {
+            out_.append(v);
+            return;
+        }
+        Error ignored;
+        TextReader r(text_, ignored);
+        r.seek(static_cast<std::size_t>(v.data() - text_.data()) + 1);
+        std::string_view s;
+        r.string(s);
+        out_.escaped(s);
+    }
+
+    // Floats and documents: read again from the text and written.
+    void read_again(const Codec& c, std::size_t at) {
+        Error ignored;
+        TextReader r(text_, ignored);
+        r.nulls_absent = remove_nulls_;  // a document loses its null members as the document road's does
+        r.seek(at);
+        Writer w(Writer::Style::Compact);
+        if (c.kind == Kind::Document) {
+            Document d;
+            r.document(d);
+            w.document(d);
+        } else {
+            alignas(8) unsigned char v[8] = {};
+            read_value(c, r, v);
+            write_value(c, w, v);
+        }
+        out_.append(w.str());
+    }
+
+    bool record(const Record& rec, std::size_t e) {
+        const Tape::Entry& x = tape_[e];
+        const std::size_t n = rec.members.size();
+        // the last entry of each member
+        std::uint32_t on_stack[64];
+        std::vector<std::uint32_t> on_heap;
+        std::uint32_t* last = on_stack;
+        if (n > 64) {
+            on_heap.resize(n);
+            last = on_heap.data();
+        }
+        std::fill_n(last, n, kNone);
+        for (std::size_t i = e + 1; i < x.next; i = tape_[i].next) last[tape_[i].tag] = static_cast<std::uint32_t>(i);
+        out_.push('{');
+        for (std::size_t i = 0; i < n; ++i) {
+            // the comma before every key but the first
+            out_.append(std::string_view(rec.written_key(i)).substr(i == 0));
+            const std::uint32_t at = last[i];
+            if (at == kNone) {
+                out_.append(rec.absent_text(i));
+                continue;
+            }
+            const Member& m = rec.members[i];
+            const char first = text_[tape_[at].start];
+            if (m.text_if_string && first != '"') {
+                out_.append("null");
+                continue;
+            }
+            if ((m.null_is_absent || remove_nulls_) && first == 'n') {
+                out_.append(rec.absent_text(i));
+                continue;
+            }
+            if (!verbatim(*m.codec, at) && !value(*m.codec, at)) return false;
+        }
+        out_.push('}');
+        return out_.size() <= limit_;
+    }
+
+    // The key whose first byte (after the quote) is at `at`, decoded into `pool` when it has escapes.
+    std::string_view key(std::uint32_t at, std::deque<std::string>& pool, bool& raw) const {
+        const char* p = text_.data() + at;
+        const char* q = plain_end(p, text_.data() + text_.size());
+        raw = true;
+        if (*q == '"') return std::string_view(p, static_cast<std::size_t>(q - p));
+        Error ignored;
+        TextReader r(text_, ignored);
+        r.seek(at);
+        std::string_view k;
+        r.string(k);
+        raw = k.data() >= text_.data() && k.data() < text_.data() + text_.size();
+        if (raw) return k;
+        pool.emplace_back(k);
+        return pool.back();
+    }
+
+    bool map(const MapOps& ops, std::size_t e) {
+        const Tape::Entry& x = tape_[e];
+        const bool numbers = ops.key_kind == KeyKind::I64;
+        struct Item {
+            std::string_view key;
+            std::int64_t number;
+            std::uint32_t at;
+        };
+        std::vector<Item> items;
+        std::deque<std::string> pool;
+        // what the rewriter's table of this map holds: 16 bytes a key, and the keys with escapes
+        std::size_t bytes = 0, pooled = 0;
+        for (std::size_t i = e + 1; i < x.next; i = tape_[i].next) {
+            bool raw = true;
+            const std::string_view k = key(tape_[i].tag, pool, raw);
+            bytes += 16;
+            if (!numbers) {
+                if (k.size() > (std::size_t{1} << 30) - 1) return false;
+                if (!raw) {
+                    if (pooled + k.size() > 0xffffffffu) return false;
+                    pooled += k.size();
+                    bytes += k.size();
+                }
+            }
+            held_ += 16 + (numbers || raw ? 0 : k.size());
+            if (held_ > memory_limit_) return false;
+            bool ok = false;
+            items.push_back({k, numbers ? detail::parse_i64_key(k, ok) : 0, static_cast<std::uint32_t>(i)});
+        }
+        // the later of equal keys stays after the earlier; the last of each is kept
+        std::sort(items.begin(), items.end(), [numbers](const Item& a, const Item& b) {
+            if (numbers) return a.number < b.number || (a.number == b.number && a.at < b.at);
+            const int c = a.key.compare(b.key);
+            return c < 0 || (c == 0 && a.at < b.at);
+        });
+        out_.push('{');
+        bool first = true;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const bool same = i + 1 < items.size() && (numbers ? items[i].number == items[i + 1].number
+                                                               : items[i].key == items[i + 1].key);
+            if (same) continue;
+            if (!first) out_.push(',');
+            first = false;
+            if (numbers) out_.escaped(std::to_string(items[i].number));
+            else out_.escaped(items[i].key);
+            out_.push(':');
+            if (!value(*ops.elem, items[i].at)) return false;
+        }
+        out_.push('}');
+        held_ -= bytes;
+        return true;
+    }
+
+    std::string_view text_;
+    const Tape& tape_;
+    bool remove_nulls_;
+    std::size_t limit_;
+    std::size_t memory_limit_;
+    Out& out_;
+    std::size_t held_ = 0;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- entry points
+
+void Record::write_absent() {
+    absent_texts_.clear();
+    for (Member& m : members) {
+        Writer w(Writer::Style::Compact);
+        const void* value = m.cget(defaults);
+        write_value(*m.codec, w, value);
+        absent_texts_.push_back(w.take());
+        m.offset = static_cast<const char*>(value) - static_cast<const char*>(defaults);
+    }
+}
 
 Result<Document, Error> parse(std::string_view text, std::size_t memory_limit) {
     Error err;
@@ -2363,9 +3659,39 @@ void remove_null_members(Document& doc) {
     }
 }
 
+namespace {
+
+// The entries a tape may hold for a text of n bytes: 16 bytes each, at most half the text's size and 64 KiB.
+std::size_t tape_budget(std::size_t n) { return (n / 2 + (std::size_t{64} << 10)) / sizeof(Tape::Entry); }
+
+// The compact text from the tape of a read straight from the text; false where the rewriter is to give the result
+// (a text longer than the limit, maps' entries past the memory limit). A large text is measured first, so that its
+// buffer is made once at its size.
+bool write_from_tape(const Codec& c, std::string_view text, const Tape& tape, bool remove_nulls, std::size_t limit,
+                     std::size_t memory_limit, std::string& out) {
+    std::string written;
+    std::size_t room = text.size() / 3 + 1024;
+    if (text.size() >= (std::size_t{1} << 20)) {
+        SizeOut size;
+        if (!TapeWriter<SizeOut>(text, tape, remove_nulls, limit, memory_limit, size).value(c, 0) || size.n > limit)
+            return false;
+        room = size.n;
+    }
+    TextOut to(written, room);
+    if (!TapeWriter<TextOut>(text, tape, remove_nulls, limit, memory_limit, to).value(c, 0) || to.size() > limit)
+        return false;
+    to.finish();
+    out = std::move(written);
+    return true;
+}
+
+}  // namespace
+
 namespace detail {
 
 bool read_text(const Codec& c, std::string_view text, void* out, Error& err, std::size_t memory_limit) {
+    if (QuickReader(text, false, false, memory_limit, nullptr).read(c, out)) return true;
+    reset_value(c, out);
     TextReader r(text, err);
     r.hold_limit = memory_limit;
     if (!read_text_value(c, r, out)) {
@@ -2392,13 +3718,20 @@ bool read_text_as_document(const Codec& c, std::string_view text, bool remove_nu
 
 bool compact_text(const Codec& c, std::string_view text, bool as_document, bool remove_nulls, std::size_t limit,
                   std::size_t memory_limit, void* scratch, std::string& out, Error& err) {
-    // First the reading rules, one element at a time; then the writing.
+    // First the reading rules, one element at a time, each value kept on a tape (within its budget); then the
+    // writing, from the tape where it holds the read.
     bool doc_road = false;
+    std::optional<Tape> tape;
+    if (text.size() < 0xffffffffu) tape.emplace(tape_budget(text.size()));
+    Tape* const kept = tape ? &*tape : nullptr;
     if (as_document) {
-        if (!read_as_document(c, text, remove_nulls, true, scratch, err, doc_road, memory_limit)) return false;
-    } else {
+        if (!read_as_document(c, text, remove_nulls, true, scratch, err, doc_road, memory_limit, kept)) return false;
+    } else if (!QuickReader(text, false, true, static_cast<std::size_t>(-1), kept).read(c, scratch)) {
+        reset_value(c, scratch);
+        if (kept) kept->clear();
         TextReader r(text, err);
         r.discard = true;
+        r.tape = kept;
         if (!read_text_value(c, r, scratch)) {
             r.fix_pending();
             return false;
@@ -2406,6 +3739,9 @@ bool compact_text(const Codec& c, std::string_view text, bool as_document, bool 
         if (!r.end()) return false;
     }
     reset_value(c, scratch);
+    if (tape && !doc_road && !tape->full() && write_from_tape(c, text, *tape, remove_nulls, limit, memory_limit, out))
+        return true;
+    tape.reset();
     const auto refused = [&](const CompactRewriter& rewriter) {
         if (!rewriter.over_memory()) {
             err = Error{"written record larger than " + std::to_string(limit) + " bytes", 0, 0};

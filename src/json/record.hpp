@@ -27,6 +27,7 @@
 // messages); from_document reads a parsed document (later duplicate wins, keys visited in byte order, no
 // positions); from_text_as_document gives the document road's results from text.
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -103,6 +104,9 @@ struct Member {
     // An optional text read only when the value is a JSON string: any other value leaves it absent and a
     // repeated key is no error (the last occurrence decides).
     bool text_if_string = false;
+    // The member's place from the start of its record, once known (Record::write_absent); else -1 and get().
+    std::ptrdiff_t offset = -1;
+    void* at(void* record) const { return offset >= 0 ? static_cast<char*>(record) + offset : get(record); }
 };
 
 struct Record {
@@ -118,10 +122,70 @@ struct Record {
     bool objects_only = false;
 
     // Index of the member with this key, or -1.
-    int find(std::string_view key) const;
+    int find(std::string_view key) const {
+        for (std::size_t at = hash(key) & mask_;; at = (at + 1) & mask_) {
+            const std::uint16_t slot = slots_[at];
+            if (slot == 0) return -1;
+            const std::string_view k = members[slot - 1].key;
+            if (k.size() == key.size() && same_bytes(k, key)) return slot - 1;
+        }
+    }
+    // The same, trying member `hint` first (the one after the member read last, where keys come in declaration
+    // order).
+    int find(std::string_view key, std::size_t hint) const {
+        if (hint < count_ && members[hint].key.size() == key.size() && same_bytes(members[hint].key, key))
+            return static_cast<int>(hint);
+        return find(key);
+    }
+
+    // Equal texts of one size.
+    static bool same_bytes(std::string_view a, std::string_view b) {
+        const std::size_t n = a.size();
+        if (n >= 8 && n <= 16) return load8(a.data()) == load8(b.data()) && load8(a.data() + n - 8) == load8(b.data() + n - 8);
+        if (n < 8) return load_short(a.data(), n) == load_short(b.data(), n);
+        return std::memcmp(a.data(), b.data(), n) == 0;
+    }
+    static std::uint64_t load8(const char* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    // The n < 8 bytes at p in one word (overlapping reads: for one n, equal words are equal bytes).
+    static std::uint64_t load_short(const char* p, std::size_t n) {
+        if (n >= 4) {
+            std::uint32_t lo, hi;
+            std::memcpy(&lo, p, 4);
+            std::memcpy(&hi, p + n - 4, 4);
+            return lo | std::uint64_t{hi} << 32;
+        }
+        if (n == 0) return 0;
+        const auto b = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+        return b(0) | b(n / 2) << 8 | b(n - 1) << 16;
+    }
+
+    // Member i's key as the compact writer writes it after a comma (",\"key\":"), and its absent value written
+    // compact (once `defaults` is set, by write_absent(), which also sets each member's offset).
+    const std::string& written_key(std::size_t i) const { return written_keys_[i]; }
+    // The required members, one bit each (member i: bit i % 64 of word i / 64).
+    const std::vector<std::uint64_t>& required_words() const { return required_words_; }
+    const std::string& absent_text(std::size_t i) const { return absent_texts_[i]; }
+    void write_absent();
 
 private:
-    std::vector<std::uint16_t> by_key_;  // member indices sorted by key bytes
+    std::vector<std::string> written_keys_, absent_texts_;
+    std::vector<std::uint64_t> required_words_;
+    static std::size_t hash(std::string_view key) {
+        const std::size_t n = key.size();
+        const char* p = key.data();
+        const std::uint64_t a = n >= 8 ? load8(p) : load_short(p, n);
+        const std::uint64_t b = n >= 8 ? load8(p + n - 8) : 0;
+        const std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ (n * 0x165667B19E3779F9ull);
+        return static_cast<std::size_t>(h >> 40);
+    }
+    // Open addressing over the members' keys: each slot a member index + 1, 0 when empty.
+    std::vector<std::uint16_t> slots_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;  // members.size()
 };
 
 template <class T, class = void>
@@ -342,6 +406,7 @@ Record make_record(std::string_view name, std::vector<Member> members) {
     });
     static const R defaults{};
     r.defaults = &defaults;
+    r.write_absent();
     return r;
 }
 
