@@ -28,6 +28,18 @@ struct Tag {
     TAVRIX_JSON_RECORD(Tag)
 };
 
+// Every width of integer, plain and as optionals.
+struct Widths {
+    std::int8_t i8 = 0;
+    std::int16_t i16 = 0;
+    std::uint8_t u8 = 0;
+    std::uint16_t u16 = 0;
+    std::uint64_t u64 = 0;
+    std::optional<std::int32_t> oi32;
+    std::optional<std::uint64_t> ou64;
+    TAVRIX_JSON_RECORD(Widths)
+};
+
 struct Root {
     std::string text;
     std::int32_t number = 0;
@@ -41,6 +53,7 @@ struct Root {
     std::optional<std::string> label;
     std::vector<Tag> tags;
     std::optional<std::tuple<bool, double, Leaf>> triple;
+    Widths widths;
     TAVRIX_JSON_RECORD(Root)
 };
 
@@ -55,13 +68,21 @@ inline const Record& Tag::json_record() {
     return r;
 }
 
+inline const Record& Widths::json_record() {
+    static const Record r = make_record<Widths>(
+        "Widths", {member<&Widths::i8>("i8"), member<&Widths::i16>("i16"), member<&Widths::u8>("u8"),
+                   member<&Widths::u16>("u16"), member<&Widths::u64>("u64"), member<&Widths::oi32>("oi32"),
+                   member<&Widths::ou64>("ou64")});
+    return r;
+}
+
 inline const Record& Root::json_record() {
     static const Record r = make_record<Root>(
         "Root", {required<&Root::text>("text"), member<&Root::number>("number"), member<&Root::flag>("flag"),
                  member<&Root::ratio>("ratio"), member<&Root::leaves>("leaves"), member<&Root::counts>("counts"),
                  member<&Root::any>("any"), member<&Root::pair>("pair"), member<&Root::by_id>("byId"),
                  text_if_string<&Root::label>("label"), member<&Root::tags>("tags"),
-                 member<&Root::triple>("triple")});
+                 member<&Root::triple>("triple"), member<&Root::widths>("widths")});
     return r;
 }
 
