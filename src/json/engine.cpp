@@ -46,10 +46,13 @@ Record::Record(std::string_view n, std::vector<Member> m, void (*r)(void*))
     for (std::size_t i = 0; i < members.size(); ++i)
         if (members[i].required) required_words_[i / 64] |= std::uint64_t{1} << (i % 64);
     for (const Member& m : members) {
-        written_keys_.emplace_back(",");
-        append_escaped(written_keys_.back(), m.key);
-        written_keys_.back().push_back(':');
+        written_at_.push_back(written_keys_.size());
+        written_keys_.push_back(',');
+        append_escaped(written_keys_, m.key);
+        written_keys_.push_back(':');
     }
+    written_at_.push_back(written_keys_.size());
+    written_keys_.append(kKeyPadding, ' ');
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (find(members[i].key) >= 0) continue;  // a key given twice: the first member has it
         std::size_t at = hash(members[i].key) & mask_;
@@ -392,14 +395,11 @@ public:
     };
     explicit Tape(std::size_t budget) : budget_(budget) {}
 
-    std::size_t open(std::size_t start) {
-        if (entries_.size() >= budget_) [[unlikely]] {
-            if (!full_) std::vector<Entry>().swap(entries_);
-            full_ = true;
-            return 0;
-        }
+    [[gnu::always_inline]] std::size_t open(std::size_t start) {
+        const std::size_t n = entries_.size();
+        if (n >= budget_ || n == entries_.capacity()) [[unlikely]] return open_slow(start);
         entries_.push_back({static_cast<std::uint32_t>(start), 0, 0, 0});
-        return entries_.size() - 1;
+        return n;
     }
     void close(std::size_t e, std::size_t end, std::uint32_t tag) {
         if (full_) [[unlikely]] return;
@@ -407,6 +407,8 @@ public:
                        tag};
     }
     bool full() const { return full_; }
+    // Room for n entries at first (within the budget).
+    void reserve(std::size_t n) { entries_.reserve(std::min(n, budget_)); }
     // Drops every entry, for a read started again.
     void clear() {
         entries_.clear();
@@ -416,6 +418,15 @@ public:
     std::size_t size() const { return entries_.size(); }
 
 private:
+    [[gnu::noinline]] std::size_t open_slow(std::size_t start) {
+        if (entries_.size() >= budget_) {
+            if (!full_) std::vector<Entry>().swap(entries_);
+            full_ = true;
+            return 0;
+        }
+        entries_.push_back({static_cast<std::uint32_t>(start), 0, 0, 0});
+        return entries_.size() - 1;
+    }
     std::size_t budget_;
     bool full_ = false;
     std::vector<Entry> entries_;
@@ -1873,8 +1884,8 @@ private:
 
     // A valid value at p (not white space) passed over, `room` levels of containers left.
     [[gnu::always_inline]] const char* skip(const char* p, int room) {
-        if (p < end_ && *p == '"') {
-            if (const char* q = plain_string_end(p + 1, end_)) return q;
+        if (p < end_ && *p != '{' && *p != '[') {
+            if (const char* q = skip_plain_scalar(p, end_)) return q;
         }
         return r_.skip_from(p, room);
     }
@@ -3231,6 +3242,15 @@ public:
         }
         p_ += n;
     }
+    // The same for a piece with at least 32 bytes readable from its start: short ones in one move of 32 bytes.
+    void append_padded(std::string_view v) {
+        if (v.size() <= 32 && end_ - p_ >= 32) [[likely]] {
+            std::memcpy(p_, v.data(), 32);
+            p_ += v.size();
+            return;
+        }
+        append(v);
+    }
     void push(char c) {
         if (p_ == end_) [[unlikely]] grow(1);
         *p_++ = c;
@@ -3260,6 +3280,7 @@ struct SizeOut {
     std::size_t n = 0;
     std::size_t size() const { return n; }
     void append(std::string_view v) { n += v.size(); }
+    void append_padded(std::string_view v) { n += v.size(); }
     void push(char) { ++n; }
     void escaped(std::string_view v) { n += 2 + escaped_content_size(v); }
 };
@@ -3343,18 +3364,25 @@ private:
         if (kind == Kind::String ? has_backslash(v)
                                  : kind > Kind::U64 || (v.size() == 2 && v[0] == '-' && v[1] == '0'))
             return false;
-        out_.append(v);
+        if (static_cast<std::size_t>(text_.data() + text_.size() - v.data()) >= 32) out_.append_padded(v);
+        else out_.append(v);
         return true;
     }
 
     // Whether a text read has an escape.
-    static bool has_backslash(std::string_view v) {
+    bool has_backslash(std::string_view v) const {
         const char* p = v.data();
         const char* const end = p + v.size();
 #if defined(__SSE2__)
         for (; end - p >= 16; p += 16) {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('\\'))) != 0) return true;
+        }
+        // the rest in one load of 16 bytes where the text holds them
+        if (text_.data() + text_.size() - p >= 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('\\'))));
+            return (m & ((1u << (end - p)) - 1)) != 0;
         }
 #endif
         for (; p < end; ++p)
@@ -3411,7 +3439,7 @@ private:
         out_.push('{');
         for (std::size_t i = 0; i < n; ++i) {
             // the comma before every key but the first
-            out_.append(std::string_view(rec.written_key(i)).substr(i == 0));
+            out_.append_padded(rec.written_key(i).substr(i == 0));
             const std::uint32_t at = last[i];
             if (at == kNone) {
                 out_.append(rec.absent_text(i));
@@ -3722,7 +3750,10 @@ bool compact_text(const Codec& c, std::string_view text, bool as_document, bool 
     // writing, from the tape where it holds the read.
     bool doc_road = false;
     std::optional<Tape> tape;
-    if (text.size() < 0xffffffffu) tape.emplace(tape_budget(text.size()));
+    if (text.size() < 0xffffffffu) {
+        tape.emplace(tape_budget(text.size()));
+        tape->reserve(text.size() / 64 + 16);
+    }
     Tape* const kept = tape ? &*tape : nullptr;
     if (as_document) {
         if (!read_as_document(c, text, remove_nulls, true, scratch, err, doc_road, memory_limit, kept)) return false;
