@@ -10,6 +10,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -396,40 +397,52 @@ public:
     explicit Tape(std::size_t budget) : budget_(budget) {}
 
     [[gnu::always_inline]] std::size_t open(std::size_t start) {
-        const std::size_t n = entries_.size();
-        if (n >= budget_ || n == entries_.capacity()) [[unlikely]] return open_slow(start);
-        entries_.push_back({static_cast<std::uint32_t>(start), 0, 0, 0});
+        const std::size_t n = size_;
+        if (n >= budget_ || n == capacity_) [[unlikely]] return open_slow(start);
+        data_[n] = {static_cast<std::uint32_t>(start), 0, 0, 0};
+        size_ = n + 1;
         return n;
     }
     void close(std::size_t e, std::size_t end, std::uint32_t tag) {
         if (full_) [[unlikely]] return;
-        entries_[e] = {entries_[e].start, static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(entries_.size()),
-                       tag};
+        data_[e] = {data_[e].start, static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(size_), tag};
     }
     bool full() const { return full_; }
     // Room for n entries at first (within the budget).
-    void reserve(std::size_t n) { entries_.reserve(std::min(n, budget_)); }
+    void reserve(std::size_t n) { grow(std::min(n, budget_)); }
     // Drops every entry, for a read started again.
     void clear() {
-        entries_.clear();
+        size_ = 0;
         full_ = false;
     }
-    const Entry& operator[](std::size_t i) const { return entries_[i]; }
-    std::size_t size() const { return entries_.size(); }
+    const Entry& operator[](std::size_t i) const { return data_[i]; }
+    std::size_t size() const { return size_; }
 
 private:
     [[gnu::noinline]] std::size_t open_slow(std::size_t start) {
-        if (entries_.size() >= budget_) {
-            if (!full_) std::vector<Entry>().swap(entries_);
+        if (size_ >= budget_) {
+            if (!full_) {
+                data_.reset();
+                size_ = capacity_ = 0;
+            }
             full_ = true;
             return 0;
         }
-        entries_.push_back({static_cast<std::uint32_t>(start), 0, 0, 0});
-        return entries_.size() - 1;
+        grow(std::min(std::max<std::size_t>(16, 2 * capacity_), budget_));
+        data_[size_] = {static_cast<std::uint32_t>(start), 0, 0, 0};
+        return size_++;
+    }
+    void grow(std::size_t capacity) {
+        if (capacity <= capacity_) return;
+        std::unique_ptr<Entry[]> bigger(new Entry[capacity]);
+        if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_ * sizeof(Entry));
+        data_ = std::move(bigger);
+        capacity_ = capacity;
     }
     std::size_t budget_;
     bool full_ = false;
-    std::vector<Entry> entries_;
+    std::unique_ptr<Entry[]> data_;
+    std::size_t size_ = 0, capacity_ = 0;
 };
 
 class TextReader {
