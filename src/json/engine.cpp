@@ -54,8 +54,12 @@ Record::Record(std::string_view n, std::vector<Member> m, void (*r)(void*))
     }
     written_at_.push_back(written_keys_.size());
     written_keys_.append(kKeyPadding, ' ');
+    keys_distinct_ = true;
     for (std::size_t i = 0; i < members.size(); ++i) {
-        if (find(members[i].key) >= 0) continue;  // a key given twice: the first member has it
+        if (find(members[i].key) >= 0) {  // a key given twice: the first member has it
+            keys_distinct_ = false;
+            continue;
+        }
         std::size_t at = hash(members[i].key) & mask_;
         while (slots_[at] != 0) at = (at + 1) & mask_;
         slots_[at] = static_cast<std::uint16_t>(i + 1);
@@ -2074,6 +2078,29 @@ private:
         return p;
     }
 
+    // At a key's opening quote p: the place after its colon when the text there is member i's key as the writer
+    // writes it ("key":), else null.
+    [[gnu::always_inline]] const char* written_key_end(const Record& rec, std::size_t i, const char* p) const {
+#if defined(__SSE2__)
+        if (i >= rec.members.size() || end_ - p < 32) return nullptr;
+        const std::string_view k = rec.written_key(i).substr(1);  // the key block holds 32 bytes past it
+        if (k.size() > 32) return nullptr;
+        const auto same = [](const char* a, const char* b) {
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)))));
+        };
+        const std::uint32_t eq = same(p, k.data()) | same(p + 16, k.data() + 16) << 16;
+        const std::uint32_t want = k.size() == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << k.size()) - 1;
+        return (eq & want) == want ? p + k.size() : nullptr;
+#else
+        (void)rec;
+        (void)i;
+        (void)p;
+        return nullptr;
+#endif
+    }
+
     // After a record's '{'; `depth` as the reader's inside it.
     const char* record_object(const Record& rec, const char* p, void* dst, int depth) {
         const Member* const members = rec.members.data();
@@ -2085,18 +2112,27 @@ private:
             ++p;
         } else {
             if (*p != '"') return nullptr;
+            // while the keys come as the writer writes them, in declaration order
+            bool in_order = rec.keys_distinct();
             for (;;) {
                 // at a key's opening quote
-                std::string_view key;
-                p = string_at(p + 1, key);
-                if (!p || p >= end_) return nullptr;
-                if (*p != ':') {
-                    p = ws_from(p, end_);
-                    if (p >= end_ || *p != ':') return nullptr;
+                int idx;
+                if (const char* q = in_order ? written_key_end(rec, hint, p) : nullptr) {
+                    idx = static_cast<int>(hint);
+                    p = ws_from(q, end_);
+                } else {
+                    in_order = false;
+                    std::string_view key;
+                    p = string_at(p + 1, key);
+                    if (!p || p >= end_) return nullptr;
+                    if (*p != ':') {
+                        p = ws_from(p, end_);
+                        if (p >= end_ || *p != ':') return nullptr;
+                    }
+                    p = ws_from(p + 1, end_);
+                    idx = rec.find(key, hint);
                 }
-                p = ws_from(p + 1, end_);
                 if (p >= end_) return nullptr;
-                const int idx = rec.find(key, hint);
                 if (idx < 0) {
                     p = skip(p, depth - 1);
                 } else {

@@ -170,6 +170,8 @@ struct Record {
     std::string_view written_key(std::size_t i) const {
         return std::string_view(written_keys_.data() + written_at_[i], written_at_[i + 1] - written_at_[i]);
     }
+    // No two members have the same key.
+    bool keys_distinct() const { return keys_distinct_; }
     // The required members, one bit each (member i: bit i % 64 of word i / 64).
     const std::vector<std::uint64_t>& required_words() const { return required_words_; }
     const std::string& absent_text(std::size_t i) const { return absent_texts_[i]; }
@@ -179,6 +181,7 @@ private:
     std::string written_keys_;
     std::vector<std::size_t> written_at_;
     std::vector<std::string> absent_texts_;
+    bool keys_distinct_ = true;
     std::vector<std::uint64_t> required_words_;
     static std::size_t hash(std::string_view key) {
         const std::size_t n = key.size();
