@@ -1773,7 +1773,8 @@ bool read_value(const Codec& c, TextReader& r, void* dst) {
 class QuickReader {
 public:
     QuickReader(std::string_view text, bool nulls_absent, bool discard, std::size_t hold_limit, Tape* tape)
-        : r_(text, ignored_), begin_(text.data()), end_(text.data() + text.size()), tape_(tape) {
+        : r_(text, ignored_), begin_(text.data()), end_(text.data() + text.size()), tape_(tape),
+          learn_keys_(text.size() < 0xffffffffu) {
         r_.nulls_absent = nulls_absent;
         r_.discard = discard;
         r_.hold_limit = hold_limit;
@@ -2101,6 +2102,69 @@ private:
 #endif
     }
 
+    // The keys of the first object of a record read, in the text's order (as in a list of records): for each, its
+    // place in the text from its opening quote through its colon, and its member (or -1).
+    struct KeyPlace {
+        std::uint32_t at, size;
+        int idx;
+    };
+    struct Learned {
+        const Record* rec = nullptr;
+        bool done = false;  // every key of that object seen
+        std::size_t count = 0;
+        std::unique_ptr<KeyPlace[]> keys;
+    };
+    static constexpr std::size_t kLearnedRecords = 32, kLearnedKeys = 160;
+    static std::size_t learned_slot(const Record& rec) {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(&rec) >> 3) * 0x9E3779B97F4A7C15ull >> 59);
+    }
+    // The learned keys of rec (`known`), or the slot where this object's are to be learned.
+    [[gnu::noinline]] void learned(const Record& rec, const Learned*& known, Learned*& learning) {
+        if (!learned_) learned_.reset(new Learned[kLearnedRecords]);
+        Learned& slot = learned_[learned_slot(rec)];
+        if (slot.rec == &rec) {
+            if (slot.done) known = &slot;
+        } else if (!slot.rec) {
+            slot.rec = &rec;
+            learning = &slot;
+        }
+    }
+    void learn(Learned& l, const char* key_at, const char* after_colon, int idx) {
+        const auto size = static_cast<std::size_t>(after_colon - key_at);
+        if (l.count >= kLearnedKeys || size > 32) return;
+        if (!l.keys) l.keys.reset(new KeyPlace[kLearnedKeys]);
+        l.keys[l.count++] = {static_cast<std::uint32_t>(key_at - begin_), static_cast<std::uint32_t>(size), idx};
+    }
+    // At a key's opening quote p: the learned key at `cursor` (or the one after it, when this object lacks that
+    // key) when the text here holds the same bytes, the cursor then moved past it; else null.
+    [[gnu::always_inline]] const KeyPlace* learned_key(const Learned& l, std::size_t& cursor, const char* p) const {
+#if defined(__SSE2__)
+        // the learned keys lie before p, so 32 bytes from each are in the text when they are from p
+        if (end_ - p < 32) return nullptr;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        for (std::size_t j = cursor; j < cursor + 2 && j < l.count; ++j) {
+            const KeyPlace& kp = l.keys[j];
+            const char* k = begin_ + kp.at;
+            const std::uint32_t eq =
+                static_cast<std::uint32_t>(_mm_movemask_epi8(
+                    _mm_cmpeq_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(k))))) |
+                static_cast<std::uint32_t>(_mm_movemask_epi8(
+                    _mm_cmpeq_epi8(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 16))))) << 16;
+            const std::uint32_t want = kp.size == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << kp.size) - 1;
+            if ((eq & want) == want) {
+                cursor = j + 1;
+                return &kp;
+            }
+        }
+#else
+        (void)l;
+        (void)cursor;
+        (void)p;
+#endif
+        return nullptr;
+    }
+
     // After a record's '{'; `depth` as the reader's inside it.
     const char* record_object(const Record& rec, const char* p, void* dst, int depth) {
         const Member* const members = rec.members.data();
@@ -2114,23 +2178,37 @@ private:
             if (*p != '"') return nullptr;
             // while the keys come as the writer writes them, in declaration order
             bool in_order = rec.keys_distinct();
+            // else as in the first object of this record read (learning them when this is the first)
+            const Learned* known = nullptr;
+            Learned* learning = nullptr;
+            std::size_t cursor = 0;
             for (;;) {
                 // at a key's opening quote
                 int idx;
-                if (const char* q = in_order ? written_key_end(rec, hint, p) : nullptr) {
+                const char* const q = in_order ? written_key_end(rec, hint, p) : nullptr;
+                if (!q && in_order) [[unlikely]] {
+                    in_order = false;
+                    if (learn_keys_) learned(rec, known, learning);
+                }
+                if (q) {
                     idx = static_cast<int>(hint);
                     p = ws_from(q, end_);
+                } else if (const KeyPlace* kp = known ? learned_key(*known, cursor, p) : nullptr) {
+                    idx = kp->idx;
+                    p = ws_from(p + kp->size, end_);
                 } else {
-                    in_order = false;
+                    const char* const key_at = p;
                     std::string_view key;
                     p = string_at(p + 1, key);
                     if (!p || p >= end_) return nullptr;
-                    if (*p != ':') {
+                    const bool colon_next = *p == ':';
+                    if (!colon_next) {
                         p = ws_from(p, end_);
                         if (p >= end_ || *p != ':') return nullptr;
                     }
-                    p = ws_from(p + 1, end_);
                     idx = rec.find(key, hint);
+                    if (learning && colon_next) learn(*learning, key_at, p + 1, idx);
+                    p = ws_from(p + 1, end_);
                 }
                 if (p >= end_) return nullptr;
                 if (idx < 0) {
@@ -2164,6 +2242,7 @@ private:
                 ++p;
                 break;
             }
+            if (learning) learning->done = true;
         }
         const std::vector<std::uint64_t>& required = rec.required_words();
         for (std::size_t w = 0; w < required.size(); ++w)
@@ -2203,6 +2282,8 @@ private:
     const char* begin_;
     const char* end_;
     Tape* tape_;
+    bool learn_keys_;
+    std::unique_ptr<Learned[]> learned_;
 };
 
 // ---------------------------------------------------------------- document road
