@@ -10,6 +10,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -46,12 +47,19 @@ Record::Record(std::string_view n, std::vector<Member> m, void (*r)(void*))
     for (std::size_t i = 0; i < members.size(); ++i)
         if (members[i].required) required_words_[i / 64] |= std::uint64_t{1} << (i % 64);
     for (const Member& m : members) {
-        written_keys_.emplace_back(",");
-        append_escaped(written_keys_.back(), m.key);
-        written_keys_.back().push_back(':');
+        written_at_.push_back(written_keys_.size());
+        written_keys_.push_back(',');
+        append_escaped(written_keys_, m.key);
+        written_keys_.push_back(':');
     }
+    written_at_.push_back(written_keys_.size());
+    written_keys_.append(kKeyPadding, ' ');
+    keys_distinct_ = true;
     for (std::size_t i = 0; i < members.size(); ++i) {
-        if (find(members[i].key) >= 0) continue;  // a key given twice: the first member has it
+        if (find(members[i].key) >= 0) {  // a key given twice: the first member has it
+            keys_distinct_ = false;
+            continue;
+        }
         std::size_t at = hash(members[i].key) & mask_;
         while (slots_[at] != 0) at = (at + 1) & mask_;
         slots_[at] = static_cast<std::uint16_t>(i + 1);
@@ -392,33 +400,53 @@ public:
     };
     explicit Tape(std::size_t budget) : budget_(budget) {}
 
-    std::size_t open(std::size_t start) {
-        if (entries_.size() >= budget_) [[unlikely]] {
-            if (!full_) std::vector<Entry>().swap(entries_);
-            full_ = true;
-            return 0;
-        }
-        entries_.push_back({static_cast<std::uint32_t>(start), 0, 0, 0});
-        return entries_.size() - 1;
+    [[gnu::always_inline]] std::size_t open(std::size_t start) {
+        const std::size_t n = size_;
+        if (n >= budget_ || n == capacity_) [[unlikely]] return open_slow(start);
+        data_[n] = {static_cast<std::uint32_t>(start), 0, 0, 0};
+        size_ = n + 1;
+        return n;
     }
     void close(std::size_t e, std::size_t end, std::uint32_t tag) {
         if (full_) [[unlikely]] return;
-        entries_[e] = {entries_[e].start, static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(entries_.size()),
-                       tag};
+        data_[e] = {data_[e].start, static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(size_), tag};
     }
     bool full() const { return full_; }
+    // Room for n entries at first (within the budget).
+    void reserve(std::size_t n) { grow(std::min(n, budget_)); }
     // Drops every entry, for a read started again.
     void clear() {
-        entries_.clear();
+        size_ = 0;
         full_ = false;
     }
-    const Entry& operator[](std::size_t i) const { return entries_[i]; }
-    std::size_t size() const { return entries_.size(); }
+    const Entry& operator[](std::size_t i) const { return data_[i]; }
+    std::size_t size() const { return size_; }
 
 private:
+    [[gnu::noinline]] std::size_t open_slow(std::size_t start) {
+        if (size_ >= budget_) {
+            if (!full_) {
+                data_.reset();
+                size_ = capacity_ = 0;
+            }
+            full_ = true;
+            return 0;
+        }
+        grow(std::min(std::max<std::size_t>(16, 2 * capacity_), budget_));
+        data_[size_] = {static_cast<std::uint32_t>(start), 0, 0, 0};
+        return size_++;
+    }
+    void grow(std::size_t capacity) {
+        if (capacity <= capacity_) return;
+        std::unique_ptr<Entry[]> bigger(new Entry[capacity]);
+        if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_ * sizeof(Entry));
+        data_ = std::move(bigger);
+        capacity_ = capacity;
+    }
     std::size_t budget_;
     bool full_ = false;
-    std::vector<Entry> entries_;
+    std::unique_ptr<Entry[]> data_;
+    std::size_t size_ = 0, capacity_ = 0;
 };
 
 class TextReader {
@@ -1745,7 +1773,8 @@ bool read_value(const Codec& c, TextReader& r, void* dst) {
 class QuickReader {
 public:
     QuickReader(std::string_view text, bool nulls_absent, bool discard, std::size_t hold_limit, Tape* tape)
-        : r_(text, ignored_), begin_(text.data()), end_(text.data() + text.size()), tape_(tape) {
+        : r_(text, ignored_), begin_(text.data()), end_(text.data() + text.size()), tape_(tape),
+          learn_keys_(text.size() < 0xffffffffu) {
         r_.nulls_absent = nulls_absent;
         r_.discard = discard;
         r_.hold_limit = hold_limit;
@@ -1873,8 +1902,8 @@ private:
 
     // A valid value at p (not white space) passed over, `room` levels of containers left.
     [[gnu::always_inline]] const char* skip(const char* p, int room) {
-        if (p < end_ && *p == '"') {
-            if (const char* q = plain_string_end(p + 1, end_)) return q;
+        if (p < end_ && *p != '{' && *p != '[') {
+            if (const char* q = skip_plain_scalar(p, end_)) return q;
         }
         return r_.skip_from(p, room);
     }
@@ -2050,6 +2079,92 @@ private:
         return p;
     }
 
+    // At a key's opening quote p: the place after its colon when the text there is member i's key as the writer
+    // writes it ("key":), else null.
+    [[gnu::always_inline]] const char* written_key_end(const Record& rec, std::size_t i, const char* p) const {
+#if defined(__SSE2__)
+        if (i >= rec.members.size() || end_ - p < 32) return nullptr;
+        const std::string_view k = rec.written_key(i).substr(1);  // the key block holds 32 bytes past it
+        if (k.size() > 32) return nullptr;
+        const auto same = [](const char* a, const char* b) {
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)))));
+        };
+        const std::uint32_t eq = same(p, k.data()) | same(p + 16, k.data() + 16) << 16;
+        const std::uint32_t want = k.size() == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << k.size()) - 1;
+        return (eq & want) == want ? p + k.size() : nullptr;
+#else
+        (void)rec;
+        (void)i;
+        (void)p;
+        return nullptr;
+#endif
+    }
+
+    // The keys of the first object of a record read, in the text's order (as in a list of records): for each, its
+    // place in the text from its opening quote through its colon, and its member (or -1).
+    struct KeyPlace {
+        std::uint32_t at, size;
+        int idx;
+    };
+    struct Learned {
+        const Record* rec = nullptr;
+        bool done = false;  // every key of that object seen
+        std::size_t count = 0;
+        std::unique_ptr<KeyPlace[]> keys;
+    };
+    static constexpr std::size_t kLearnedRecords = 32, kLearnedKeys = 160;
+    static std::size_t learned_slot(const Record& rec) {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(&rec) >> 3) * 0x9E3779B97F4A7C15ull >> 59);
+    }
+    // The learned keys of rec (`known`), or the slot where this object's are to be learned.
+    [[gnu::noinline]] void learned(const Record& rec, const Learned*& known, Learned*& learning) {
+        if (!learned_) learned_.reset(new Learned[kLearnedRecords]);
+        Learned& slot = learned_[learned_slot(rec)];
+        if (slot.rec == &rec) {
+            if (slot.done) known = &slot;
+        } else if (!slot.rec) {
+            slot.rec = &rec;
+            learning = &slot;
+        }
+    }
+    void learn(Learned& l, const char* key_at, const char* after_colon, int idx) {
+        const auto size = static_cast<std::size_t>(after_colon - key_at);
+        if (l.count >= kLearnedKeys || size > 32) return;
+        if (!l.keys) l.keys.reset(new KeyPlace[kLearnedKeys]);
+        l.keys[l.count++] = {static_cast<std::uint32_t>(key_at - begin_), static_cast<std::uint32_t>(size), idx};
+    }
+    // At a key's opening quote p: the learned key at `cursor` (or the one after it, when this object lacks that
+    // key) when the text here holds the same bytes, the cursor then moved past it; else null.
+    [[gnu::always_inline]] const KeyPlace* learned_key(const Learned& l, std::size_t& cursor, const char* p) const {
+#if defined(__SSE2__)
+        // the learned keys lie before p, so 32 bytes from each are in the text when they are from p
+        if (end_ - p < 32) return nullptr;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        for (std::size_t j = cursor; j < cursor + 2 && j < l.count; ++j) {
+            const KeyPlace& kp = l.keys[j];
+            const char* k = begin_ + kp.at;
+            const std::uint32_t eq =
+                static_cast<std::uint32_t>(_mm_movemask_epi8(
+                    _mm_cmpeq_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(k))))) |
+                static_cast<std::uint32_t>(_mm_movemask_epi8(
+                    _mm_cmpeq_epi8(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 16))))) << 16;
+            const std::uint32_t want = kp.size == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << kp.size) - 1;
+            if ((eq & want) == want) {
+                cursor = j + 1;
+                return &kp;
+            }
+        }
+#else
+        (void)l;
+        (void)cursor;
+        (void)p;
+#endif
+        return nullptr;
+    }
+
     // After a record's '{'; `depth` as the reader's inside it.
     const char* record_object(const Record& rec, const char* p, void* dst, int depth) {
         const Member* const members = rec.members.data();
@@ -2061,18 +2176,41 @@ private:
             ++p;
         } else {
             if (*p != '"') return nullptr;
+            // while the keys come as the writer writes them, in declaration order
+            bool in_order = rec.keys_distinct();
+            // else as in the first object of this record read (learning them when this is the first)
+            const Learned* known = nullptr;
+            Learned* learning = nullptr;
+            std::size_t cursor = 0;
             for (;;) {
                 // at a key's opening quote
-                std::string_view key;
-                p = string_at(p + 1, key);
-                if (!p || p >= end_) return nullptr;
-                if (*p != ':') {
-                    p = ws_from(p, end_);
-                    if (p >= end_ || *p != ':') return nullptr;
+                int idx;
+                const char* const q = in_order ? written_key_end(rec, hint, p) : nullptr;
+                if (!q && in_order) [[unlikely]] {
+                    in_order = false;
+                    if (learn_keys_) learned(rec, known, learning);
                 }
-                p = ws_from(p + 1, end_);
+                if (q) {
+                    idx = static_cast<int>(hint);
+                    p = ws_from(q, end_);
+                } else if (const KeyPlace* kp = known ? learned_key(*known, cursor, p) : nullptr) {
+                    idx = kp->idx;
+                    p = ws_from(p + kp->size, end_);
+                } else {
+                    const char* const key_at = p;
+                    std::string_view key;
+                    p = string_at(p + 1, key);
+                    if (!p || p >= end_) return nullptr;
+                    const bool colon_next = *p == ':';
+                    if (!colon_next) {
+                        p = ws_from(p, end_);
+                        if (p >= end_ || *p != ':') return nullptr;
+                    }
+                    idx = rec.find(key, hint);
+                    if (learning && colon_next) learn(*learning, key_at, p + 1, idx);
+                    p = ws_from(p + 1, end_);
+                }
                 if (p >= end_) return nullptr;
-                const int idx = rec.find(key, hint);
                 if (idx < 0) {
                     p = skip(p, depth - 1);
                 } else {
@@ -2104,6 +2242,7 @@ private:
                 ++p;
                 break;
             }
+            if (learning) learning->done = true;
         }
         const std::vector<std::uint64_t>& required = rec.required_words();
         for (std::size_t w = 0; w < required.size(); ++w)
@@ -2143,6 +2282,8 @@ private:
     const char* begin_;
     const char* end_;
     Tape* tape_;
+    bool learn_keys_;
+    std::unique_ptr<Learned[]> learned_;
 };
 
 // ---------------------------------------------------------------- document road
@@ -3231,6 +3372,15 @@ public:
         }
         p_ += n;
     }
+    // The same for a piece with at least 32 bytes readable from its start: short ones in one move of 32 bytes.
+    void append_padded(std::string_view v) {
+        if (v.size() <= 32 && end_ - p_ >= 32) [[likely]] {
+            std::memcpy(p_, v.data(), 32);
+            p_ += v.size();
+            return;
+        }
+        append(v);
+    }
     void push(char c) {
         if (p_ == end_) [[unlikely]] grow(1);
         *p_++ = c;
@@ -3260,6 +3410,7 @@ struct SizeOut {
     std::size_t n = 0;
     std::size_t size() const { return n; }
     void append(std::string_view v) { n += v.size(); }
+    void append_padded(std::string_view v) { n += v.size(); }
     void push(char) { ++n; }
     void escaped(std::string_view v) { n += 2 + escaped_content_size(v); }
 };
@@ -3343,18 +3494,25 @@ private:
         if (kind == Kind::String ? has_backslash(v)
                                  : kind > Kind::U64 || (v.size() == 2 && v[0] == '-' && v[1] == '0'))
             return false;
-        out_.append(v);
+        if (static_cast<std::size_t>(text_.data() + text_.size() - v.data()) >= 32) out_.append_padded(v);
+        else out_.append(v);
         return true;
     }
 
     // Whether a text read has an escape.
-    static bool has_backslash(std::string_view v) {
+    bool has_backslash(std::string_view v) const {
         const char* p = v.data();
         const char* const end = p + v.size();
 #if defined(__SSE2__)
         for (; end - p >= 16; p += 16) {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('\\'))) != 0) return true;
+        }
+        // the rest in one load of 16 bytes where the text holds them
+        if (text_.data() + text_.size() - p >= 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('\\'))));
+            return (m & ((1u << (end - p)) - 1)) != 0;
         }
 #endif
         for (; p < end; ++p)
@@ -3411,7 +3569,7 @@ private:
         out_.push('{');
         for (std::size_t i = 0; i < n; ++i) {
             // the comma before every key but the first
-            out_.append(std::string_view(rec.written_key(i)).substr(i == 0));
+            out_.append_padded(rec.written_key(i).substr(i == 0));
             const std::uint32_t at = last[i];
             if (at == kNone) {
                 out_.append(rec.absent_text(i));
@@ -3722,7 +3880,10 @@ bool compact_text(const Codec& c, std::string_view text, bool as_document, bool 
     // writing, from the tape where it holds the read.
     bool doc_road = false;
     std::optional<Tape> tape;
-    if (text.size() < 0xffffffffu) tape.emplace(tape_budget(text.size()));
+    if (text.size() < 0xffffffffu) {
+        tape.emplace(tape_budget(text.size()));
+        tape->reserve(text.size() / 64 + 16);
+    }
     Tape* const kept = tape ? &*tape : nullptr;
     if (as_document) {
         if (!read_as_document(c, text, remove_nulls, true, scratch, err, doc_road, memory_limit, kept)) return false;

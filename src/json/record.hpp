@@ -164,15 +164,24 @@ struct Record {
     }
 
     // Member i's key as the compact writer writes it after a comma (",\"key\":"), and its absent value written
-    // compact (once `defaults` is set, by write_absent(), which also sets each member's offset).
-    const std::string& written_key(std::size_t i) const { return written_keys_[i]; }
+    // compact (once `defaults` is set, by write_absent(), which also sets each member's offset). The keys lie one
+    // after another with kKeyPadding bytes after the last, so that a copy may read that far past any key's end.
+    static constexpr std::size_t kKeyPadding = 32;
+    std::string_view written_key(std::size_t i) const {
+        return std::string_view(written_keys_.data() + written_at_[i], written_at_[i + 1] - written_at_[i]);
+    }
+    // No two members have the same key.
+    bool keys_distinct() const { return keys_distinct_; }
     // The required members, one bit each (member i: bit i % 64 of word i / 64).
     const std::vector<std::uint64_t>& required_words() const { return required_words_; }
     const std::string& absent_text(std::size_t i) const { return absent_texts_[i]; }
     void write_absent();
 
 private:
-    std::vector<std::string> written_keys_, absent_texts_;
+    std::string written_keys_;
+    std::vector<std::size_t> written_at_;
+    std::vector<std::string> absent_texts_;
+    bool keys_distinct_ = true;
     std::vector<std::uint64_t> required_words_;
     static std::size_t hash(std::string_view key) {
         const std::size_t n = key.size();

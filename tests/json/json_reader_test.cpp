@@ -27,6 +27,15 @@ TAVRIX_JSON_DEFINE_OBJECT(Loose, "Loose", json::required<&Loose::name>("name"),
 TAVRIX_JSON_DEFINE(Gapped, "Gapped", json::required<&Gapped::first>("first"), json::member<&Gapped::middle>("middle"),
                    json::required<&Gapped::last>("last"))
 
+// Members of one type with long keys alike but for their last bytes: a key taken for another reads silently.
+struct Totals {
+    std::int64_t gold_earned_first = 0, gold_earned_second = 0, xp = 0;
+    TAVRIX_JSON_RECORD(Totals)
+};
+TAVRIX_JSON_DEFINE(Totals, "Totals", json::member<&Totals::gold_earned_first>("totalGoldEarnedInGameA"),
+                   json::member<&Totals::gold_earned_second>("totalGoldEarnedInGameB"),
+                   json::member<&Totals::xp>("xp"))
+
 namespace {
 
 enum class Road { Text, Document };
@@ -387,6 +396,82 @@ TEST(JsonReader, TextIfStringAndObjectsOnly) {
     auto array_doc = parse(R"(["n"])");
     ASSERT_TRUE(array_doc);
     EXPECT_EQ(from_document<Loose>(*array_doc).error().to_string(), "invalid type: sequence, expected struct Loose");
+}
+
+// A list of records reads as its elements read one at a time (their values as their parsed documents hold them),
+// whatever the keys of the elements before them: the reader takes keys in declaration order, and keys in the order
+// of a list's first element, by their bytes.
+TEST(JsonReader, ListElementsReadAsEachAlone) {
+    struct ListCase {
+        const char* name;
+        std::vector<std::string> elements;
+    };
+    const std::string in_text_order = R"({"level":1,"icon":2,"puuid":"a","revision":3})";
+    const std::string declared = R"({"puuid":"a","icon":2,"revision":3,"level":1})";
+    const ListCase cases[] = {
+        {"keys in the first element's order", {in_text_order, R"({"level":4,"icon":5,"puuid":"b","revision":6})",
+                                               R"({"level":7,"icon":8,"puuid":"c","revision":9})"}},
+        {"a later element without a key", {in_text_order, R"({"level":4,"puuid":"b","revision":6})"}},
+        {"a later element with a key more", {in_text_order, R"({"level":4,"x":[1],"icon":5,"puuid":"b","revision":6})"}},
+        {"a later element with a longer key", {in_text_order, R"({"levels":9,"level":4,"icon":5,"puuid":"b","revision":6})"}},
+        {"a later element with a shorter key", {in_text_order, R"({"leve":9,"level":4,"icon":5,"puuid":"b","revision":6})"}},
+        {"a later element with a repeated key", {in_text_order, R"({"level":4,"level":5,"icon":5,"puuid":"b","revision":6})"}},
+        {"a later element with space before a colon", {in_text_order, R"({"level" :4,"icon":5,"puuid":"b","revision":6})"}},
+        {"a later element with a wrong type", {in_text_order, R"({"level":4,"icon":"5","puuid":"b","revision":6})"}},
+        {"keys with escapes", {R"({"level":1,"icon":2,"puuid":"a","revision":3})",
+                               R"({"level":4,"icon":5,"puuid":"b","revision":6})", in_text_order}},
+        {"declaration order", {declared, declared, R"({"puuid":"b","icon":5,"revision":6,"level":4})"}},
+        {"declaration order with a repeated key", {declared, R"({"puuid":"b","puuid":"c","icon":5,"revision":6,"level":4})"}},
+        {"declaration order with a longer key", {declared, R"({"puuid":"b","icons":9,"icon":5,"revision":6,"level":4})"}},
+        {"declaration order, then another", {declared, in_text_order, declared}},
+    };
+    const std::string a = R"("totalGoldEarnedInGameA":)", b = R"("totalGoldEarnedInGameB":)";
+    const ListCase totals[] = {
+        {"long keys in the first element's order", {"{\"xp\":1," + b + "2," + a + "3}", "{\"xp\":4," + b + "5," + a + "6}"}},
+        {"long keys swapped in a later element", {"{\"xp\":1," + b + "2," + a + "3}", "{\"xp\":4," + a + "5," + b + "6}"}},
+        {"long keys swapped in declaration order", {"{" + a + "1," + b + "2,\"xp\":3}", "{" + b + "4," + a + "5,\"xp\":6}"}},
+    };
+    const auto check = [](const auto& record, const ListCase& c) {
+        using T = std::decay_t<decltype(record)>;
+        SCOPED_TRACE(c.name);
+        std::string list = "[", expected = "[";
+        std::string expected_error;
+        // the first element again at the end, so that the keys before it have room for the reader's wide loads
+        std::vector<std::string> elements = c.elements;
+        elements.push_back(c.elements.front());
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            if (i > 0) list += ",";
+            const std::size_t at = list.size();
+            list += elements[i];
+            auto one = from_text<T>(elements[i]);
+            if (!one && expected_error.empty()) {
+                Error e = one.error();
+                e.column += at;  // one line: the element's columns shifted by its place in the list
+                expected_error = e.to_string();
+            }
+            if (one) {
+                // what the element holds, from its parsed document
+                auto doc = parse(elements[i]);
+                ASSERT_TRUE(doc);
+                auto from_doc = from_document<T>(*doc);
+                ASSERT_TRUE(from_doc);
+                EXPECT_EQ(to_compact(*one), to_compact(*from_doc));
+                expected += (i > 0 ? "," : "") + to_compact(*from_doc);
+            }
+        }
+        list += "]";
+        expected += "]";
+        auto read = from_text<std::vector<T>>(list);
+        if (expected_error.empty()) {
+            ASSERT_TRUE(read) << read.error().to_string();
+            EXPECT_EQ(to_compact(*read), expected);
+        } else {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error().to_string(), expected_error);
+        }
+    };
+    for (const ListCase& c : cases) check(Player{}, c);
+    for (const ListCase& c : totals) check(Totals{}, c);
 }
 
 TEST(JsonReader, RemovedNullsReadAsAbsent) {
