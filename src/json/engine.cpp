@@ -424,7 +424,8 @@ public:
 
 private:
     [[gnu::noinline]] std::size_t open_slow(std::size_t start) {
-        if (size_ >= budget_) {
+        // a tape given up stays empty (its block is gone, so every later open comes here)
+        if (full_ || size_ >= budget_) {
             if (!full_) {
                 data_.reset();
                 size_ = capacity_ = 0;
@@ -3343,7 +3344,8 @@ private:
     std::size_t depth_ = 0;
 };
 
-// Where the tape writer puts its text: the text itself, or only its size.
+// Where the tape writer puts its text: the text itself (TextOut), or only its size (SizeOut).
+//
 // The text being written: a string held at its full size and written through a pointer; finish() cuts it to what
 // was written.
 class TextOut {
