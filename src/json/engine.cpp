@@ -261,6 +261,16 @@ bool convert_number(const Codec& c, const Number& n, void* dst, std::string& msg
 
 // ---------------------------------------------------------------- the text scanner
 
+#if defined(__SSE2__)
+// The bytes of the 16 at p that a string does not hold as they stand, one bit each (see plain_end).
+[[gnu::always_inline]] inline unsigned special_bytes(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                     _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)))));
+}
+#endif
+
 // The first byte from p on that a string does not hold as it stands ('"', '\\', a control byte or one of 0x80 and
 // above), or end.
 inline const char* plain_end(const char* p, const char* end) {
@@ -324,13 +334,7 @@ inline const char* ws_from(const char* p, const char* end) {
 #if defined(__SSE2__)
     // most strings end within 32 bytes
     if (end - p >= 32) {
-        const auto special = [](const char* at) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            return static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                             _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)))));
-        };
-        const unsigned m = special(p) | special(p + 16) << 16;
+        const unsigned m = special_bytes(p) | special_bytes(p + 16) << 16;
         q = m != 0 ? p + __builtin_ctz(m) : plain_end(p + 32, end);
     } else {
         q = plain_end(p, end);
@@ -570,17 +574,10 @@ public:
 #if defined(__SSE2__)
         // most strings end within 32 bytes without an escape
         if (end_ - p_ >= 32) {
-            const auto special = [](const char* at) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-                return static_cast<unsigned>(_mm_movemask_epi8(
-                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                                 _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)))));
-            };
-            unsigned m = special(p_);
+            unsigned m = special_bytes(p_);
             std::size_t n = 0;
             if (m == 0) {
-                m = special(p_ + 16);
+                m = special_bytes(p_ + 16);
                 n = 16;
             }
             if (m == 0) return string_rest(out, plain_end(p_ + 32, end_));
@@ -1864,17 +1861,10 @@ private:
     [[gnu::always_inline]] const char* string_at(const char* p, std::string_view& out) {
 #if defined(__SSE2__)
         if (end_ - p >= 32) {
-            const auto special = [](const char* at) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-                return static_cast<unsigned>(_mm_movemask_epi8(
-                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                                 _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)))));
-            };
-            unsigned m = special(p);
+            unsigned m = special_bytes(p);
             std::size_t n = 0;
             if (m == 0) {
-                m = special(p + 16);
+                m = special_bytes(p + 16);
                 n = 16;
             }
             if (m != 0) {
