@@ -418,8 +418,8 @@ TEST(JsonReader, ListElementsReadAsEachAlone) {
         {"a later element with a repeated key", {in_text_order, R"({"level":4,"level":5,"icon":5,"puuid":"b","revision":6})"}},
         {"a later element with space before a colon", {in_text_order, R"({"level" :4,"icon":5,"puuid":"b","revision":6})"}},
         {"a later element with a wrong type", {in_text_order, R"({"level":4,"icon":"5","puuid":"b","revision":6})"}},
-        {"keys with escapes", {R"({"level":1,"icon":2,"puuid":"a","revision":3})",
-                               R"({"level":4,"icon":5,"puuid":"b","revision":6})", in_text_order}},
+        {"keys with escapes", {R"({"\u006cevel":1,"icon":2,"puuid":"a","revision":3})",
+                               R"({"level":4,"ic\u006fn":5,"puuid":"b","revision":6})", in_text_order}},
         {"declaration order", {declared, declared, R"({"puuid":"b","icon":5,"revision":6,"level":4})"}},
         {"declaration order with a repeated key", {declared, R"({"puuid":"b","puuid":"c","icon":5,"revision":6,"level":4})"}},
         {"declaration order with a longer key", {declared, R"({"puuid":"b","icons":9,"icon":5,"revision":6,"level":4})"}},
@@ -429,6 +429,7 @@ TEST(JsonReader, ListElementsReadAsEachAlone) {
     const ListCase totals[] = {
         {"long keys in the first element's order", {"{\"xp\":1," + b + "2," + a + "3}", "{\"xp\":4," + b + "5," + a + "6}"}},
         {"long keys swapped in a later element", {"{\"xp\":1," + b + "2," + a + "3}", "{\"xp\":4," + a + "5," + b + "6}"}},
+        {"a later element without a long key", {"{\"xp\":1," + b + "2," + a + "3}", "{\"xp\":4," + a + "5}"}},
         {"long keys swapped in declaration order", {"{" + a + "1," + b + "2,\"xp\":3}", "{" + b + "4," + a + "5,\"xp\":6}"}},
     };
     const auto check = [](const auto& record, const ListCase& c) {
