@@ -1823,14 +1823,7 @@ private:
                 return text(p, dst);
             }
             case Kind::Bool:
-                if (ch == 't' && word(p, "true")) {
-                    *static_cast<bool*>(dst) = true;
-                    return p + 4;
-                }
-                if (ch == 'f' && word(p, "false")) {
-                    *static_cast<bool*>(dst) = false;
-                    return p + 5;
-                }
+                if (const char* q = boolean_at(p, dst)) return q;
                 return p;
             case Kind::I32:
                 if (const char* q = plain_integer_as<Kind::I32>(p, end_, dst)) return q;
@@ -1855,6 +1848,18 @@ private:
         return static_cast<std::size_t>(end_ - p) >= w.size() && std::memcmp(p, w.data(), w.size()) == 0;
     }
     const char* null_at(const char* p) const { return word(p, "null") ? p + 4 : nullptr; }
+    // A boolean at p (not past the end) into dst: the place after it, or null for anything else.
+    [[gnu::always_inline]] const char* boolean_at(const char* p, void* dst) const {
+        if (*p == 't' && word(p, "true")) {
+            *static_cast<bool*>(dst) = true;
+            return p + 4;
+        }
+        if (*p == 'f' && word(p, "false")) {
+            *static_cast<bool*>(dst) = false;
+            return p + 5;
+        }
+        return nullptr;
+    }
 
     // After a string's opening quote: its text (into the input, or the reader's scratch with escapes) and the
     // place after its closing quote.
@@ -1917,16 +1922,7 @@ private:
             case Kind::String:
                 if (ch != '"') return nullptr;
                 return text(p, dst);
-            case Kind::Bool:
-                if (ch == 't' && word(p, "true")) {
-                    *static_cast<bool*>(dst) = true;
-                    return p + 4;
-                }
-                if (ch == 'f' && word(p, "false")) {
-                    *static_cast<bool*>(dst) = false;
-                    return p + 5;
-                }
-                return nullptr;
+            case Kind::Bool: return boolean_at(p, dst);
             case Kind::I8: case Kind::I16: case Kind::I32: case Kind::I64:
             case Kind::U8: case Kind::U16: case Kind::U32: case Kind::U64:
             case Kind::F32: case Kind::F64:
