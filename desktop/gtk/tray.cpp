@@ -1,6 +1,7 @@
 // The tray icon with its menu (Show, Quit), and the embedded icon picture.
 #include <libayatana-appindicator/app-indicator.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -68,7 +69,7 @@ std::optional<std::string> GtkHost::build_tray() {
     gtk_widget_show_all(menu);
 
     // The indicator takes its picture from a file: the embedded icon, once it is known to decode, written as it is
-    // (a copy kept while we run; encoding the decoded picture again would only cost time).
+    // (encoding the decoded picture again would only cost time).
     std::string decode_error;
     GdkPixbuf* pixbuf = decode_png(context_.icon_png, decode_error);
     if (!pixbuf) {
@@ -76,16 +77,17 @@ std::optional<std::string> GtkHost::build_tray() {
         return "Failed to load tray icon: " + decode_error;
     }
     g_object_unref(pixbuf);
+    // The picture's folder is the same for every run, in the user's runtime folder (private to the user and emptied when
+    // the session ends): a run that is killed or loses its display leaves nothing that the next one adds to. It is
+    // kept at the end, since another run may show the same file.
     GError* error = nullptr;
-    gchar* dir = g_dir_make_tmp("tavrix-tray-XXXXXX", &error);
-    if (!dir) {
-        std::string text = error ? error->message : "cannot create the icon directory";
-        g_clear_error(&error);
+    const std::filesystem::path dir = std::filesystem::path(g_get_user_runtime_dir()) / context_.identifier / "tray";
+    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
+        const int code = errno;
         gtk_widget_destroy(menu);
-        return text;
+        return "cannot create the icon folder " + dir.string() + ": " + g_strerror(code);
     }
     tray_dir_ = dir;
-    g_free(dir);
     const std::string icon_file = (tray_dir_ / "tavrix-tray.png").string();
     const bool saved = g_file_set_contents(icon_file.c_str(), reinterpret_cast<const gchar*>(context_.icon_png.data()),
                                            static_cast<gssize>(context_.icon_png.size()), &error);

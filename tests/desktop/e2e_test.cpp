@@ -239,6 +239,10 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     const std::string icon_name = item_property(bus, watcher, "IconName");
     ASSERT_FALSE(icon_dir.empty());
     ASSERT_FALSE(icon_name.empty());
+    // The folder is the same for every run and private, in the session's runtime folder: a run that is killed leaves
+    // nothing in the shared temporary folder.
+    EXPECT_EQ(fs::path(icon_dir), home / "runtime" / tavrix::build::kAppIdentifier / "tray");
+    EXPECT_EQ(fs::status(icon_dir).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(read_file(std::filesystem::path(icon_dir) / (icon_name + ".png")),
               read_file(std::filesystem::path(TAVRIX_SOURCE_DIR) / "icons/icon.png"));
     const std::string menu = item_property(bus, watcher, "Menu");
