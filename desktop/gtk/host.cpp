@@ -77,6 +77,10 @@ GtkHost::~GtkHost() {
     windows_.clear();
     if (tray_) g_object_unref(tray_);
     if (tray_bus_) g_object_unref(tray_bus_);
+    if (!tray_dir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(tray_dir_, ec);
+    }
     if (web_context_) g_object_unref(web_context_);
     if (loop_) g_main_loop_unref(loop_);
 }

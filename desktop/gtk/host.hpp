@@ -90,7 +90,7 @@ private:
     GObject* tray_ = nullptr;
     GtkWidget* tray_menu_ = nullptr;
     GObject* tray_bus_ = nullptr;  // the session bus connection, made before the indicator
-    std::filesystem::path tray_dir_;  // the tray picture's folder, kept at the end
+    std::filesystem::path tray_dir_;
 };
 
 }  // namespace tavrix::desktop

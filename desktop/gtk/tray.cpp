@@ -69,7 +69,7 @@ std::optional<std::string> GtkHost::build_tray() {
     gtk_widget_show_all(menu);
 
     // The indicator takes its picture from a file: the embedded icon, once it is known to decode, written as it is
-    // (encoding the decoded picture again would only cost time).
+    // (a copy kept while we run; encoding the decoded picture again would only cost time).
     std::string decode_error;
     GdkPixbuf* pixbuf = decode_png(context_.icon_png, decode_error);
     if (!pixbuf) {
@@ -77,17 +77,21 @@ std::optional<std::string> GtkHost::build_tray() {
         return "Failed to load tray icon: " + decode_error;
     }
     g_object_unref(pixbuf);
-    // The picture's folder is the same for every run, in the user's runtime folder (private to the user and emptied when
-    // the session ends): a run that is killed or loses its display leaves nothing that the next one adds to. It is
-    // kept at the end, since another run may show the same file.
+    // A folder of this run's own, in the session's runtime folder where there is one (private to the user and
+    // emptied when the session ends, so a run that is killed or loses its display leaves nothing for long), else in
+    // the temporary folder; removed at the end.
     GError* error = nullptr;
-    const std::filesystem::path dir = std::filesystem::path(g_get_user_runtime_dir()) / context_.identifier / "tray";
-    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
+    const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+    const std::string parent = runtime && g_path_is_absolute(runtime) ? runtime : g_get_tmp_dir();
+    gchar* dir = g_build_filename(parent.c_str(), "tavrix-tray-XXXXXX", nullptr);
+    if (!g_mkdtemp_full(dir, 0700)) {
         const int code = errno;
+        g_free(dir);
         gtk_widget_destroy(menu);
-        return "cannot create the icon folder " + dir.string() + ": " + g_strerror(code);
+        return "cannot create the icon folder in " + parent + ": " + g_strerror(code);
     }
     tray_dir_ = dir;
+    g_free(dir);
     const std::string icon_file = (tray_dir_ / "tavrix-tray.png").string();
     const bool saved = g_file_set_contents(icon_file.c_str(), reinterpret_cast<const gchar*>(context_.icon_png.data()),
                                            static_cast<gssize>(context_.icon_png.size()), &error);

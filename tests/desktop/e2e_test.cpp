@@ -239,9 +239,9 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     const std::string icon_name = item_property(bus, watcher, "IconName");
     ASSERT_FALSE(icon_dir.empty());
     ASSERT_FALSE(icon_name.empty());
-    // The folder is the same for every run and private, in the session's runtime folder: a run that is killed leaves
-    // nothing in the shared temporary folder.
-    EXPECT_EQ(fs::path(icon_dir), home / "runtime" / tavrix::build::kAppIdentifier / "tray");
+    // The folder is the run's own and private, in the session's runtime folder (emptied when the session ends), not
+    // in the shared temporary folder where a killed run would leave it.
+    EXPECT_EQ(fs::path(icon_dir).parent_path(), home / "runtime");
     EXPECT_EQ(fs::status(icon_dir).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(read_file(std::filesystem::path(icon_dir) / (icon_name + ".png")),
               read_file(std::filesystem::path(TAVRIX_SOURCE_DIR) / "icons/icon.png"));
@@ -292,6 +292,7 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     EXPECT_TRUE(ended) << read_file(log);
     EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << read_file(log);
+    EXPECT_FALSE(fs::exists(icon_dir)) << "the tray picture's folder is removed at the end";
 
     watcher_on_bus.reset();
     g_object_unref(bus);
