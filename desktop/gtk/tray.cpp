@@ -69,7 +69,7 @@ std::optional<std::string> GtkHost::build_tray() {
     gtk_widget_show_all(menu);
 
     // The indicator takes its picture from a file: the embedded icon, once it is known to decode, written as it is
-    // (a copy kept while we run; encoding the decoded picture again would only cost time).
+    // (encoding the decoded picture again would only cost time).
     std::string decode_error;
     GdkPixbuf* pixbuf = decode_png(context_.icon_png, decode_error);
     if (!pixbuf) {
@@ -77,28 +77,37 @@ std::optional<std::string> GtkHost::build_tray() {
         return "Failed to load tray icon: " + decode_error;
     }
     g_object_unref(pixbuf);
-    // A folder of this run's own, in the session's runtime folder where there is one (private to the user and
-    // emptied when the session ends, so a run that is killed or loses its display leaves nothing for long), else in
-    // the temporary folder; removed at the end.
-    GError* error = nullptr;
+    // A folder of this run's own, removed at the end: in the session's runtime folder (private to the user and
+    // emptied when the session ends, so a killed run leaves nothing there for long), else, where that is unset, not
+    // an absolute path or cannot be used (another user's, say), in the temporary folder.
+    std::string failure;
     const char* runtime = g_getenv("XDG_RUNTIME_DIR");
-    const std::string parent = runtime && g_path_is_absolute(runtime) ? runtime : g_get_tmp_dir();
-    gchar* dir = g_build_filename(parent.c_str(), "tavrix-tray-XXXXXX", nullptr);
-    if (!g_mkdtemp_full(dir, 0700)) {
-        const int code = errno;
+    for (const char* parent : {runtime && g_path_is_absolute(runtime) ? runtime : nullptr, g_get_tmp_dir()}) {
+        if (!parent || !tray_dir_.empty()) continue;
+        gchar* dir = g_build_filename(parent, "tavrix-tray-XXXXXX", nullptr);
+        if (g_mkdtemp_full(dir, 0700)) {
+            tray_dir_ = dir;
+        } else {
+            const int code = errno;
+            failure = std::string("cannot create the icon folder in ") + parent + ": " + g_strerror(code);
+        }
         g_free(dir);
-        gtk_widget_destroy(menu);
-        return "cannot create the icon folder in " + parent + ": " + g_strerror(code);
     }
-    tray_dir_ = dir;
-    g_free(dir);
+    if (tray_dir_.empty()) {
+        gtk_widget_destroy(menu);
+        return failure;
+    }
     const std::string icon_file = (tray_dir_ / "tavrix-tray.png").string();
+    GError* error = nullptr;
     const bool saved = g_file_set_contents(icon_file.c_str(), reinterpret_cast<const gchar*>(context_.icon_png.data()),
                                            static_cast<gssize>(context_.icon_png.size()), &error);
     if (!saved) {
         std::string text = error ? error->message : "cannot write the icon";
         g_clear_error(&error);
         gtk_widget_destroy(menu);
+        std::error_code ec;
+        std::filesystem::remove_all(tray_dir_, ec);  // a failed start-up ends without the host's end
+        tray_dir_.clear();
         return text;
     }
 

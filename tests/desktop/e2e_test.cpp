@@ -239,8 +239,8 @@ TEST(DesktopEndToEnd, MainWindowPageTrayAndQuit) {
     const std::string icon_name = item_property(bus, watcher, "IconName");
     ASSERT_FALSE(icon_dir.empty());
     ASSERT_FALSE(icon_name.empty());
-    // The folder is the run's own and private, in the session's runtime folder (emptied when the session ends), not
-    // in the shared temporary folder where a killed run would leave it.
+    // The folder is the run's own and private, in the session's runtime folder (emptied when the session ends),
+    // not in the shared temporary folder where a killed run would leave it.
     EXPECT_EQ(fs::path(icon_dir).parent_path(), home / "runtime");
     EXPECT_EQ(fs::status(icon_dir).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(read_file(std::filesystem::path(icon_dir) / (icon_name + ".png")),

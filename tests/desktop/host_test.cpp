@@ -412,6 +412,43 @@ TEST(GtkHostTest, ATrayIconThatDoesNotDecodeFailsTheTray) {
     EXPECT_GT(error->size(), std::string("Failed to load tray icon: ").size());
 }
 
+TEST(GtkHostTest, ATrayWhoseRuntimeFolderCannotBeUsedKeepsItsPictureInTheTemporaryFolder) {
+    if (!PageRun::display()) GTEST_SKIP() << "needs an X display (Xvfb)";
+    // The session's runtime folder is a file, and there is no session bus (the indicator falls back); set before the
+    // host starts its threads.
+    std::string t = (fs::temp_directory_path() / "tavrix-host-runtime-XXXXXX").string();
+    ASSERT_NE(mkdtemp(t.data()), nullptr);
+    const fs::path outside(t);
+    std::ofstream(outside / "runtime") << "not a folder";
+    ASSERT_EQ(setenv("XDG_RUNTIME_DIR", (outside / "runtime").c_str(), 1), 0);
+    ASSERT_EQ(setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (outside / "no-bus").string()).c_str(), 1), 0);
+    Fixture f(host_test_assets::asset_table());
+    ASSERT_EQ(f.host->build_tray(), std::nullopt);
+
+    // The indicator's folder is in the icon theme's search path: one of this run's own, private, with the picture.
+    std::vector<fs::path> folders;
+    gchar** search_path = nullptr;
+    gint search_count = 0;
+    gtk_icon_theme_get_search_path(gtk_icon_theme_get_default(), &search_path, &search_count);
+    for (gint i = 0; i < search_count; ++i)
+        if (fs::path(search_path[i]).filename().string().starts_with("tavrix-tray-")) folders.emplace_back(search_path[i]);
+    g_strfreev(search_path);
+    ASSERT_EQ(folders.size(), 1u);
+    const fs::path folder = folders.front();
+    EXPECT_EQ(folder.parent_path(), fs::path(g_get_tmp_dir()));
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    std::ifstream in(folder / "tavrix-tray.png", std::ios::binary);
+    const std::string picture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto icon = generated::app_icon_png();
+    EXPECT_EQ(picture, std::string(reinterpret_cast<const char*>(icon.data()), icon.size()));
+
+    // The host's end removes it.
+    f.host.reset();
+    EXPECT_FALSE(fs::exists(folder));
+    std::error_code ec;
+    fs::remove_all(outside, ec);
+}
+
 TEST(GtkHostTest, AnInlineScriptWhoseDigestIsStaleDoesNotRun) {
     if (!PageRun::display()) GTEST_SKIP() << "needs an X display (Xvfb)";
     AssetTable table = host_test_assets::asset_table();
