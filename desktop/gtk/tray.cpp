@@ -79,36 +79,35 @@ std::optional<std::string> GtkHost::build_tray() {
     g_object_unref(pixbuf);
     // A folder of this run's own, removed at the end: in the session's runtime folder (private to the user and
     // emptied when the session ends, so a killed run leaves nothing there for long), else, where that is unset, not
-    // an absolute path or cannot be used (another user's, say), in the temporary folder.
+    // an absolute path or cannot be used (another user's, or full), in the temporary folder.
     std::string failure;
     const char* runtime = g_getenv("XDG_RUNTIME_DIR");
     for (const char* parent : {runtime && g_path_is_absolute(runtime) ? runtime : nullptr, g_get_tmp_dir()}) {
         if (!parent || !tray_dir_.empty()) continue;
         gchar* dir = g_build_filename(parent, "tavrix-tray-XXXXXX", nullptr);
-        if (g_mkdtemp_full(dir, 0700)) {
-            tray_dir_ = dir;
-        } else {
+        if (!g_mkdtemp_full(dir, 0700)) {
             const int code = errno;
             failure = std::string("cannot create the icon folder in ") + parent + ": " + g_strerror(code);
+            g_free(dir);
+            continue;
         }
+        const std::filesystem::path made = dir;
         g_free(dir);
+        GError* error = nullptr;
+        if (g_file_set_contents((made / "tavrix-tray.png").c_str(),
+                                reinterpret_cast<const gchar*>(context_.icon_png.data()),
+                                static_cast<gssize>(context_.icon_png.size()), &error)) {
+            tray_dir_ = made;
+            continue;
+        }
+        failure = error ? error->message : "cannot write the icon";
+        g_clear_error(&error);
+        std::error_code ec;
+        std::filesystem::remove_all(made, ec);  // a failed start-up ends without the host's end
     }
     if (tray_dir_.empty()) {
         gtk_widget_destroy(menu);
         return failure;
-    }
-    const std::string icon_file = (tray_dir_ / "tavrix-tray.png").string();
-    GError* error = nullptr;
-    const bool saved = g_file_set_contents(icon_file.c_str(), reinterpret_cast<const gchar*>(context_.icon_png.data()),
-                                           static_cast<gssize>(context_.icon_png.size()), &error);
-    if (!saved) {
-        std::string text = error ? error->message : "cannot write the icon";
-        g_clear_error(&error);
-        gtk_widget_destroy(menu);
-        std::error_code ec;
-        std::filesystem::remove_all(tray_dir_, ec);  // a failed start-up ends without the host's end
-        tray_dir_.clear();
-        return text;
     }
 
     // Two faults of the indicator library are kept from happening:

@@ -418,10 +418,23 @@ TEST(GtkHostTest, ATrayWhoseRuntimeFolderCannotBeUsedKeepsItsPictureInTheTempora
     // host starts its threads.
     std::string t = (fs::temp_directory_path() / "tavrix-host-runtime-XXXXXX").string();
     ASSERT_NE(mkdtemp(t.data()), nullptr);
-    const fs::path outside(t);
-    std::ofstream(outside / "runtime") << "not a folder";
-    ASSERT_EQ(setenv("XDG_RUNTIME_DIR", (outside / "runtime").c_str(), 1), 0);
-    ASSERT_EQ(setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (outside / "no-bus").string()).c_str(), 1), 0);
+    struct Outside {
+        fs::path dir;
+        std::map<std::string, std::optional<std::string>> kept;
+        void set(const char* name, const std::string& value) {
+            const char* was = std::getenv(name);
+            kept.emplace(name, was ? std::optional<std::string>(was) : std::nullopt);
+            setenv(name, value.c_str(), 1);
+        }
+        ~Outside() {
+            for (const auto& [name, was] : kept) was ? setenv(name.c_str(), was->c_str(), 1) : unsetenv(name.c_str());
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } outside{fs::path(t), {}};
+    std::ofstream(outside.dir / "runtime") << "not a folder";
+    outside.set("XDG_RUNTIME_DIR", (outside.dir / "runtime").string());
+    outside.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (outside.dir / "no-bus").string());
     Fixture f(host_test_assets::asset_table());
     ASSERT_EQ(f.host->build_tray(), std::nullopt);
 
@@ -445,8 +458,6 @@ TEST(GtkHostTest, ATrayWhoseRuntimeFolderCannotBeUsedKeepsItsPictureInTheTempora
     // The host's end removes it.
     f.host.reset();
     EXPECT_FALSE(fs::exists(folder));
-    std::error_code ec;
-    fs::remove_all(outside, ec);
 }
 
 TEST(GtkHostTest, AnInlineScriptWhoseDigestIsStaleDoesNotRun) {
