@@ -269,6 +269,23 @@ bool convert_number(const Codec& c, const Number& n, void* dst, std::string& msg
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
                      _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)))));
 }
+
+// 32 bytes of the text, loaded once to be compared with several others.
+struct Bytes32 {
+    __m128i low, high;
+};
+[[gnu::always_inline]] inline Bytes32 load32(const char* p) {
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))};
+}
+// Whether the first n (at most 32) of the bytes a and of those at b are the same; 32 are readable at b.
+[[gnu::always_inline]] inline bool same_first_bytes(const Bytes32& a, const char* b, std::size_t n) {
+    const Bytes32 other = load32(b);
+    const std::uint32_t eq = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a.low, other.low))) |
+                             static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a.high, other.high))) << 16;
+    const std::uint32_t want = n == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << n) - 1;
+    return (eq & want) == want;
+}
 #endif
 
 // The first byte from p on that a string does not hold as it stands ('"', '\\', a control byte or one of 0x80 and
@@ -2073,14 +2090,7 @@ private:
         if (i >= rec.members.size() || end_ - p < 32) return nullptr;
         const std::string_view k = rec.written_key(i).substr(1);  // the key block holds 32 bytes past it
         if (k.size() > 32) return nullptr;
-        const auto same = [](const char* a, const char* b) {
-            return static_cast<std::uint32_t>(_mm_movemask_epi8(
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
-                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)))));
-        };
-        const std::uint32_t eq = same(p, k.data()) | same(p + 16, k.data() + 16) << 16;
-        const std::uint32_t want = k.size() == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << k.size()) - 1;
-        return (eq & want) == want ? p + k.size() : nullptr;
+        return same_first_bytes(load32(p), k.data(), k.size()) ? p + k.size() : nullptr;
 #else
         (void)rec;
         (void)i;
@@ -2128,18 +2138,10 @@ private:
 #if defined(__SSE2__)
         // the learned keys lie before p, so 32 bytes from each are in the text when they are from p
         if (end_ - p < 32) return nullptr;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const Bytes32 here = load32(p);
         for (std::size_t j = cursor; j < cursor + 2 && j < l.count; ++j) {
             const KeyPlace& kp = l.keys[j];
-            const char* k = begin_ + kp.at;
-            const std::uint32_t eq =
-                static_cast<std::uint32_t>(_mm_movemask_epi8(
-                    _mm_cmpeq_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(k))))) |
-                static_cast<std::uint32_t>(_mm_movemask_epi8(
-                    _mm_cmpeq_epi8(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 16))))) << 16;
-            const std::uint32_t want = kp.size == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << kp.size) - 1;
-            if ((eq & want) == want) {
+            if (same_first_bytes(here, begin_ + kp.at, kp.size)) {
                 cursor = j + 1;
                 return &kp;
             }
