@@ -83,7 +83,7 @@ std::optional<std::string> GtkHost::build_tray() {
     std::string failure;
     const char* runtime = g_getenv("XDG_RUNTIME_DIR");
     for (const char* parent : {runtime && g_path_is_absolute(runtime) ? runtime : nullptr, g_get_tmp_dir()}) {
-        if (!parent || !tray_dir_.empty()) continue;
+        if (!parent) continue;
         gchar* dir = g_build_filename(parent, "tavrix-tray-XXXXXX", nullptr);
         if (!g_mkdtemp_full(dir, 0700)) {
             const int code = errno;
@@ -98,7 +98,7 @@ std::optional<std::string> GtkHost::build_tray() {
                                 reinterpret_cast<const gchar*>(context_.icon_png.data()),
                                 static_cast<gssize>(context_.icon_png.size()), &error)) {
             tray_dir_ = made;
-            continue;
+            break;
         }
         failure = error ? error->message : "cannot write the icon";
         g_clear_error(&error);
