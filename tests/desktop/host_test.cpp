@@ -30,6 +30,8 @@
 #include "json/document.hpp"
 #include "keyboard_hook/x_threads.hpp"
 #include "own_screen.hpp"
+#include "support/env.hpp"
+#include "support/files.hpp"
 
 namespace tavrix::desktop::host_test_assets {
 AssetTable asset_table();
@@ -218,9 +220,7 @@ TEST(GtkHostTest, PageDownloadsLandInTheDownloadFolderNeverOverAFile) {
     const fs::path downloads = f.dir / "Downloads here";
     fs::create_directories(config);
     std::ofstream(config / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << downloads.string() << "\"\n";
-    const char* old_config = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old_config ? old_config : "";
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const test::ScopedEnv config_home("XDG_CONFIG_HOME", config.string());
 
     f.host->emit("download", R"({"name":"EUW1_7001.json","text":"{\"a\":1}"})");
     ASSERT_TRUE(spin_until(r, [&] { return fs::exists(downloads / "EUW1_7001.json") && file_text(downloads / "EUW1_7001.json") == R"({"a":1})"; }));
@@ -239,8 +239,6 @@ TEST(GtkHostTest, PageDownloadsLandInTheDownloadFolderNeverOverAFile) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(downloads)) ++files;
     EXPECT_EQ(files, 3u);
 
-    if (old_config) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
 }
 
 // Waits on the main loop for an answer that the host gives on it.
@@ -416,25 +414,10 @@ TEST(GtkHostTest, ATrayWhoseRuntimeFolderCannotBeUsedKeepsItsPictureInTheTempora
     if (!PageRun::display()) GTEST_SKIP() << "needs an X display (Xvfb)";
     // The session's runtime folder is a file, and there is no session bus (the indicator falls back); set before the
     // host starts its threads.
-    std::string t = (fs::temp_directory_path() / "tavrix-host-runtime-XXXXXX").string();
-    ASSERT_NE(mkdtemp(t.data()), nullptr);
-    struct Outside {
-        fs::path dir;
-        std::map<std::string, std::optional<std::string>> kept;
-        void set(const char* name, const std::string& value) {
-            const char* was = std::getenv(name);
-            kept.emplace(name, was ? std::optional<std::string>(was) : std::nullopt);
-            setenv(name, value.c_str(), 1);
-        }
-        ~Outside() {
-            for (const auto& [name, was] : kept) was ? setenv(name.c_str(), was->c_str(), 1) : unsetenv(name.c_str());
-            std::error_code ec;
-            fs::remove_all(dir, ec);
-        }
-    } outside{fs::path(t), {}};
-    std::ofstream(outside.dir / "runtime") << "not a folder";
-    outside.set("XDG_RUNTIME_DIR", (outside.dir / "runtime").string());
-    outside.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (outside.dir / "no-bus").string());
+    const test::TempDir outside("tavrix-host-runtime");
+    std::ofstream(outside.path() / "runtime") << "not a folder";
+    test::ScopedEnv env("XDG_RUNTIME_DIR", (outside.path() / "runtime").string());
+    env.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (outside.path() / "no-bus").string());
     Fixture f(host_test_assets::asset_table());
     ASSERT_EQ(f.host->build_tray(), std::nullopt);
 
@@ -450,10 +433,8 @@ TEST(GtkHostTest, ATrayWhoseRuntimeFolderCannotBeUsedKeepsItsPictureInTheTempora
     const fs::path folder = folders.front();
     EXPECT_EQ(folder.parent_path(), fs::path(g_get_tmp_dir()));
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
-    std::ifstream in(folder / "tavrix-tray.png", std::ios::binary);
-    const std::string picture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto icon = generated::app_icon_png();
-    EXPECT_EQ(picture, std::string(reinterpret_cast<const char*>(icon.data()), icon.size()));
+    EXPECT_EQ(file_text(folder / "tavrix-tray.png"), std::string(reinterpret_cast<const char*>(icon.data()), icon.size()));
 
     // The host's end removes it.
     f.host.reset();

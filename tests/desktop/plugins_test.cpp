@@ -12,6 +12,7 @@
 
 #include "base/atomic_file.hpp"
 #include "desktop/plugins.hpp"
+#include "support/env.hpp"
 #include "support/files.hpp"
 
 namespace tavrix::desktop {
@@ -136,14 +137,10 @@ TEST(AutostartTest, ExecValuesAreQuoted) {
 }
 
 TEST(AutostartTest, TheEntryLivesInTheUsersAutostartFolder) {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    std::string saved = old ? old : "";
-    setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+    test::ScopedEnv env("XDG_CONFIG_HOME", "/tmp/cfg");
     EXPECT_EQ(Autostart::default_entry("app.tavrix.desktop"), fs::path("/tmp/cfg/autostart/app.tavrix.desktop.desktop"));
-    setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored
+    env.set("XDG_CONFIG_HOME", "relative");  // not absolute: ignored
     EXPECT_EQ(Autostart::default_entry("x"), fs::path(std::getenv("HOME")) / ".config/autostart/x.desktop");
-    if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
